@@ -1,0 +1,53 @@
+#include "cli/command.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "core/app_paths.h"
+
+namespace ft::cli {
+
+namespace {
+std::map<std::string, Command>& registry() {
+  static std::map<std::string, Command> table;
+  return table;
+}
+}  // namespace
+
+Registration::Registration(Command command) {
+  auto name = command.name;
+  registry().emplace(std::move(name), std::move(command));
+}
+
+const std::map<std::string, Command>& commands() { return registry(); }
+
+bool Args::flag(const std::string& name) const {
+  return std::find(flags.begin(), flags.end(), name) != flags.end();
+}
+
+std::optional<std::string> Args::value(const std::string& name) const {
+  auto it = values.find(name);
+  if (it == values.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string Args::value_or(const std::string& name, const std::string& fallback) const {
+  return value(name).value_or(fallback);
+}
+
+long long Args::number_or(const std::string& name, long long fallback) const {
+  auto text = value(name);
+  if (!text) return fallback;
+  long long number = 0;
+  auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), number);
+  if (error != std::errc() || end != text->data() + text->size()) {
+    throw UsageError("--" + name + " takes a whole number, not \"" + *text + "\"");
+  }
+  return number;
+}
+
+std::string database_path(const Args& args) {
+  return args.value_or("db", default_database_path().string());
+}
+
+}  // namespace ft::cli

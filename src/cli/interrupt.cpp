@@ -1,0 +1,43 @@
+#include "cli/interrupt.h"
+
+#include <atomic>
+#include <csignal>
+#include <unistd.h>
+
+namespace ft::cli {
+
+namespace {
+constexpr int max_flags = 4;
+StopFlag* installed_flags[max_flags] = {};
+std::atomic<int> installed_count{0};
+std::atomic<int> presses{0};
+
+void on_interrupt(int) {
+  int press = presses.fetch_add(1);
+  if (press < installed_count.load()) {
+    installed_flags[press]->set();
+  } else {
+    _exit(130);
+  }
+}
+}  // namespace
+
+InterruptStops::InterruptStops(std::initializer_list<StopFlag*> flags) {
+  int count = 0;
+  for (StopFlag* flag : flags) {
+    if (count < max_flags) installed_flags[count++] = flag;
+  }
+  presses.store(0);
+  installed_count.store(count);
+  struct sigaction action {};
+  action.sa_handler = on_interrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+InterruptStops::~InterruptStops() {
+  std::signal(SIGINT, SIG_DFL);
+  installed_count.store(0);
+}
+
+}  // namespace ft::cli

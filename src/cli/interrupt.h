@@ -1,0 +1,19 @@
+#pragma once
+// Ctrl-C during a job: each press sets the next stop flag in turn (as the window's Stop button
+// would); a press beyond the last flag ends the process at once with status 130. Browsers die
+// with the process because the driver starts them with a parent-death signal.
+#include <initializer_list>
+
+#include "core/stop_flag.h"
+
+namespace ft::cli {
+
+class InterruptStops {
+ public:
+  explicit InterruptStops(std::initializer_list<StopFlag*> flags);
+  ~InterruptStops();
+  InterruptStops(const InterruptStops&) = delete;
+  InterruptStops& operator=(const InterruptStops&) = delete;
+};
+
+}  // namespace ft::cli

@@ -1,5 +1,8 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
+# Loopback HTTP(S) fixture servers for the tests; the Debian build has TLS support compiled in.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+find_package(OpenSSL REQUIRED)
 
 set(FERNTRACE_TEST_DATA_DIR ${CMAKE_SOURCE_DIR}/tests/fixtures)
 

@@ -1,0 +1,205 @@
+#include "store/database.h"
+
+#include <system_error>
+
+#include "store/schema.h"
+#include "store/sqlite_connection.h"
+#include "store/timestamp.h"
+
+namespace ft {
+
+namespace {
+
+using sqlite::Connection;
+using sqlite::Statement;
+using sqlite::Transaction;
+
+template <class T>
+std::string column_list() {
+  std::string columns;
+  for (const auto& field : RecordFields<T>::list) {
+    if (!columns.empty()) columns += ", ";
+    columns += field.name;
+  }
+  return columns;
+}
+
+std::string placeholders(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += i == 0 ? "?" : ", ?";
+  return text;
+}
+
+// Binds the record's fields in their stored order from parameter 1; returns the next free index.
+template <class T>
+int bind_fields(Statement& statement, const T& value) {
+  int index = 1;
+  for (const auto& field : RecordFields<T>::list) statement.bind(index++, value.*field.member);
+  return index;
+}
+
+const std::string& insert_lead_sql() {
+  // A lead that slipped past the duplicate test with a maps_url already stored is dropped, not an error.
+  static const std::string sql = "INSERT OR IGNORE INTO leads (" + column_list<Lead>() +
+                                 ", created_at, updated_at) VALUES (" +
+                                 placeholders(RecordFields<Lead>::list.size() + 2) + ")";
+  return sql;
+}
+
+const std::string& insert_scan_sql() {
+  // REPLACE deletes the earlier row of the same website, so the new one gets a new, higher id.
+  static const std::string sql = "INSERT OR REPLACE INTO website_scans (" + column_list<ScanRow>() +
+                                 ", scanned_at) VALUES (" + placeholders(RecordFields<ScanRow>::list.size() + 1) +
+                                 ")";
+  return sql;
+}
+
+const std::string& upsert_directory_sql() {
+  // An update in place keeps the row's id, and so its place in the newest-first order.
+  static const std::string sql = [] {
+    std::string text = "INSERT INTO directory_leads (" + column_list<DirectoryRow>() + ", updated_at) VALUES (" +
+                       placeholders(RecordFields<DirectoryRow>::list.size() + 1) +
+                       ") ON CONFLICT(provider, source_id) DO UPDATE SET ";
+    for (const auto& field : RecordFields<DirectoryRow>::list) {
+      const std::string name = field.name;
+      if (name == "provider" || name == "source_id") continue;
+      text += name + " = excluded." + name + ", ";
+    }
+    return text + "updated_at = excluded.updated_at";
+  }();
+  return sql;
+}
+
+bool any_row(Connection& connection, const char* sql, std::initializer_list<std::string_view> parameters) {
+  Statement statement = connection.prepare(sql);
+  int index = 1;
+  for (auto parameter : parameters) statement.bind(index++, parameter);
+  return statement.step();
+}
+
+}  // namespace
+
+Database::Database(std::filesystem::path db_path) : db_path_(std::move(db_path)) {
+  const auto folder = db_path_.parent_path();
+  if (!folder.empty()) {
+    std::error_code error;
+    std::filesystem::create_directory(folder, error);
+    if (error) {
+      throw DatabaseError("Cannot create the folder " + folder.string() + " for the database: " + error.message());
+    }
+  }
+  init_db();
+}
+
+void Database::init_db() {
+  Connection connection(db_path_);
+  try {
+    // A plain (deferred) transaction: a store whose tables all exist is not written to, so a
+    // read-only file still opens for reading.
+    Transaction transaction(connection, Transaction::Kind::read);
+    for (const char* statement : create_table_statements) connection.execute(statement);
+    transaction.commit();
+  } catch (const DatabaseError& error) {
+    throw DatabaseError("The database " + db_path_.string() + " cannot be used: " + error.what());
+  }
+}
+
+bool Database::lead_exists(const Lead& lead) const {
+  Connection connection(db_path_);
+  Transaction transaction(connection, Transaction::Kind::read);
+  bool duplicate =
+      (!lead.maps_url.empty() &&
+       any_row(connection, "SELECT 1 FROM leads WHERE maps_url = ? LIMIT 1", {lead.maps_url})) ||
+      (!lead.website.empty() && any_row(connection, "SELECT 1 FROM leads WHERE website = ? LIMIT 1", {lead.website})) ||
+      (!lead.phone.empty() && any_row(connection, "SELECT 1 FROM leads WHERE phone = ? LIMIT 1", {lead.phone})) ||
+      (!lead.name.empty() && !lead.address.empty() &&
+       any_row(connection, "SELECT 1 FROM leads WHERE lower(name) = lower(?) AND lower(address) = lower(?) LIMIT 1",
+               {lead.name, lead.address}));
+  transaction.commit();
+  return duplicate;
+}
+
+bool Database::save_lead(const Lead& lead) const {
+  if (lead_exists(lead)) return false;
+  const std::string now = utc_timestamp_now();
+  Connection connection(db_path_);
+  Transaction transaction(connection, Transaction::Kind::write);
+  Statement insert = connection.prepare(insert_lead_sql());
+  int index = bind_fields(insert, lead);
+  insert.bind(index++, now);
+  insert.bind(index, now);
+  insert.step();
+  // Reports what was written: an insert ignored for its maps_url stored nothing.
+  const bool inserted = connection.changes() > 0;
+  transaction.commit();
+  return inserted;
+}
+
+void Database::save_website_scan(const ScanRow& row) const {
+  const std::string now = utc_timestamp_now();
+  Connection connection(db_path_);
+  Transaction transaction(connection, Transaction::Kind::write);
+  Statement insert = connection.prepare(insert_scan_sql());
+  insert.bind(bind_fields(insert, row), now);
+  insert.step();
+  transaction.commit();
+}
+
+void Database::save_directory_lead(const DirectoryRow& row) const {
+  const std::string now = utc_timestamp_now();
+  Connection connection(db_path_);
+  Transaction transaction(connection, Transaction::Kind::write);
+  Statement upsert = connection.prepare(upsert_directory_sql());
+  upsert.bind(bind_fields(upsert, row), now);
+  upsert.step();
+  transaction.commit();
+}
+
+std::vector<Record> Database::read_table(const char* select_sql) const {
+  Connection connection(db_path_);
+  Transaction transaction(connection, Transaction::Kind::read);
+  Statement select = connection.prepare(select_sql);
+  std::vector<Record> rows;
+  while (select.step()) rows.push_back(select.row());
+  transaction.commit();
+  return rows;
+}
+
+std::vector<Record> Database::get_leads() const { return read_table("SELECT * FROM leads ORDER BY id DESC"); }
+
+std::vector<Record> Database::get_scans() const { return read_table("SELECT * FROM website_scans ORDER BY id DESC"); }
+
+std::vector<Record> Database::get_directory_leads() const {
+  return read_table("SELECT * FROM directory_leads ORDER BY id DESC");
+}
+
+std::int64_t Database::create_run(const std::string& keyword, const std::string& location,
+                                  std::int64_t max_results) const {
+  Connection connection(db_path_);
+  Transaction transaction(connection, Transaction::Kind::write);
+  Statement insert = connection.prepare(
+      "INSERT INTO runs (keyword, location, max_results, status, started_at) VALUES (?, ?, ?, 'running', ?)");
+  insert.bind(1, keyword);
+  insert.bind(2, location);
+  insert.bind(3, max_results);
+  insert.bind(4, utc_timestamp_now());
+  insert.step();
+  const std::int64_t run_id = connection.last_insert_rowid();
+  transaction.commit();
+  return run_id;
+}
+
+void Database::finish_run(std::int64_t run_id, const std::string& status) const {
+  Connection connection(db_path_);
+  Transaction transaction(connection, Transaction::Kind::write);
+  Statement update = connection.prepare("UPDATE runs SET status = ?, completed_at = ? WHERE id = ?");
+  update.bind(1, status);
+  update.bind(2, utc_timestamp_now());
+  update.bind(3, run_id);
+  update.step();
+  transaction.commit();
+}
+
+const std::filesystem::path& Database::path() const { return db_path_; }
+
+}  // namespace ft

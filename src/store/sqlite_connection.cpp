@@ -1,0 +1,102 @@
+#include "store/sqlite_connection.h"
+
+#include <sqlite3.h>
+
+namespace ft::sqlite {
+
+namespace {
+constexpr int busy_timeout_ms = 5000;
+}  // namespace
+
+Connection::Connection(const std::filesystem::path& path) {
+  int result = sqlite3_open_v2(path.c_str(), &handle_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (result != SQLITE_OK) {
+    std::string message = handle_ ? sqlite3_errmsg(handle_) : sqlite3_errstr(result);
+    sqlite3_close(handle_);
+    handle_ = nullptr;
+    throw DatabaseError("Cannot open the database " + path.string() + ": " + message);
+  }
+  sqlite3_extended_result_codes(handle_, 1);
+  sqlite3_busy_timeout(handle_, busy_timeout_ms);
+}
+
+Connection::~Connection() { sqlite3_close_v2(handle_); }
+
+void Connection::execute(const char* sql) {
+  if (sqlite3_exec(handle_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail();
+}
+
+Statement Connection::prepare(std::string_view sql) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK) {
+    fail();
+  }
+  return Statement(*this, statement);
+}
+
+std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(handle_); }
+
+int Connection::changes() const { return sqlite3_changes(handle_); }
+
+void Connection::rollback() noexcept { sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr); }
+
+void Connection::fail() const { throw DatabaseError(sqlite3_errmsg(handle_)); }
+
+Statement::~Statement() { sqlite3_finalize(handle_); }
+
+void Statement::bind(int index, std::string_view text) {
+  if (sqlite3_bind_text(handle_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK) {
+    connection_.fail();
+  }
+}
+
+void Statement::bind(int index, std::int64_t number) {
+  if (sqlite3_bind_int64(handle_, index, number) != SQLITE_OK) connection_.fail();
+}
+
+bool Statement::step() {
+  switch (sqlite3_step(handle_)) {
+    case SQLITE_ROW:
+      return true;
+    case SQLITE_DONE:
+      return false;
+    default:
+      connection_.fail();
+  }
+}
+
+Record Statement::row() const {
+  Record record;
+  const int count = sqlite3_column_count(handle_);
+  for (int column = 0; column < count; ++column) {
+    const char* name = sqlite3_column_name(handle_, column);
+    switch (sqlite3_column_type(handle_, column)) {
+      case SQLITE_NULL:
+        record.set(name, std::monostate{});
+        break;
+      case SQLITE_INTEGER:
+        record.set(name, static_cast<std::int64_t>(sqlite3_column_int64(handle_, column)));
+        break;
+      default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(handle_, column));
+        record.set(name, std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(handle_, column))));
+      }
+    }
+  }
+  return record;
+}
+
+Transaction::Transaction(Connection& connection, Kind kind) : connection_(connection) {
+  connection_.execute(kind == Kind::write ? "BEGIN IMMEDIATE" : "BEGIN");
+}
+
+Transaction::~Transaction() {
+  if (open_) connection_.rollback();
+}
+
+void Transaction::commit() {
+  connection_.execute("COMMIT");
+  open_ = false;
+}
+
+}  // namespace ft::sqlite

@@ -1,0 +1,336 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+
+#include "store/database.h"
+#include "store/sqlite_connection.h"
+#include "support/temp_folder.h"
+
+namespace ft {
+namespace {
+
+using ::testing::ElementsAre;
+
+const std::regex stored_timestamp{R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{6})?\+00:00)"};
+
+std::vector<std::string> column_names(const Record& record) {
+  std::vector<std::string> names;
+  for (const auto& field : record.fields()) names.push_back(field.name);
+  return names;
+}
+
+// Rows of a query run outside the store, to see exactly what the file holds.
+std::vector<Record> query(const std::filesystem::path& path, const std::string& sql) {
+  sqlite::Connection connection(path);
+  sqlite::Statement statement = connection.prepare(sql);
+  std::vector<Record> rows;
+  while (statement.step()) rows.push_back(statement.row());
+  return rows;
+}
+
+Lead sample_lead() {
+  Lead lead;
+  lead.name = "Acme SEO";
+  lead.category = "Marketing agency";
+  lead.address = "1 Main St, New York";
+  lead.phone = "+1 212-555-0100";
+  lead.website = "https://acme.example/";
+  lead.maps_url = "https://maps.example/place/acme";
+  lead.keyword = "SEO agency";
+  lead.location = "New York";
+  lead.extracted_at = "2024-05-01T09:30:05.123456";
+  return lead;
+}
+
+DirectoryRow sample_directory_row() {
+  DirectoryRow row;
+  row.provider = "goodfirms";
+  row.source_id = "acme-1";
+  row.name = "Acme";
+  row.status = "Collected";
+  row.extracted_at = "2024-05-01T09:30:05+00:00";
+  return row;
+}
+
+class DatabaseTest : public ::testing::Test {
+ protected:
+  test::TempFolder folder;
+  std::filesystem::path db_path = folder / "data" / "leads.db";
+  Database db{db_path};
+};
+
+TEST_F(DatabaseTest, CreatesTheFolderAndTheFourTablesInOrder) {
+  EXPECT_TRUE(std::filesystem::is_regular_file(db_path));
+  EXPECT_EQ(db.path(), db_path);
+  std::vector<std::string> tables;
+  for (const auto& row : query(db_path, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                                        "'sqlite_%' ORDER BY rowid")) {
+    tables.push_back(row.text("name"));
+  }
+  EXPECT_THAT(tables, ElementsAre("leads", "website_scans", "runs", "directory_leads"));
+
+  auto columns = [&](const std::string& table) {
+    std::vector<std::string> names;
+    for (const auto& row : query(db_path, "SELECT name, type FROM pragma_table_info('" + table + "')")) {
+      names.push_back(row.text("name") + " " + row.text("type"));
+    }
+    return names;
+  };
+  EXPECT_THAT(columns("leads"),
+              ElementsAre("id INTEGER", "name TEXT", "category TEXT", "address TEXT", "phone TEXT", "website TEXT",
+                          "email TEXT", "phone_extra TEXT", "social_links TEXT", "contact_page TEXT", "rating TEXT",
+                          "review_count TEXT", "opening_hours TEXT", "maps_url TEXT", "latitude TEXT",
+                          "longitude TEXT", "keyword TEXT", "location TEXT", "extracted_at TEXT", "created_at TEXT",
+                          "updated_at TEXT"));
+  EXPECT_THAT(columns("website_scans"), ElementsAre("id INTEGER", "website TEXT", "email TEXT", "phone TEXT",
+                                                    "social_links TEXT", "contact_page TEXT", "status TEXT",
+                                                    "scanned_at TEXT"));
+  EXPECT_THAT(columns("runs"), ElementsAre("id INTEGER", "keyword TEXT", "location TEXT", "max_results INTEGER",
+                                           "status TEXT", "total_saved INTEGER", "total_duplicates INTEGER",
+                                           "started_at TEXT", "completed_at TEXT"));
+  EXPECT_THAT(columns("directory_leads"),
+              ElementsAre("id INTEGER", "provider TEXT", "source_id TEXT", "name TEXT", "category TEXT",
+                          "address TEXT", "phone TEXT", "website TEXT", "email TEXT", "social_links TEXT",
+                          "contact_page TEXT", "source_url TEXT", "latitude TEXT", "longitude TEXT", "keyword TEXT",
+                          "location TEXT", "status TEXT", "attribution TEXT", "extracted_at TEXT", "updated_at TEXT"));
+  // The indexes behind the three unique constraints are the only ones.
+  EXPECT_EQ(query(db_path, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL").size(), 0u);
+  EXPECT_EQ(query(db_path, "SELECT name FROM sqlite_master WHERE type = 'index'").size(), 3u);
+}
+
+TEST_F(DatabaseTest, ReopeningKeepsRowsAndUsesAnExistingTableUnchanged) {
+  ASSERT_TRUE(db.save_lead(sample_lead()));
+  {
+    sqlite::Connection connection(db_path);
+    connection.execute("DROP TABLE website_scans");
+    connection.execute("CREATE TABLE website_scans (id INTEGER PRIMARY KEY, website TEXT, note TEXT)");
+  }
+  Database reopened(db_path);
+  EXPECT_EQ(reopened.get_leads().size(), 1u);
+  EXPECT_EQ(query(db_path, "SELECT * FROM pragma_table_info('website_scans')").size(), 3u);
+}
+
+TEST_F(DatabaseTest, ReadsOfEmptyTablesAreEmpty) {
+  EXPECT_TRUE(db.get_leads().empty());
+  EXPECT_TRUE(db.get_scans().empty());
+  EXPECT_TRUE(db.get_directory_leads().empty());
+}
+
+TEST_F(DatabaseTest, SavingTheSameLeadTwiceStoresOneRow) {
+  EXPECT_TRUE(db.save_lead(sample_lead()));
+  EXPECT_FALSE(db.save_lead(sample_lead()));
+  EXPECT_EQ(db.get_leads().size(), 1u);
+}
+
+TEST_F(DatabaseTest, DuplicateRules) {
+  ASSERT_TRUE(db.save_lead(sample_lead()));
+  struct Case {
+    const char* description;
+    void (*change)(Lead&);
+    bool duplicate;
+  };
+  // Each case starts from a lead that shares nothing with the stored one, then copies or alters one trait.
+  const Case cases[] = {
+      {"nothing shared", [](Lead&) {}, false},
+      {"same maps_url", [](Lead& l) { l.maps_url = "https://maps.example/place/acme"; }, true},
+      {"same website, new maps_url", [](Lead& l) { l.website = "https://acme.example/"; }, true},
+      {"website differing in case", [](Lead& l) { l.website = "https://ACME.example/"; }, false},
+      {"same phone", [](Lead& l) { l.phone = "+1 212-555-0100"; }, true},
+      {"phone written otherwise", [](Lead& l) { l.phone = "+12125550100"; }, false},
+      {"name and address in other ASCII case",
+       [](Lead& l) {
+         l.name = "ACME seo";
+         l.address = "1 MAIN ST, new york";
+       },
+       true},
+      {"same name, empty address",
+       [](Lead& l) {
+         l.name = "Acme SEO";
+         l.address.clear();
+       },
+       false},
+      {"same name, other address",
+       [](Lead& l) {
+         l.name = "Acme SEO";
+         l.address = "2 Main St, New York";
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    Lead lead;
+    lead.name = "Other";
+    lead.address = "9 Side St";
+    lead.phone = "+1 212-555-0199";
+    lead.website = "https://other.example/";
+    lead.maps_url = "https://maps.example/place/other";
+    c.change(lead);
+    EXPECT_EQ(db.lead_exists(lead), c.duplicate) << c.description;
+  }
+}
+
+TEST_F(DatabaseTest, NameAndAddressFoldOnlyAsciiLetters) {
+  Lead stored;
+  stored.name = "École Café";
+  stored.address = "Rue Été";
+  stored.maps_url = "https://maps.example/place/ecole";
+  ASSERT_TRUE(db.save_lead(stored));
+
+  Lead ascii_case = stored;
+  ascii_case.maps_url = "https://maps.example/place/ecole-2";
+  ascii_case.name = "École CAFé";  // C, A, F fold; the accented letters match exactly
+  ascii_case.address = "RUE Été";
+  EXPECT_TRUE(db.lead_exists(ascii_case));
+
+  Lead accent_case = ascii_case;
+  accent_case.name = "école Café";
+  EXPECT_FALSE(db.lead_exists(accent_case));
+}
+
+TEST_F(DatabaseTest, StoresTheLeadInColumnOrderWithOneTimeOfSaving) {
+  Lead lead = sample_lead();
+  lead.email = "info@acme.example, sales@acme.example";
+  ASSERT_TRUE(db.save_lead(lead));
+  auto rows = db.get_leads();
+  ASSERT_EQ(rows.size(), 1u);
+  const Record& row = rows[0];
+  EXPECT_THAT(column_names(row),
+              ElementsAre("id", "name", "category", "address", "phone", "website", "email", "phone_extra",
+                          "social_links", "contact_page", "rating", "review_count", "opening_hours", "maps_url",
+                          "latitude", "longitude", "keyword", "location", "extracted_at", "created_at",
+                          "updated_at"));
+  EXPECT_EQ(row.fields()[0].value, Value{std::int64_t{1}});
+  EXPECT_EQ(from_record<Lead>(row), lead);
+  // A field the lead lacks is empty text, never NULL.
+  EXPECT_EQ(*row.find("opening_hours"), Value{std::string()});
+  EXPECT_TRUE(std::regex_match(row.text("created_at"), stored_timestamp)) << row.text("created_at");
+  EXPECT_EQ(row.text("created_at"), row.text("updated_at"));
+  EXPECT_EQ(row.text("extracted_at"), "2024-05-01T09:30:05.123456");
+}
+
+TEST_F(DatabaseTest, LeadsComeBackNewestFirst) {
+  for (const char* name : {"First", "Second", "Third"}) {
+    Lead lead;
+    lead.name = name;
+    lead.maps_url = std::string("https://maps.example/place/") + name;
+    ASSERT_TRUE(db.save_lead(lead));
+  }
+  auto rows = db.get_leads();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].text("name"), "Third");
+  EXPECT_EQ(rows[2].text("name"), "First");
+  EXPECT_EQ(rows[0].text("id"), "3");
+}
+
+// Two leads without a maps_url collide on the unique column although no duplicate rule sees
+// them; the second is not stored, so it must not be reported as saved.
+TEST_F(DatabaseTest, ALeadThatCouldNotBeStoredIsNotReportedAsSaved) {
+  Lead first;
+  first.name = "No listing A";
+  ASSERT_TRUE(db.save_lead(first));
+  Lead second;
+  second.name = "No listing B";
+  ASSERT_FALSE(db.lead_exists(second));
+  EXPECT_FALSE(db.save_lead(second));
+  EXPECT_EQ(db.get_leads().size(), 1u);
+}
+
+TEST_F(DatabaseTest, NullsWrittenByOthersReadBackAsNoValue) {
+  sqlite::Connection(db_path).execute("INSERT INTO leads (name) VALUES ('Foreign')");
+  auto rows = db.get_leads();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(*rows[0].find("name"), Value{std::string("Foreign")});
+  EXPECT_EQ(*rows[0].find("website"), Value{});
+}
+
+TEST_F(DatabaseTest, ScanningAWebsiteAgainKeepsOnlyTheLatestResultFirst) {
+  ScanRow first{"https://acme.example/", "old@acme.example", "", "", "", "Done"};
+  ScanRow other{"https://beta.example/", "", "", "", "", "No contacts found"};
+  ScanRow again{"https://acme.example/", "new@acme.example", "+1 555", "", "https://acme.example/contact", "Done"};
+  db.save_website_scan(first);
+  db.save_website_scan(other);
+  db.save_website_scan(again);
+
+  auto rows = db.get_scans();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_THAT(column_names(rows[0]), ElementsAre("id", "website", "email", "phone", "social_links", "contact_page",
+                                                 "status", "scanned_at"));
+  EXPECT_EQ(from_record<ScanRow>(rows[0]), again);
+  EXPECT_EQ(rows[0].text("id"), "3");
+  EXPECT_EQ(from_record<ScanRow>(rows[1]), other);
+  EXPECT_TRUE(std::regex_match(rows[0].text("scanned_at"), stored_timestamp));
+}
+
+TEST_F(DatabaseTest, ADirectoryListingSavedAgainIsUpdatedInPlace) {
+  DirectoryRow first = sample_directory_row();
+  DirectoryRow other = sample_directory_row();
+  other.source_id = "beta-2";
+  db.save_directory_lead(first);
+  db.save_directory_lead(other);
+  const std::string first_saved_at = db.get_directory_leads()[1].text("updated_at");
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+  DirectoryRow again = sample_directory_row();
+  again.name = "Acme Renamed";
+  again.website = "https://acme.example/";
+  again.status = "Enriched";
+  again.extracted_at = "2024-06-01T10:00:00+00:00";
+  db.save_directory_lead(again);
+
+  auto rows = db.get_directory_leads();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].text("source_id"), "beta-2");
+  const Record& updated = rows[1];
+  EXPECT_EQ(updated.text("id"), "1");
+  EXPECT_EQ(from_record<DirectoryRow>(updated), again);
+  EXPECT_NE(updated.text("updated_at"), first_saved_at);
+  EXPECT_TRUE(std::regex_match(updated.text("updated_at"), stored_timestamp));
+  EXPECT_EQ(column_names(updated).size(), 20u);
+  EXPECT_EQ(column_names(updated).back(), "updated_at");
+}
+
+TEST_F(DatabaseTest, RunsAreCreatedRunningAndFinishedWithAStatus) {
+  const auto first = db.create_run("SEO agency", "New York", 25);
+  const auto second = db.create_run("Dentist", "Boston", 10);
+  EXPECT_EQ(second, first + 1);
+  db.finish_run(first);
+  db.finish_run(second, "stopped");
+  db.finish_run(second + 100);  // no such run: nothing changes
+
+  auto runs = query(db_path, "SELECT * FROM runs ORDER BY id");
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].text("keyword"), "SEO agency");
+  EXPECT_EQ(*runs[0].find("max_results"), Value{std::int64_t{25}});
+  EXPECT_EQ(runs[0].text("status"), "completed");
+  EXPECT_EQ(runs[1].text("status"), "stopped");
+  EXPECT_EQ(*runs[0].find("total_saved"), Value{std::int64_t{0}});
+  EXPECT_TRUE(std::regex_match(runs[0].text("started_at"), stored_timestamp));
+  EXPECT_TRUE(std::regex_match(runs[0].text("completed_at"), stored_timestamp));
+
+  const auto open = db.create_run("Open", "Run", 5);
+  auto open_rows = query(db_path, "SELECT status, completed_at FROM runs WHERE id = " + std::to_string(open));
+  ASSERT_EQ(open_rows.size(), 1u);
+  EXPECT_EQ(open_rows[0].text("status"), "running");
+  EXPECT_EQ(*open_rows[0].find("completed_at"), Value{});
+}
+
+TEST_F(DatabaseTest, WritersOnSeveralThreadsAllGetTheirTurn) {
+  constexpr int threads = 4, scans_each = 25;
+  std::vector<std::thread> writers;
+  for (int t = 0; t < threads; ++t) {
+    writers.emplace_back([&, t] {
+      Database own(db_path);
+      for (int i = 0; i < scans_each; ++i) {
+        own.save_website_scan({"https://site-" + std::to_string(t) + "-" + std::to_string(i) + ".example/", "", "",
+                               "", "", "Done"});
+        if (i % 5 == 0) own.get_scans();
+      }
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  EXPECT_EQ(db.get_scans().size(), static_cast<std::size_t>(threads * scans_each));
+}
+
+}  // namespace
+}  // namespace ft

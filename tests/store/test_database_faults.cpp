@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "store/database.h"
+#include "store/sqlite_connection.h"
+#include "support/temp_folder.h"
+
+namespace ft {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string error_of(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const DatabaseError& error) {
+    return error.what();
+  }
+  return "no error";
+}
+
+// Root may write any file whatever its mode, so a read-only file is only read-only to an ordinary
+// user: as root, the body runs in a child process that has given up root. Returns the body's text.
+std::string run_as_ordinary_user(const std::function<std::string()>& body) {
+  if (geteuid() != 0) return body();
+  int channel[2];
+  if (pipe(channel) != 0) return "pipe failed";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    std::string text = (setgid(65534) == 0 && setuid(65534) == 0) ? body() : "could not give up root";
+    ssize_t ignored = write(channel[1], text.data(), text.size());
+    (void)ignored;
+    _exit(0);
+  }
+  close(channel[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  close(channel[0]);
+  waitpid(child, nullptr, 0);
+  return text;
+}
+
+TEST(DatabaseFaults, AFileThatIsNotADatabaseFailsAtConstruction) {
+  test::TempFolder folder;
+  const auto path = folder / "leads.db";
+  std::ofstream(path) << std::string(2000, 'x');
+  const std::string message = error_of([&] { Database db(path); });
+  EXPECT_NE(message.find("file is not a database"), std::string::npos) << message;
+  EXPECT_NE(message.find(path.string()), std::string::npos) << message;
+}
+
+TEST(DatabaseFaults, AnEmptyFileBecomesANewStore) {
+  test::TempFolder folder;
+  const auto path = folder / "leads.db";
+  std::ofstream{path};
+  Database db(path);
+  Lead lead;
+  lead.name = "Acme";
+  EXPECT_TRUE(db.save_lead(lead));
+}
+
+TEST(DatabaseFaults, AFolderThatCannotBeCreatedIsNamed) {
+  test::TempFolder folder;
+  const auto path = folder / "missing" / "data" / "leads.db";
+  const std::string message = error_of([&] { Database db(path); });
+  EXPECT_NE(message.find("Cannot create the folder " + (folder / "missing" / "data").string()), std::string::npos)
+      << message;
+  EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
+}
+
+TEST(DatabaseFaults, AReadOnlyStoreCanBeReadButRefusesSaves) {
+  test::TempFolder folder;
+  const auto path = folder / "leads.db";
+  Database(path).save_website_scan({"https://acme.example/", "", "", "", "", "Done"});
+  std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
+  std::filesystem::permissions(path, std::filesystem::perms(0444));
+
+  const std::string outcome = run_as_ordinary_user([&] {
+    std::string text;
+    try {
+      Database db(path);
+      text = std::to_string(db.get_scans().size()) + " row;";
+      db.save_website_scan({"https://beta.example/", "", "", "", "", "Done"});
+      return text + "saved";
+    } catch (const DatabaseError& error) {
+      return text + "error: " + error.what();
+    }
+  });
+  EXPECT_EQ(outcome, "1 row;error: attempt to write a readonly database");
+  EXPECT_EQ(Database(path).get_scans().size(), 1u);
+}
+
+TEST(DatabaseFaults, AWriterBlockedLongerThanFiveSecondsFailsAndLeavesNothing) {
+  test::TempFolder folder;
+  const auto path = folder / "leads.db";
+  Database db(path);
+  sqlite::Connection other(path);
+  other.execute("BEGIN EXCLUSIVE");
+
+  const auto started = Clock::now();
+  const std::string message =
+      error_of([&] { db.save_website_scan({"https://acme.example/", "", "", "", "", "Done"}); });
+  const auto waited = Clock::now() - started;
+  EXPECT_EQ(message, "database is locked");
+  EXPECT_GE(waited, std::chrono::milliseconds(4500));
+
+  other.execute("ROLLBACK");
+  EXPECT_TRUE(db.get_scans().empty());
+}
+
+TEST(DatabaseFaults, AWriterWaitsForAShortLockAndThenSaves) {
+  test::TempFolder folder;
+  const auto path = folder / "leads.db";
+  Database db(path);
+  sqlite::Connection other(path);
+  other.execute("BEGIN EXCLUSIVE");
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    other.execute("COMMIT");
+  });
+  DirectoryRow row;
+  row.provider = "goodfirms";
+  row.source_id = "acme";
+  db.save_directory_lead(row);
+  release.join();
+  EXPECT_EQ(db.get_directory_leads().size(), 1u);
+}
+
+}  // namespace
+}  // namespace ft

@@ -1,0 +1,21 @@
+#pragma once
+// Small UTF-8 helpers the directory code shares: case, length and trimming in characters.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace ft::directory_text {
+
+// Full Unicode lower-casing (root locale); invalid bytes come back as U+FFFD.
+std::string lower_case(std::string_view text);
+
+// The number of characters (code points); a stray byte counts as one.
+std::size_t character_count(std::string_view text);
+
+// The first `count` characters.
+std::string_view first_characters(std::string_view text, std::size_t count);
+
+// Removes Unicode whitespace from both ends.
+std::string_view trim(std::string_view text);
+
+}  // namespace ft::directory_text

@@ -1,0 +1,348 @@
+#include "core/uri.h"
+
+#include <arpa/inet.h>
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <array>
+
+namespace ft {
+namespace {
+
+// Schemes whose last path segment may carry ";" parameters, and schemes that resolve relative
+// references; the lists of the usual URL libraries, so odd schemes behave as elsewhere.
+constexpr std::array<std::string_view, 16> kSchemesWithParams = {
+    "", "ftp", "hdl", "prospero", "http", "imap", "https", "shttp",
+    "rtsp", "rtsps", "rtspu", "sip", "sips", "mms", "sftp", "tel"};
+constexpr std::array<std::string_view, 20> kRelativeSchemes = {
+    "", "ftp", "http", "gopher", "nntp", "imap", "wais", "file", "https", "shttp",
+    "mms", "prospero", "rtsp", "rtsps", "rtspu", "sftp", "svn", "svn+ssh", "ws", "wss"};
+
+template <size_t N>
+bool contains(const std::array<std::string_view, N>& list, std::string_view word) {
+  return std::find(list.begin(), list.end(), word) != list.end();
+}
+
+bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_scheme_char(char c) {
+  return is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.';
+}
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+bool is_hex_digit(char c) {
+  return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// Full Unicode lower-casing for hosts written with non-ASCII letters.
+std::string lower_host(std::string_view host) {
+  if (is_ascii(host)) return ascii_lower(host);
+  std::string out;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(host.data(), static_cast<int32_t>(host.size())))
+      .toLower(icu::Locale::getRoot())
+      .toUTF8String(out);
+  return out;
+}
+
+// What browsers do before parsing: leading controls and spaces go, and so do tabs and line
+// breaks anywhere (they creep into href attributes that wrap across lines).
+std::string strip_url_noise(std::string_view url) {
+  size_t start = 0;
+  while (start < url.size() && static_cast<unsigned char>(url[start]) <= 0x20) ++start;
+  std::string out;
+  out.reserve(url.size() - start);
+  for (char c : url.substr(start)) {
+    if (c != '\t' && c != '\r' && c != '\n') out.push_back(c);
+  }
+  return out;
+}
+
+bool is_ipv6_address(std::string_view text) {
+  const size_t percent = text.find('%');
+  if (percent != std::string_view::npos) {
+    const std::string_view zone = text.substr(percent + 1);
+    if (zone.empty() || zone.find('%') != std::string_view::npos) return false;
+  }
+  const std::string address(text.substr(0, percent));
+  in6_addr parsed{};
+  return inet_pton(AF_INET6, address.c_str(), &parsed) == 1;
+}
+
+bool is_ipvfuture(std::string_view text) {
+  if (text.size() < 4 || (text[0] != 'v' && text[0] != 'V')) return false;
+  const size_t dot = text.find('.', 1);
+  if (dot == std::string_view::npos || dot == 1 || dot + 1 == text.size()) return false;
+  return std::all_of(text.begin() + 1, text.begin() + static_cast<std::ptrdiff_t>(dot), is_hex_digit);
+}
+
+void check_bracketed_host(std::string_view host) {
+  if (host.starts_with('v') || host.starts_with('V')) {
+    if (!is_ipvfuture(host)) throw UrlError("Invalid IPvFuture host in URL: [" + std::string(host) + "]");
+  } else if (!is_ipv6_address(host)) {
+    throw UrlError("Invalid IPv6 host in URL: [" + std::string(host) + "]");
+  }
+}
+
+// Square brackets must pair up, stand at the start of the host, be followed by nothing or a
+// port, and enclose an IPv6 address or an IPvFuture form.
+void check_brackets(std::string_view netloc) {
+  const bool has_open = netloc.find('[') != std::string_view::npos;
+  const bool has_close = netloc.find(']') != std::string_view::npos;
+  const std::string unbalanced = "Invalid IPv6 URL: unbalanced square brackets in " + std::string(netloc);
+  if (has_open != has_close) throw UrlError(unbalanced);
+  if (!has_open) return;
+  const size_t open = netloc.find('[');
+  const size_t close = netloc.find(']', open);
+  if (close == std::string_view::npos) throw UrlError(unbalanced);
+  check_bracketed_host(netloc.substr(open + 1, close - open - 1));
+
+  const size_t at = netloc.rfind('@');
+  const std::string_view hostinfo = at == std::string_view::npos ? netloc : netloc.substr(at + 1);
+  const size_t host_open = hostinfo.find('[');
+  if (host_open == std::string_view::npos) return;
+  const size_t host_close = hostinfo.find(']', host_open);
+  if (host_open != 0 || host_close == std::string_view::npos) {
+    throw UrlError("Invalid IPv6 URL: misplaced square brackets in " + std::string(netloc));
+  }
+  const std::string_view after = hostinfo.substr(host_close + 1);
+  if (!after.empty() && after[0] != ':') {
+    throw UrlError("Invalid IPv6 URL: text after the closing bracket in " + std::string(netloc));
+  }
+  check_bracketed_host(hostinfo.substr(1, host_close - 1));
+}
+
+// A non-ASCII network location must not turn into a different one under NFKC: characters such
+// as U+2100 (ACCOUNT OF) would otherwise smuggle in a "/" or an "@".
+void check_nfkc(std::string_view netloc) {
+  if (is_ascii(netloc)) return;
+  std::string without_delimiters;
+  for (char c : netloc) {
+    if (c != '@' && c != ':' && c != '#' && c != '?') without_delimiters.push_back(c);
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
+  if (U_FAILURE(status)) throw UrlError("Unicode normalisation is unavailable");
+  const icu::UnicodeString source = icu::UnicodeString::fromUTF8(without_delimiters);
+  const icu::UnicodeString normalized = nfkc->normalize(source, status);
+  if (U_FAILURE(status)) throw UrlError("Unicode normalisation failed for " + std::string(netloc));
+  if (normalized == source) return;
+  for (char16_t delimiter : {u'/', u'?', u'#', u'@', u':'}) {
+    if (normalized.indexOf(delimiter) >= 0) {
+      throw UrlError("Invalid URL: the network location '" + std::string(netloc) +
+                     "' contains characters that turn into delimiters under NFKC normalisation");
+    }
+  }
+}
+
+// The path as the resolution algorithm sees it: with its ";" parameters.
+std::string full_path(const UrlParts& parts) {
+  return parts.has_params ? parts.path + ";" + parts.params : parts.path;
+}
+
+std::string remove_dot_segments(std::string_view path) {
+  std::string input(path);
+  std::string output;
+  while (!input.empty()) {
+    if (input.starts_with("../")) {
+      input.erase(0, 3);
+    } else if (input.starts_with("./")) {
+      input.erase(0, 2);
+    } else if (input.starts_with("/./")) {
+      input.erase(0, 2);
+    } else if (input == "/.") {
+      input = "/";
+    } else if (input.starts_with("/../") || input == "/..") {
+      input = input.size() == 3 ? std::string("/") : input.substr(3);
+      const size_t last = output.rfind('/');
+      output.erase(last == std::string::npos ? 0 : last);
+    } else if (input == "." || input == "..") {
+      input.clear();
+    } else {
+      const size_t next = input.find('/', 1);
+      output += input.substr(0, next);
+      input.erase(0, next == std::string::npos ? input.size() : next);
+    }
+  }
+  return output;
+}
+
+std::string merge_paths(const UrlParts& base, std::string_view reference_path) {
+  const std::string base_path = full_path(base);
+  std::string merged;
+  if (base.has_netloc && base_path.empty()) {
+    merged = "/";
+  } else if (const size_t last_slash = base_path.rfind('/'); last_slash != std::string::npos) {
+    merged = base_path.substr(0, last_slash + 1);
+  }
+  merged.append(reference_path);
+  return merged;
+}
+
+struct Resolved {
+  std::string scheme;
+  std::string authority;
+  std::string path;
+  std::string query;
+  std::string fragment;
+  bool has_authority = false;
+  bool has_query = false;
+  bool has_fragment = false;
+};
+
+std::string recompose(const Resolved& target) {
+  std::string out;
+  if (!target.scheme.empty()) out += target.scheme + ":";
+  // A path that begins with "//" needs an (empty) authority in front, or it would read as one.
+  if (target.has_authority || target.path.starts_with("//")) out += "//" + target.authority;
+  out += target.path;
+  if (target.has_query) out += "?" + target.query;
+  if (target.has_fragment) out += "#" + target.fragment;
+  return out;
+}
+
+}  // namespace
+
+UrlParts split_url(std::string_view url_text) {
+  std::string url = strip_url_noise(url_text);
+  UrlParts parts;
+
+  const size_t colon = url.find(':');
+  if (colon != std::string::npos && colon > 0 && is_ascii_alpha(url[0]) &&
+      std::all_of(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(colon), is_scheme_char)) {
+    parts.scheme = ascii_lower(std::string_view(url).substr(0, colon));
+    url.erase(0, colon + 1);
+  }
+
+  if (url.starts_with("//")) {
+    const size_t end = url.find_first_of("/?#", 2);
+    parts.netloc = url.substr(2, end == std::string::npos ? std::string::npos : end - 2);
+    parts.has_netloc = true;
+    url.erase(0, end == std::string::npos ? url.size() : end);
+    check_brackets(parts.netloc);
+  }
+
+  if (const size_t hash = url.find('#'); hash != std::string::npos) {
+    parts.fragment = url.substr(hash + 1);
+    parts.has_fragment = true;
+    url.erase(hash);
+  }
+  if (const size_t question = url.find('?'); question != std::string::npos) {
+    parts.query = url.substr(question + 1);
+    parts.has_query = true;
+    url.erase(question);
+  }
+  check_nfkc(parts.netloc);
+
+  if (contains(kSchemesWithParams, parts.scheme)) {
+    const size_t last_slash = url.rfind('/');
+    const size_t semicolon = url.find(';', last_slash == std::string::npos ? 0 : last_slash);
+    if (semicolon != std::string::npos) {
+      parts.params = url.substr(semicolon + 1);
+      parts.has_params = true;
+      url.erase(semicolon);
+    }
+  }
+  parts.path = std::move(url);
+  return parts;
+}
+
+std::string join_url(const UrlParts& parts) {
+  std::string out;
+  if (!parts.scheme.empty()) out += parts.scheme + ":";
+  if (parts.has_netloc || !parts.netloc.empty()) {
+    out += "//" + parts.netloc;
+    if (!parts.path.empty() && parts.path[0] != '/') out += "/";
+  } else if (parts.path.starts_with("//")) {
+    out += "//";  // keeps a path that begins with "//" from reading as a network location
+  }
+  out += parts.path;
+  if (parts.has_params || !parts.params.empty()) out += ";" + parts.params;
+  if (parts.has_query || !parts.query.empty()) out += "?" + parts.query;
+  if (parts.has_fragment || !parts.fragment.empty()) out += "#" + parts.fragment;
+  return out;
+}
+
+Authority split_authority(std::string_view netloc) {
+  check_brackets(netloc);
+  Authority authority;
+  std::string_view hostinfo = netloc;
+  if (const size_t at = netloc.rfind('@'); at != std::string_view::npos) {
+    authority.has_userinfo = true;
+    const std::string_view userinfo = netloc.substr(0, at);
+    hostinfo = netloc.substr(at + 1);
+    const size_t colon = userinfo.find(':');
+    authority.username = std::string(userinfo.substr(0, colon));
+    if (colon != std::string_view::npos) {
+      authority.password = std::string(userinfo.substr(colon + 1));
+      authority.has_password = true;
+    }
+  }
+  std::string_view host = hostinfo;
+  if (hostinfo.starts_with('[')) {
+    const size_t close = hostinfo.find(']');
+    host = hostinfo.substr(1, close - 1);
+    authority.bracketed = true;
+    const std::string_view after = hostinfo.substr(close + 1);
+    authority.has_port = after.starts_with(':');
+    if (authority.has_port) authority.port = std::string(after.substr(1));
+  } else if (const size_t colon = hostinfo.find(':'); colon != std::string_view::npos) {
+    host = hostinfo.substr(0, colon);
+    authority.port = std::string(hostinfo.substr(colon + 1));
+    authority.has_port = true;
+  }
+  // A zone identifier after "%" keeps its case; only the address part is lower-cased.
+  const size_t percent = host.find('%');
+  authority.host = lower_host(host.substr(0, percent));
+  if (percent != std::string_view::npos) authority.host += std::string(host.substr(percent));
+  return authority;
+}
+
+std::string resolve_reference(std::string_view base_text, std::string_view reference_text) {
+  if (base_text.empty()) return std::string(reference_text);
+  const UrlParts base = split_url(base_text);
+  const UrlParts reference = split_url(reference_text);
+
+  // A reference in another scheme, or in one without relative references, is already complete.
+  const std::string& scheme = reference.scheme.empty() ? base.scheme : reference.scheme;
+  if (scheme != base.scheme || !contains(kRelativeSchemes, scheme)) return std::string(reference_text);
+
+  Resolved target;
+  target.scheme = scheme;
+  target.fragment = reference.fragment;
+  target.has_fragment = reference.has_fragment;
+  const std::string reference_path = full_path(reference);
+  if (reference.has_netloc) {
+    target.authority = reference.netloc;
+    target.has_authority = true;
+    target.path = remove_dot_segments(reference_path);
+    target.query = reference.query;
+    target.has_query = reference.has_query;
+  } else {
+    target.authority = base.netloc;
+    target.has_authority = base.has_netloc;
+    if (reference_path.empty()) {
+      target.path = full_path(base);
+      target.query = reference.has_query ? reference.query : base.query;
+      target.has_query = reference.has_query || base.has_query;
+    } else {
+      target.path = remove_dot_segments(reference_path.starts_with('/') ? reference_path
+                                                                        : merge_paths(base, reference_path));
+      target.query = reference.query;
+      target.has_query = reference.has_query;
+    }
+  }
+  return recompose(target);
+}
+
+}  // namespace ft

@@ -1,0 +1,252 @@
+#include "core/url.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <arpa/inet.h>
+#include <idna.h>
+#include <pcre2.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/text.h"
+#include "core/uri.h"
+
+namespace ft {
+namespace {
+
+constexpr std::string_view kTrimmedPunctuation = "\"'<>()[]{}.,;";
+constexpr size_t kMaxLabelLength = 63;
+
+std::string_view trim_punctuation(std::string_view text) {
+  const size_t first = text.find_first_not_of(kTrimmedPunctuation);
+  if (first == std::string_view::npos) return {};
+  const size_t last = text.find_last_not_of(kTrimmedPunctuation);
+  return text.substr(first, last - first + 1);
+}
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view lower_prefix) {
+  if (text.size() < lower_prefix.size()) return false;
+  return std::equal(lower_prefix.begin(), lower_prefix.end(), text.begin(), [](char expected, char actual) {
+    return expected == (actual >= 'A' && actual <= 'Z' ? static_cast<char>(actual - 'A' + 'a') : actual);
+  });
+}
+
+std::string with_scheme(std::string_view text) {
+  if (text.starts_with("//")) return "https:" + std::string(text);
+  if (starts_with_ignoring_case(text, "http://") || starts_with_ignoring_case(text, "https://")) {
+    return std::string(text);
+  }
+  return "https://" + std::string(text);
+}
+
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool is_digits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string ascii_lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+  std::vector<std::string_view> pieces;
+  size_t start = 0;
+  for (size_t at = text.find(separator); at != std::string_view::npos; at = text.find(separator, start)) {
+    pieces.push_back(text.substr(start, at - start));
+    start = at + 1;
+  }
+  pieces.push_back(text.substr(start));
+  return pieces;
+}
+
+// Labels of an internationalised host: separated by the full stop and by its ideographic,
+// full-width and half-width forms (U+3002, U+FF0E, U+FF61).
+std::vector<std::string_view> split_idn_labels(std::string_view host) {
+  static constexpr std::string_view kWideDots[] = {"\xE3\x80\x82", "\xEF\xBC\x8E", "\xEF\xBD\xA1"};
+  std::vector<std::string_view> labels;
+  size_t start = 0;
+  size_t at = 0;
+  while (at < host.size()) {
+    size_t dot_length = host[at] == '.' ? 1 : 0;
+    for (std::string_view dot : kWideDots) {
+      if (dot_length == 0 && host.substr(at).starts_with(dot)) dot_length = dot.size();
+    }
+    if (dot_length == 0) {
+      ++at;
+      continue;
+    }
+    labels.push_back(host.substr(start, at - start));
+    at += dot_length;
+    start = at;
+  }
+  labels.push_back(host.substr(start));
+  return labels;
+}
+
+bool has_valid_label_length(std::string_view label) {
+  return !label.empty() && label.size() <= kMaxLabelLength;
+}
+
+// An ASCII host passes unchanged when its labels have usable lengths; one trailing dot is fine.
+std::optional<std::string> ascii_host_to_ascii(std::string_view host) {
+  const std::vector<std::string_view> labels = split(host, '.');
+  for (size_t i = 0; i + 1 < labels.size(); ++i) {
+    if (!has_valid_label_length(labels[i])) return std::nullopt;
+  }
+  if (labels.back().size() > kMaxLabelLength) return std::nullopt;
+  return std::string(host);
+}
+
+// IDNA 2003 ToASCII of one label: Nameprep, then Punycode with the "xn--" prefix when needed.
+std::optional<std::string> label_to_ascii(std::string_view label) {
+  if (is_ascii(label)) {
+    if (!has_valid_label_length(label)) return std::nullopt;
+    return std::string(label);
+  }
+  const std::string input(label);
+  char* converted = nullptr;
+  const int status = idna_to_ascii_8z(input.c_str(), &converted, IDNA_ALLOW_UNASSIGNED);
+  const std::unique_ptr<char, decltype(&std::free)> owned(converted, &std::free);
+  if (status != IDNA_SUCCESS || converted == nullptr) return std::nullopt;
+  std::string ascii(converted);
+  if (!has_valid_label_length(ascii)) return std::nullopt;
+  return ascii;
+}
+
+std::optional<std::string> host_to_ascii(std::string_view host) {
+  if (is_ascii(host)) return ascii_host_to_ascii(host);
+  std::vector<std::string_view> labels = split_idn_labels(host);
+  const bool trailing_dot = labels.size() > 1 && labels.back().empty();
+  if (trailing_dot) labels.pop_back();
+  std::string ascii;
+  for (std::string_view label : labels) {
+    const std::optional<std::string> converted = label_to_ascii(label);
+    if (!converted) return std::nullopt;
+    if (!ascii.empty()) ascii += '.';
+    ascii += *converted;
+  }
+  if (trailing_dot) ascii += '.';
+  return ascii_lower(std::move(ascii));
+}
+
+bool is_decimal_octet(std::string_view text) {
+  if (text.empty() || text.size() > 3 || !is_digits(text)) return false;
+  if (text.size() > 1 && text[0] == '0') return false;
+  return std::stoi(std::string(text)) <= 255;
+}
+
+bool is_ipv4_literal(std::string_view host) {
+  const std::vector<std::string_view> parts = split(host, '.');
+  return parts.size() == 4 && std::all_of(parts.begin(), parts.end(), is_decimal_octet);
+}
+
+bool is_host_name_label(std::string_view label) {
+  if (!has_valid_label_length(label) || label.front() == '-' || label.back() == '-') return false;
+  return std::all_of(label.begin(), label.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+  });
+}
+
+bool is_valid_host_name(std::string_view host) {
+  while (host.ends_with('.')) host.remove_suffix(1);
+  const std::vector<std::string_view> labels = split(host, '.');
+  if (labels.size() < 2 || !std::all_of(labels.begin(), labels.end(), is_host_name_label)) return false;
+  return !is_digits(labels.back());
+}
+
+// Only a plain IPv6 address (no zone, no IPvFuture form) opens alike in the HTTP client and the browser.
+bool is_openable_ipv6(const std::string& host) {
+  in6_addr parsed{};
+  return inet_pton(AF_INET6, host.c_str(), &parsed) == 1;
+}
+
+std::optional<std::string> ascii_host_of(const Authority& authority) {
+  if (authority.bracketed) {
+    if (!is_openable_ipv6(authority.host)) return std::nullopt;
+    return "[" + authority.host + "]";
+  }
+  std::optional<std::string> host = host_to_ascii(authority.host);
+  if (!host) return std::nullopt;
+  if (*host != "localhost" && !is_ipv4_literal(*host) && !is_valid_host_name(*host)) return std::nullopt;
+  return host;
+}
+
+// The port as written into the address: nothing for no port, an empty port and port 0.
+std::optional<std::string> normalized_port(const Authority& authority) {
+  const std::string& port = authority.port;
+  if (port.empty()) return std::string();
+  if (!is_digits(port)) return std::nullopt;
+  const size_t first_significant = port.find_first_not_of('0');
+  if (first_significant == std::string::npos) return std::string();
+  const std::string digits = port.substr(first_significant);
+  if (digits.size() > 5 || std::stol(digits) > 65535) return std::nullopt;
+  return ":" + digits;
+}
+
+std::string normalize_or_throw(std::string_view url) {
+  const std::string cleaned = clean_text(url);
+  const std::string_view trimmed = trim_punctuation(cleaned);
+  if (trimmed.empty()) return {};
+  const UrlParts parts = split_url(with_scheme(trimmed));
+  const Authority authority = split_authority(parts.netloc);
+  if (authority.host.empty() || !authority.username.empty() || !authority.password.empty()) return {};
+  const std::optional<std::string> host = ascii_host_of(authority);
+  const std::optional<std::string> port = normalized_port(authority);
+  if (!host || !port) return {};
+
+  std::string normalized = parts.scheme + "://" + *host + *port;
+  normalized += parts.path.empty() ? "/" : parts.path;
+  if (!parts.params.empty()) normalized += ";" + parts.params;
+  if (!parts.query.empty()) normalized += "?" + parts.query;
+  return normalized;
+}
+
+class CompiledPattern {
+ public:
+  explicit CompiledPattern(std::string_view pattern) {
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                          PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF, &error, &offset, nullptr);
+  }
+  ~CompiledPattern() { pcre2_code_free(code_); }
+  CompiledPattern(const CompiledPattern&) = delete;
+  CompiledPattern& operator=(const CompiledPattern&) = delete;
+  const pcre2_code* code() const { return code_; }
+
+ private:
+  pcre2_code* code_ = nullptr;
+};
+
+}  // namespace
+
+std::string normalize_url(std::string_view url) {
+  try {
+    return normalize_or_throw(url);
+  } catch (const UrlError&) {
+    return {};
+  }
+}
+
+std::pair<std::string, std::string> extract_lat_lng_from_url(std::string_view url) {
+  static const CompiledPattern coordinates(R"(@(-?\d+\.\d+),(-?\d+\.\d+))");
+  const std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> match(
+      pcre2_match_data_create_from_pattern(coordinates.code(), nullptr), &pcre2_match_data_free);
+  const int found = pcre2_match(coordinates.code(), reinterpret_cast<PCRE2_SPTR>(url.data()), url.size(), 0, 0,
+                                match.get(), nullptr);
+  if (found < 3) return {};
+  const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(match.get());
+  return {std::string(url.substr(offsets[2], offsets[3] - offsets[2])),
+          std::string(url.substr(offsets[4], offsets[5] - offsets[4]))};
+}
+
+}  // namespace ft

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -9,6 +7,7 @@
 
 #include "store/database.h"
 #include "store/sqlite_connection.h"
+#include "support/ordinary_user.h"
 #include "support/temp_folder.h"
 
 namespace ft {
@@ -23,29 +22,6 @@ std::string error_of(const std::function<void()>& action) {
     return error.what();
   }
   return "no error";
-}
-
-// Root may write any file whatever its mode, so a read-only file is only read-only to an ordinary
-// user: as root, the body runs in a child process that has given up root. Returns the body's text.
-std::string run_as_ordinary_user(const std::function<std::string()>& body) {
-  if (geteuid() != 0) return body();
-  int channel[2];
-  if (pipe(channel) != 0) return "pipe failed";
-  const pid_t child = fork();
-  if (child == 0) {
-    close(channel[0]);
-    std::string text = (setgid(65534) == 0 && setuid(65534) == 0) ? body() : "could not give up root";
-    ssize_t ignored = write(channel[1], text.data(), text.size());
-    (void)ignored;
-    _exit(0);
-  }
-  close(channel[1]);
-  std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-  close(channel[0]);
-  waitpid(child, nullptr, 0);
-  return text;
 }
 
 TEST(DatabaseFaults, AFileThatIsNotADatabaseFailsAtConstruction) {
@@ -83,7 +59,7 @@ TEST(DatabaseFaults, AReadOnlyStoreCanBeReadButRefusesSaves) {
   std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
   std::filesystem::permissions(path, std::filesystem::perms(0444));
 
-  const std::string outcome = run_as_ordinary_user([&] {
+  const std::string outcome = test::run_as_ordinary_user([&] {
     std::string text;
     try {
       Database db(path);

@@ -1,0 +1,64 @@
+#include "files/csv_writer.h"
+
+#include <string>
+
+#include "files/output_file.h"
+
+namespace ft {
+
+namespace {
+
+#ifdef _WIN32
+constexpr std::string_view line_end = "\r\n";
+#else
+constexpr std::string_view line_end = "\n";
+#endif
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+constexpr std::size_t flush_threshold = 1 << 20;
+
+void append_field(std::string& out, std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+void append_line(std::string& out, const std::vector<std::string>& fields) {
+  // A line of one empty field would read back as a blank line, which readers skip.
+  if (fields.size() == 1 && fields[0].empty()) {
+    out += "\"\"";
+  } else {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (i > 0) out += ',';
+      append_field(out, fields[i]);
+    }
+  }
+  out += line_end;
+}
+
+}  // namespace
+
+void write_csv(const Table& table, const std::filesystem::path& path) {
+  OutputFile file(path);
+  std::string buffer(byte_order_mark);
+  append_line(buffer, table.columns);
+  std::vector<std::string> fields(table.columns.size());
+  for (const auto& row : table.rows) {
+    for (std::size_t i = 0; i < row.size(); ++i) fields[i] = value_text(row[i]);
+    append_line(buffer, fields);
+    if (buffer.size() >= flush_threshold) {
+      file.write(buffer);
+      buffer.clear();
+    }
+  }
+  file.write(buffer);
+  file.close();
+}
+
+}  // namespace ft

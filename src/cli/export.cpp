@@ -1,0 +1,67 @@
+// export: every stored row of one table, newest first, written as a CSV or Excel file.
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "core/app_paths.h"
+#include "core/errors.h"
+#include "files/export.h"
+#include "store/database.h"
+
+namespace ft::cli {
+namespace {
+
+struct ExportTable {
+  const char* name;
+  const char* prefix;
+  std::vector<Record> (Database::*read)() const;
+  const char* nothing_stored;
+};
+
+const ExportTable export_tables[] = {
+    {"leads", "google_leads", &Database::get_leads, "No Google leads have been saved yet."},
+    {"website_scans", "website_contacts", &Database::get_scans, "No website contacts have been scanned yet."},
+    {"directory_leads", "directory_leads", &Database::get_directory_leads, "No directory leads have been saved yet."},
+};
+
+const ExportTable& table_named(const std::string& name) {
+  for (const auto& table : export_tables) {
+    if (name == table.name) return table;
+  }
+  throw UsageError("--table must be leads, website_scans or directory_leads, not \"" + name + "\"");
+}
+
+int run_export(const Args& args) {
+  if (!args.positional.empty()) throw UsageError("unexpected argument \"" + args.positional.front() + "\"");
+  const auto table_name = args.value("table");
+  const auto format = args.value("format");
+  if (!table_name) throw UsageError("--table is required");
+  if (!format) throw UsageError("--format is required");
+  if (*format != "csv" && *format != "xlsx") {
+    throw UsageError("--format must be csv or xlsx, not \"" + *format + "\"");
+  }
+  const ExportTable& table = table_named(*table_name);
+
+  // A store that does not exist holds nothing; opening it would leave an empty file behind.
+  const std::filesystem::path db_path = database_path(args);
+  std::vector<Record> rows;
+  if (std::filesystem::exists(db_path)) rows = (Database(db_path).*table.read)();
+  if (rows.empty()) throw InvalidArgument(table.nothing_stored);
+  const auto out = args.value("out");
+  const auto path = export_rows(rows, out ? std::filesystem::path(*out) : default_exports_path(), table.prefix, *format);
+  std::cout << path.string() << std::endl;
+  return 0;
+}
+
+const Registration reg{Command{
+    "export",
+    "export --table leads|website_scans|directory_leads --format csv|xlsx [--out DIR] [--db PATH]",
+    "Write every stored row of a table, newest first, to a new CSV or Excel file and print its path.",
+    {{"table", true}, {"format", true}, {"out", true}, db_option},
+    run_export,
+}};
+
+}  // namespace
+}  // namespace ft::cli

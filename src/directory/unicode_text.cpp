@@ -25,6 +25,16 @@ std::pair<long, std::size_t> decode(std::string_view text, std::size_t at) {
   return {code, length};
 }
 
+// The byte length of a well-formed UTF-8 sequence at `at` (no overlong forms, surrogates or
+// values above U+10FFFF), or 0 when the bytes there are not one.
+std::size_t well_formed_length(std::string_view text, std::size_t at) {
+  const auto [code, length] = decode(text, at);
+  if (code < 0) return 0;
+  static constexpr long kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
 bool is_unicode_space(long code) {
   return (code >= 0x09 && code <= 0x0D) || (code >= 0x1C && code <= 0x20) || code == 0x85 || code == 0xA0 ||
          code == 0x1680 || (code >= 0x2000 && code <= 0x200A) || code == 0x2028 || code == 0x2029 ||
@@ -58,6 +68,23 @@ std::string_view first_characters(std::string_view text, std::size_t count) {
   std::size_t at = 0;
   for (std::size_t taken = 0; at < text.size() && taken < count; ++taken) at += decode(text, at).second;
   return text.substr(0, at);
+}
+
+std::string valid_utf8(std::string_view text) {
+  std::string repaired;
+  repaired.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (const std::size_t length = well_formed_length(text, at); length > 0) {
+      repaired.append(text.substr(at, length));
+      at += length;
+      continue;
+    }
+    repaired += "\xEF\xBF\xBD";
+    ++at;
+    while (at < text.size() && is_continuation(static_cast<unsigned char>(text[at]))) ++at;
+  }
+  return repaired;
 }
 
 std::string_view trim(std::string_view text) {

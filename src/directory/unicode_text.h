@@ -15,6 +15,9 @@ std::size_t character_count(std::string_view text);
 // The first `count` characters.
 std::string_view first_characters(std::string_view text, std::size_t count);
 
+// The text with every invalid UTF-8 sequence replaced by U+FFFD.
+std::string valid_utf8(std::string_view text);
+
 // Removes Unicode whitespace from both ends.
 std::string_view trim(std::string_view text);
 

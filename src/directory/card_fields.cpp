@@ -1,0 +1,138 @@
+#include "directory/card_fields.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "core/text.h"
+#include "directory/pattern.h"
+#include "directory/unicode_text.h"
+
+namespace ft {
+namespace {
+
+namespace text = directory_text;
+
+constexpr std::size_t kMaxEmails = 5;
+constexpr std::size_t kMaxPhones = 5;
+constexpr std::size_t kMinPhoneDigits = 7;
+constexpr std::size_t kMaxPhoneDigits = 15;
+constexpr std::size_t kMinAddressLength = 4;
+constexpr std::size_t kMaxAddressLength = 120;
+constexpr const char* kNotAddressWords[] = {"review", "rating", "client", "project", "service"};
+
+const text::Pattern& email_pattern() {
+  static const text::Pattern pattern("[A-Z0-9._%+-]+@[A-Z0-9.-]+\\.[A-Z]{2,}", true);
+  return pattern;
+}
+const text::Pattern& phone_pattern() {
+  static const text::Pattern pattern("(?<!\\w)(?:\\+?\\d[\\d\\s()./-]{5,}\\d)(?!\\w)");
+  return pattern;
+}
+const text::Pattern& line_break_run() {
+  static const text::Pattern pattern("[\\r\\n]+");
+  return pattern;
+}
+const text::Pattern& price_pattern() {
+  static const text::Pattern pattern("\\$\\d");
+  return pattern;
+}
+const text::Pattern& ascii_letter() {
+  static const text::Pattern pattern("[a-zA-Z]");
+  return pattern;
+}
+
+std::string join(const std::vector<std::string>& items) {
+  std::string joined;
+  for (const auto& item : items) {
+    if (!joined.empty()) joined += ", ";
+    joined += item;
+  }
+  return joined;
+}
+
+std::string extract_emails(std::string_view card_text) {
+  const auto found = email_pattern().find_all(card_text);
+  const std::set<std::string_view> distinct(found.begin(), found.end());  // sorted by code point
+  std::vector<std::string> emails;
+  for (const auto email : distinct) {
+    std::string lowered = text::lower_case(email);
+    if (std::find(emails.begin(), emails.end(), lowered) != emails.end()) continue;
+    emails.push_back(std::move(lowered));
+    if (emails.size() == kMaxEmails) break;
+  }
+  return join(emails);
+}
+
+std::size_t decimal_digit_count(std::string_view value) {
+  std::size_t count = 0;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(value.data());
+  const auto size = static_cast<int32_t>(value.size());
+  for (int32_t at = 0; at < size;) {
+    UChar32 code = 0;
+    U8_NEXT(bytes, at, size, code);
+    if (code >= 0 && u_charType(code) == U_DECIMAL_DIGIT_NUMBER) ++count;
+  }
+  return count;
+}
+
+std::string_view strip_phone_punctuation(std::string_view value) {
+  constexpr std::string_view kEdge = ".,;:- ";
+  const auto first = value.find_first_not_of(kEdge);
+  if (first == std::string_view::npos) return {};
+  return value.substr(first, value.find_last_not_of(kEdge) - first + 1);
+}
+
+std::string extract_phones(std::string_view card_text) {
+  std::vector<std::string> phones;
+  for (const auto match : phone_pattern().find_all(card_text)) {
+    const std::string cleaned = clean_text(match);
+    const std::string phone(strip_phone_punctuation(cleaned));
+    const std::size_t digits = decimal_digit_count(phone);
+    if (digits < kMinPhoneDigits || digits > kMaxPhoneDigits) continue;
+    if (std::find(phones.begin(), phones.end(), phone) != phones.end()) continue;
+    phones.push_back(phone);
+    if (phones.size() == kMaxPhones) break;
+  }
+  return join(phones);
+}
+
+bool reads_like_address(const std::string& line, const std::string& lowered_name) {
+  if (line.empty()) return false;
+  const std::string lowered = text::lower_case(line);
+  if (lowered == lowered_name) return false;
+  const std::size_t length = text::character_count(line);
+  if (length < kMinAddressLength || length > kMaxAddressLength) return false;
+  if (line.find(',') == std::string::npos || !ascii_letter().search(line)) return false;
+  for (const char* word : kNotAddressWords) {
+    if (lowered.find(word) != std::string::npos) return false;
+  }
+  return !price_pattern().search(line);
+}
+
+std::string extract_address(std::string_view card_text, std::string_view name) {
+  const std::string lowered_name = text::lower_case(name);
+  std::size_t start = 0;
+  auto consider = [&](std::string_view piece) {
+    std::string line = clean_text(piece);
+    return reads_like_address(line, lowered_name) ? line : std::string();
+  };
+  for (const auto separator : line_break_run().find_all(card_text)) {
+    const auto at = static_cast<std::size_t>(separator.data() - card_text.data());
+    if (std::string line = consider(card_text.substr(start, at - start)); !line.empty()) return line;
+    start = at + separator.size();
+  }
+  return consider(card_text.substr(start));
+}
+
+}  // namespace
+
+CardFields _extract_card_fields(std::string_view card_text, std::string_view name) {
+  const std::string valid = text::valid_utf8(card_text);
+  return {extract_emails(valid), extract_phones(valid), extract_address(valid, name)};
+}
+
+}  // namespace ft

@@ -1,0 +1,230 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "directory/robots_gate.h"
+#include "directory/user_agent.h"
+
+namespace ft {
+namespace {
+
+using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+const RobotsFetchProfile kQuickProfile{std::chrono::milliseconds(3000), std::chrono::milliseconds(1000)};
+
+// A loopback site whose answers each test sets.
+class RobotsSite {
+ public:
+  RobotsSite() {
+    server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+      Handler answer;
+      {
+        std::lock_guard lock(mutex_);
+        last_request_ = request;
+        answer = answer_;
+      }
+      if (answer) answer(request, response);
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ~RobotsSite() {
+    server_.stop();
+    thread_.join();
+  }
+
+  void answer(Handler handler) {
+    std::lock_guard lock(mutex_);
+    answer_ = std::move(handler);
+  }
+  void answer(int status, const std::string& body, const std::string& content_type) {
+    answer([=](const httplib::Request&, httplib::Response& response) {
+      response.status = status;
+      response.body = body;
+      if (!content_type.empty()) response.set_header("Content-Type", content_type);
+    });
+  }
+  httplib::Request last_request() {
+    std::lock_guard lock(mutex_);
+    return last_request_;
+  }
+  std::string page(const std::string& path = "/agencies/seo") const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+
+ private:
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::mutex mutex_;
+  Handler answer_;
+  httplib::Request last_request_;
+};
+
+TEST(CheckRobots, JudgesStatusTypeAndRulesInOrder) {
+  RobotsSite site;
+  const struct {
+    const char* label;
+    int status;
+    std::string body;
+    std::string content_type;
+    bool allowed;
+    std::string reason;
+  } cases[] = {
+      {"missing file", 404, "", "text/plain", true, "No robots.txt restrictions found"},
+      {"missing file with html error page", 404, "<html>nope</html>", "text/html", true,
+       "No robots.txt restrictions found"},
+      {"unauthorised", 401, "", "text/plain", false, "robots.txt access was refused (401)"},
+      {"forbidden", 403, "User-agent: *\nAllow: /\n", "text/plain", false, "robots.txt access was refused (403)"},
+      {"gone", 410, "", "text/plain", false, "Could not verify robots.txt (HTTP 410)"},
+      {"unavailable", 503, "", "text/plain", false, "Could not verify robots.txt (HTTP 503)"},
+      {"html instead of rules", 200, "User-agent: *\nAllow: /\n", "Text/HTML; charset=utf-8", false,
+       "robots.txt returned a verification page instead of rules"},
+      {"xhtml instead of rules", 200, "", "application/xhtml+xml", false,
+       "robots.txt returned a verification page instead of rules"},
+      {"rules forbid", 200, "User-agent: *\nDisallow: /agencies\n", "text/plain", false,
+       "This URL is disallowed by the website's robots.txt rules"},
+      {"rules allow", 200, "User-agent: *\nDisallow: /private\n", "text/plain", true, "Allowed by robots.txt"},
+      {"no content type is read as rules", 200, "User-agent: *\nDisallow: /\n", "", false,
+       "This URL is disallowed by the website's robots.txt rules"},
+      {"empty file", 200, "", "text/plain", true, "Allowed by robots.txt"},
+      {"other status below 400 is read as rules", 203, "User-agent: *\nDisallow: /\n", "text/plain", false,
+       "This URL is disallowed by the website's robots.txt rules"},
+  };
+  for (const auto& c : cases) {
+    site.answer(c.status, c.body, c.content_type);
+    const RobotsVerdict verdict = check_robots(site.page(), kQuickProfile);
+    EXPECT_EQ(verdict.allowed, c.allowed) << c.label;
+    EXPECT_EQ(verdict.reason, c.reason) << c.label;
+  }
+}
+
+TEST(CheckRobots, AsksTheOriginsRobotsFileWithTheDirectoryAgent) {
+  RobotsSite site;
+  site.answer(200, "User-agent: *\nAllow: /\n", "text/plain");
+  ASSERT_TRUE(check_robots(site.page("/list;p?q=1#frag"), kQuickProfile).allowed);
+  const auto request = site.last_request();
+  EXPECT_EQ(request.path, "/robots.txt");
+  EXPECT_TRUE(request.params.empty());
+  EXPECT_EQ(request.get_header_value("User-Agent"), USER_AGENT);
+  EXPECT_EQ(request.get_header_value("Accept"), "text/plain,*/*;q=0.5");
+  EXPECT_NE(USER_AGENT.find("Safari/537.36 TallowfenDirectoryExtractor/1.0 (+mailto:"), std::string::npos);
+  EXPECT_EQ(USER_AGENT.back(), ')');
+}
+
+TEST(CheckRobots, MatchesTheQueryOfThePage) {
+  RobotsSite site;
+  site.answer(200, "User-agent: *\nDisallow: /*?\n", "text/plain");
+  EXPECT_TRUE(check_robots(site.page("/list"), kQuickProfile).allowed);
+  EXPECT_FALSE(check_robots(site.page("/list?page=2"), kQuickProfile).allowed);
+}
+
+TEST(CheckRobots, FollowsRedirectsAndJudgesTheLastAnswer) {
+  RobotsSite site;
+  site.answer([](const httplib::Request& request, httplib::Response& response) {
+    if (request.path == "/robots.txt") return response.set_redirect("/moved/1");
+    if (request.path == "/moved/1") return response.set_redirect("/moved/2", 301);
+    response.set_content("User-agent: *\nDisallow: /agencies\n", "text/plain");
+  });
+  const RobotsVerdict verdict = check_robots(site.page(), kQuickProfile);
+  EXPECT_FALSE(verdict.allowed);
+  EXPECT_EQ(verdict.reason, "This URL is disallowed by the website's robots.txt rules");
+
+  site.answer([](const httplib::Request& request, httplib::Response& response) {
+    if (request.path == "/robots.txt") return response.set_redirect("/gone");
+    response.status = 404;
+  });
+  EXPECT_EQ(check_robots(site.page(), kQuickProfile).reason, "No robots.txt restrictions found");
+
+  site.answer([](const httplib::Request&, httplib::Response& response) { response.set_redirect("/robots.txt"); });
+  const RobotsVerdict loop = check_robots(site.page(), kQuickProfile);
+  EXPECT_FALSE(loop.allowed);
+  EXPECT_EQ(loop.reason.rfind("Could not verify robots.txt: ", 0), 0u) << loop.reason;
+}
+
+TEST(CheckRobots, DecodesTheDeclaredCharacterSet) {
+  RobotsSite site;
+  site.answer(200, "User-agent: *\nDisallow: /caf\xe9\n", "text/plain; charset=ISO-8859-1");
+  EXPECT_FALSE(check_robots(site.page("/caf\xc3\xa9/menu"), kQuickProfile).allowed);
+  EXPECT_TRUE(check_robots(site.page("/cafe"), kQuickProfile).allowed);
+}
+
+TEST(CheckRobots, OddBodiesStillGiveTheRulesVerdict) {
+  RobotsSite site;
+  std::string garbage;
+  for (int i = 0; i < 100000; ++i) garbage += static_cast<char>((i * 131) % 256);
+  site.answer(200, garbage, "text/plain");
+  EXPECT_EQ(check_robots(site.page(), kQuickProfile).reason, "Allowed by robots.txt");
+
+  std::string large = "User-agent: *\n";
+  while (large.size() < 10 * 1024 * 1024) large += "Disallow: /some/long/private/path/segment\n";
+  large += "Disallow: /agencies\n";
+  site.answer(200, large, "text/plain");
+  EXPECT_EQ(check_robots(site.page(), kQuickProfile).reason,
+            "This URL is disallowed by the website's robots.txt rules");
+
+  site.answer(200, "User-agent: *\nDisallow: /" + std::string(50000, '*') + "x$\n", "text/plain");
+  EXPECT_TRUE(check_robots(site.page(), kQuickProfile).allowed);
+}
+
+// A listening socket that never accepts: the connection opens and then nothing is ever said.
+class SilentListener {
+ public:
+  SilentListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 8) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      ADD_FAILURE() << "could not open a loopback listener";
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentListener() { close(); }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  std::string page() const { return "http://127.0.0.1:" + std::to_string(port_) + "/x"; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST(CheckRobots, NetworkFailuresRefuseWithTheClientsReason) {
+  SilentListener stalled;
+  const RobotsVerdict silent =
+      check_robots(stalled.page(), {std::chrono::milliseconds(2000), std::chrono::milliseconds(300)});
+  EXPECT_FALSE(silent.allowed);
+  EXPECT_EQ(silent.reason.rfind("Could not verify robots.txt: Read timed out", 0), 0u) << silent.reason;
+
+  SilentListener closed;
+  const std::string refused_page = closed.page();
+  closed.close();
+  const RobotsVerdict refused = check_robots(refused_page, kQuickProfile);
+  EXPECT_FALSE(refused.allowed);
+  EXPECT_EQ(refused.reason.rfind("Could not verify robots.txt: ", 0), 0u) << refused.reason;
+  EXPECT_EQ(refused.reason.find("  "), std::string::npos) << refused.reason;
+  EXPECT_EQ(refused.reason.find('\n'), std::string::npos) << refused.reason;
+
+  for (const std::string bad : {"https://[bad/x", "ftp://127.0.0.1/x", "not a url"}) {
+    const RobotsVerdict malformed = check_robots(bad, kQuickProfile);
+    EXPECT_FALSE(malformed.allowed) << bad;
+    EXPECT_EQ(malformed.reason.rfind("Could not verify robots.txt: ", 0), 0u) << malformed.reason;
+  }
+}
+
+}  // namespace
+}  // namespace ft

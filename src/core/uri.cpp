@@ -322,7 +322,9 @@ std::string resolve_reference(std::string_view base_text, std::string_view refer
   target.fragment = reference.fragment;
   target.has_fragment = reference.has_fragment;
   const std::string reference_path = full_path(reference);
-  if (reference.has_netloc) {
+  // An empty network location ("//" or "///path") keeps the base's host, as the usual URL
+  // libraries do, instead of producing an address without a host.
+  if (reference.has_netloc && !reference.netloc.empty()) {
     target.authority = reference.netloc;
     target.has_authority = true;
     target.path = remove_dot_segments(reference_path);

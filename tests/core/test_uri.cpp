@@ -190,6 +190,9 @@ INSTANTIATE_TEST_SUITE_P(
         // same scheme with a network location: dot segments still go
         LenientResolution{"https://x.com/a", "https://y.com/p/./q/../r", "https://y.com/p/r"},
         LenientResolution{"https://x.com/a", "//cdn.x.com/s/../i.png", "https://cdn.x.com/i.png"},
+        // an empty network location keeps the base's host
+        LenientResolution{"https://x.com/a/b", "///g", "https://x.com/g"},
+        LenientResolution{"https://x.com/a/b?q#f", "//", "https://x.com/a/b?q"},
         // a base without a path, and a guessed path at the root of the base
         LenientResolution{"https://x.com", "contact", "https://x.com/contact"},
         LenientResolution{"https://x.com/about/team?x=1#y", "/contact-us", "https://x.com/contact-us"},

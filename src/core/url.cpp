@@ -20,11 +20,28 @@ namespace {
 constexpr std::string_view kTrimmedPunctuation = "\"'<>()[]{}.,;";
 constexpr size_t kMaxLabelLength = 63;
 
+// The network location of text that may or may not begin with a scheme and "//".
+std::string_view authority_of(std::string_view text) {
+  const size_t slashes = text.find("//");
+  const size_t first_delimiter = text.find_first_of("/?#");
+  if (slashes == std::string_view::npos || slashes != first_delimiter) return text.substr(0, first_delimiter);
+  const std::string_view rest = text.substr(slashes + 2);
+  return rest.substr(0, rest.find_first_of("/?#"));
+}
+
 std::string_view trim_punctuation(std::string_view text) {
   const size_t first = text.find_first_not_of(kTrimmedPunctuation);
   if (first == std::string_view::npos) return {};
   const size_t last = text.find_last_not_of(kTrimmedPunctuation);
-  return text.substr(first, last - first + 1);
+  std::string_view trimmed = text.substr(first, last - first + 1);
+  // "http://[::1]" would lose the bracket that closes its host and become unreadable.
+  const std::string_view authority = authority_of(trimmed);
+  const bool authority_ends_text = authority.data() + authority.size() == trimmed.data() + trimmed.size();
+  if (authority_ends_text && last + 1 < text.size() && text[last + 1] == ']' &&
+      authority.find('[') != std::string_view::npos && authority.find(']') == std::string_view::npos) {
+    trimmed = text.substr(first, last - first + 2);
+  }
+  return trimmed;
 }
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view lower_prefix) {
@@ -112,6 +129,8 @@ std::optional<std::string> label_to_ascii(std::string_view label) {
     if (!has_valid_label_length(label)) return std::nullopt;
     return std::string(label);
   }
+  // The conversion reads a C string; a NUL would silently cut the label short.
+  if (label.find('\0') != std::string_view::npos) return std::nullopt;
   const std::string input(label);
   char* converted = nullptr;
   const int status = idna_to_ascii_8z(input.c_str(), &converted, IDNA_ALLOW_UNASSIGNED);

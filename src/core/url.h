@@ -10,8 +10,9 @@ namespace ft {
 // or empty text when it is not a usable website address. Never throws.
 //
 // A bracketed IPv6 host is written back in brackets ("https://[::1]:8080/") so that the HTTP
-// client and the browser read the same host; IPvFuture forms and IPv6 zone identifiers are
-// rejected because neither of them can open such an address.
+// client and the browser read the same host, and keeps its closing bracket when it ends the
+// text; IPvFuture forms and IPv6 zone identifiers are rejected because the browser cannot open
+// such an address.
 std::string normalize_url(std::string_view url);
 
 // Latitude and longitude, as written, from the first "@lat,lng" of a map address (both with a

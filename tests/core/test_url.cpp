@@ -118,6 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         NormalizeCase{std::string("https://") + std::string(60, 'a') + "\u00FC.de", ""},  // too long as ACE
         NormalizeCase{"https://\u00FC", ""},                            // one label only
         NormalizeCase{"https://ex\u2100mple.com", ""},                  // NFKC smuggles in a "/"
+        NormalizeCase{std::string("https://\u00FC\0x.com", 16), ""},  // a NUL inside a label
         NormalizeCase{"https://bad\xFFhost.com", ""},                   // not UTF-8: replacement character
         NormalizeCase{"https://example.com/\xFF", "https://example.com/\uFFFD"}));
 
@@ -128,8 +129,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // without a scheme the opening bracket is trimmed as punctuation
                       NormalizeCase{"[::1]:8443/a", ""},
                       NormalizeCase{"https://[::ffff:10.0.0.1]/", "https://[::ffff:10.0.0.1]/"},
-                      // the closing bracket is trimmed when it ends the text, leaving it unbalanced
-                      NormalizeCase{"http://[::1]", ""}, NormalizeCase{"https://[::1/", ""},
+                      // the bracket that closes a host at the end of the text survives the trimming
+                      NormalizeCase{"http://[::1]", "http://[::1]/"},
+                      NormalizeCase{"(http://[::1]).", "http://[::1]/"},
+                      NormalizeCase{"//[::1]]", "https://[::1]/"}, NormalizeCase{"https://[::1/", ""},
+                      NormalizeCase{"https://example.com/a[b]", "https://example.com/a[b"},
                       NormalizeCase{"https://[1.2.3.4]/", ""}, NormalizeCase{"https://[v1.abc]/", ""},
                       NormalizeCase{"https://[fe80::1%25eth0]/", ""}, NormalizeCase{"https://ex]ample.com/", ""},
                       NormalizeCase{"https://[::1]x/", ""}));

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "browser/browser.h"
+#include "browser/chromium_process.h"
+#include "browser/loopback_site.h"
+
+namespace ft::browser {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+std::size_t open_descriptor_count() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+// Live processes whose process group is `group` (the browser and its helpers).
+std::set<int> processes_in_group(int group) {
+  std::set<int> members;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // After the command's closing parenthesis: state, parent, process group.
+    const auto after = line.rfind(')');
+    if (after == std::string::npos) continue;
+    std::istringstream rest(line.substr(after + 2));
+    char state = 0;
+    int parent = 0, pgrp = 0;
+    rest >> state >> parent >> pgrp;
+    if (pgrp == group && state != 'Z') members.insert(std::stoi(name));
+  }
+  return members;
+}
+
+fs::path profile_directory_of(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+  const std::string prefix = "--user-data-dir=";
+  for (std::string arg; std::getline(in, arg, '\0');) {
+    if (arg.rfind(prefix, 0) == 0) return arg.substr(prefix.size());
+  }
+  return {};
+}
+
+// Sets an environment variable for one scope.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const std::string& value) : name_(name) { ::setenv(name, value.c_str(), 1); }
+  ~ScopedEnvironment() { ::unsetenv(name_); }
+
+ private:
+  const char* name_;
+};
+
+TEST(BrowserLaunch, StartsAnswersAndLeavesNoProcessProfileOrDescriptorBehind) {
+  const std::size_t descriptors_before = open_descriptor_count();
+  auto browser = Browser::launch();
+  const int pid = browser->process_id();
+  EXPECT_NE(browser->version().find("Chrome/"), std::string::npos);
+  EXPECT_FALSE(processes_in_group(pid).empty());
+  const fs::path profile = profile_directory_of(pid);
+  ASSERT_FALSE(profile.empty());
+  EXPECT_TRUE(fs::is_directory(profile));
+  {
+    auto context = browser->new_context();
+    auto page = context->new_page();
+    EXPECT_EQ(page->url(), "about:blank");
+  }
+  browser->close();
+
+  EXPECT_EQ(processes_in_group(pid), std::set<int>{});
+  EXPECT_FALSE(fs::exists(profile));
+  EXPECT_FALSE(fs::exists(profile.parent_path()));
+  browser.reset();
+  EXPECT_EQ(open_descriptor_count(), descriptors_before);
+}
+
+TEST(BrowserLaunch, UsesTheChromiumInTheBrowsersFolderWhenOneIsNamed) {
+  const fs::path folder = fs::temp_directory_path() / ("ferntrace-test-browsers-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  {
+    ScopedEnvironment variable(kBrowsersPathVariable, folder.string());
+    try {
+      Browser::launch();
+      ADD_FAILURE() << "launch without a chromium in the named folder succeeded";
+    } catch (const BrowserError& error) {
+      EXPECT_NE(std::string(error.what()).find(folder.string()), std::string::npos) << error.what();
+    }
+
+    // A "browser" that dies at once: its last error lines explain the failed launch.
+    const fs::path fake = folder / "chromium";
+    std::ofstream(fake) << "#!/bin/sh\necho 'first line' >&2\necho 'cannot open display' >&2\nexit 1\n";
+    fs::permissions(fake, fs::perms::owner_all);
+    try {
+      Browser::launch({.timeout = milliseconds(20000)});
+      ADD_FAILURE() << "launch of an exiting browser succeeded";
+    } catch (const BrowserError& error) {
+      const std::string message = error.what();
+      EXPECT_NE(message.find("Chromium exited before it was ready."), std::string::npos) << message;
+      EXPECT_NE(message.find("cannot open display"), std::string::npos) << message;
+    }
+  }
+  fs::remove_all(folder);
+}
+
+TEST(BrowserLaunch, ABrowserKilledMidCallFailsThePendingCallAtOnce) {
+  auto browser = Browser::launch();
+  auto context = browser->new_context();
+  auto page = context->new_page();
+  const auto started = std::chrono::steady_clock::now();
+  auto pending =
+      std::async(std::launch::async, [&] { return page->evaluate("new Promise(() => {})", milliseconds(120000)); });
+  std::this_thread::sleep_for(milliseconds(300));
+  ASSERT_EQ(::kill(browser->process_id(), SIGKILL), 0);
+  try {
+    pending.get();
+    ADD_FAILURE() << "a call on a killed browser returned";
+  } catch (const BrowserError& error) {
+    EXPECT_NE(std::string(error.what()).find("closed the DevTools connection"), std::string::npos) << error.what();
+  }
+  // Far below the call's own two-minute deadline.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+  EXPECT_THROW(page->url(), BrowserError);
+  EXPECT_THROW(context->new_page(), BrowserError);
+}
+
+TEST(BrowserLaunch, VisibleWindowUnderADisplay) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display to show a window on";
+  testing::LoopbackSite site;
+  site.page("/", "<title>Visible</title><p>shown</p>");
+  auto browser = Browser::launch({.headless = false, .slow_motion = milliseconds(20)});
+  auto context = browser->new_context({.viewport = {900, 640}});
+  auto page = context->new_page();
+  page->navigate(site.url("/"), milliseconds(30000));
+  EXPECT_EQ(page->text("p", milliseconds(5000)), "shown");
+  EXPECT_EQ(page->evaluate("[innerWidth, innerHeight]"), nlohmann::json::parse("[900, 640]"));
+}
+
+}  // namespace
+}  // namespace ft::browser

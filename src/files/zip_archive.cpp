@@ -27,7 +27,9 @@ std::string reason_of(int code) {
 ZipArchive::ZipArchive(const std::filesystem::path& path) : path_(path) {
   int code = 0;
   archive_ = zip_open(path.c_str(), ZIP_RDONLY, &code);
-  if (!archive_) throw FileError("Cannot read " + path.string() + ": " + reason_of(code));
+  if (!archive_) {
+    throw FileError("Cannot read " + path.string() + ": it is damaged or not a zip file (" + reason_of(code) + ")");
+  }
 }
 
 ZipArchive::~ZipArchive() { zip_discard(archive_); }

@@ -1,0 +1,126 @@
+#include "files/csv_reader.h"
+
+#include "files/file_bytes.h"
+#include "files/file_error.h"
+#include "files/utf8_text.h"
+
+namespace ft {
+
+namespace {
+
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+std::size_t line_number_at(std::string_view text, std::size_t offset) {
+  std::size_t line = 1;
+  for (std::size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= offset || text[i + 1] != '\n'))) ++line;
+  }
+  return line;
+}
+
+// Reads one record from `offset`, leaving `offset` after its line break.
+class RecordParser {
+ public:
+  RecordParser(std::string_view text, const std::filesystem::path& path) : text_(text), path_(path) {}
+
+  bool at_end() const { return offset_ >= text_.size(); }
+  std::size_t line() const { return line_; }
+
+  // The fields of the next record; empty for a blank line.
+  std::vector<std::string> next() {
+    std::vector<std::string> fields;
+    if (at_line_break()) {
+      skip_line_break();
+      return fields;
+    }
+    const std::size_t record_line = line_;
+    std::string field;
+    bool quoted = false, at_field_start = true;
+    while (offset_ < text_.size()) {
+      const char c = text_[offset_];
+      if (quoted) {
+        if (c == '"') {
+          if (offset_ + 1 < text_.size() && text_[offset_ + 1] == '"') {
+            field += '"';
+            offset_ += 2;
+          } else {
+            quoted = false;
+            ++offset_;
+          }
+        } else {
+          if (c == '\n' || (c == '\r' && !(offset_ + 1 < text_.size() && text_[offset_ + 1] == '\n'))) ++line_;
+          field += c;
+          ++offset_;
+        }
+      } else if (c == '"' && at_field_start) {
+        // Quoting opens only at the start of a field; text after the closing quote joins the field.
+        quoted = true;
+        at_field_start = false;
+        ++offset_;
+      } else if (c == ',') {
+        fields.push_back(std::move(field));
+        field.clear();
+        at_field_start = true;
+        ++offset_;
+      } else if (at_line_break()) {
+        skip_line_break();
+        break;
+      } else {
+        field += c;
+        at_field_start = false;
+        ++offset_;
+      }
+    }
+    if (quoted) {
+      throw FileError(read_failure(path_, "the quoted field that starts on line " + std::to_string(record_line) +
+                                              " is never closed"));
+    }
+    fields.push_back(std::move(field));
+    return fields;
+  }
+
+ private:
+  bool at_line_break() const { return offset_ < text_.size() && (text_[offset_] == '\n' || text_[offset_] == '\r'); }
+
+  void skip_line_break() {
+    if (text_[offset_] == '\r' && offset_ + 1 < text_.size() && text_[offset_ + 1] == '\n') ++offset_;
+    ++offset_;
+    ++line_;
+  }
+
+  std::string_view text_;
+  const std::filesystem::path& path_;
+  std::size_t offset_ = 0;
+  std::size_t line_ = 1;
+};
+
+}  // namespace
+
+std::vector<std::string> csv_values(std::string_view bytes, const std::filesystem::path& path) {
+  if (bytes.substr(0, byte_order_mark.size()) == byte_order_mark) bytes.remove_prefix(byte_order_mark.size());
+  if (const std::size_t invalid = first_invalid_utf8(bytes); invalid < bytes.size()) {
+    throw FileError(read_failure(path, "it is not UTF-8 text (line " + std::to_string(line_number_at(bytes, invalid)) +
+                                           "); save it as CSV UTF-8 and try again"));
+  }
+  std::vector<std::string> values;
+  std::size_t width = 0, first_line = 0;
+  RecordParser parser(bytes, path);
+  while (!parser.at_end()) {
+    const std::size_t line = parser.line();
+    std::vector<std::string> fields = parser.next();
+    if (fields.empty()) continue;
+    if (width == 0) {
+      width = fields.size();
+      first_line = line;
+    } else if (fields.size() > width) {
+      throw FileError(read_failure(path, "line " + std::to_string(line) + " has " + std::to_string(fields.size()) +
+                                             " fields, but line " + std::to_string(first_line) + " has " +
+                                             std::to_string(width)));
+    }
+    fields.resize(width);
+    for (auto& field : fields) values.push_back(std::move(field));
+  }
+  return values;
+}
+
+}  // namespace ft

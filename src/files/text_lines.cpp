@@ -1,0 +1,48 @@
+#include "files/text_lines.h"
+
+#include "files/utf8_text.h"
+
+namespace ft {
+
+namespace {
+
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+bool is_line_break(char32_t c) {
+  switch (c) {
+    case U'\n':
+    case U'\r':
+    case U'\v':
+    case U'\f':
+    case U'\x1C':
+    case U'\x1D':
+    case U'\x1E':
+    case U'\x85':
+    case U'\u2028':
+    case U'\u2029':
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> text_lines(std::string_view bytes) {
+  if (bytes.substr(0, byte_order_mark.size()) == byte_order_mark) bytes.remove_prefix(byte_order_mark.size());
+  const std::string text = drop_invalid_utf8(bytes);
+  std::vector<std::string> lines;
+  std::size_t line_start = 0, offset = 0;
+  while (offset < text.size()) {
+    const std::size_t break_start = offset;
+    const char32_t c = next_code_point(text, offset);
+    if (!is_line_break(c)) continue;
+    lines.emplace_back(text, line_start, break_start - line_start);
+    if (c == U'\r' && offset < text.size() && text[offset] == '\n') ++offset;
+    line_start = offset;
+  }
+  if (line_start < text.size()) lines.emplace_back(text, line_start);
+  return lines;
+}
+
+}  // namespace ft

@@ -1,0 +1,13 @@
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ft {
+
+// The non-empty cells of a workbook's first worksheet as texts, row by row and left to right.
+// The file's content decides between XLSX and XLS, whatever its name says. Raises FileError
+// naming the file when it is empty, neither kind of workbook, password-protected or damaged.
+std::vector<std::string> workbook_values(const std::filesystem::path& path);
+
+}  // namespace ft

@@ -1,0 +1,26 @@
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/app_paths.h"
+#include "ui/desktop.h"
+#include "ui/main_window.h"
+#include "ui/startup.h"
+
+int main(int argc, char** argv) {
+  const auto base_dir = ft::application_directory();
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Ferntrace");
+
+  ft::QtDesktop desktop;
+  auto window = ft::open_main_window(base_dir, base_dir / "assets", desktop);
+  if (!window) return EXIT_FAILURE;
+  window->resize(1250, 780);
+  window->show();
+  const int status = QApplication::exec();
+
+  // A worker may still be inside a page load or a website scan; it must not hold the process,
+  // so end at once instead of running destructors that would wait for it.
+  std::fflush(nullptr);
+  std::_Exit(status);
+}

@@ -1,0 +1,211 @@
+#include "ui/directory_tab.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "core/errors.h"
+#include "directory/catalogue.h"
+#include "store/database.h"
+#include "ui/desktop.h"
+#include "ui/export_action.h"
+#include "ui/not_available.h"
+#include "ui/record_table_model.h"
+#include "ui/styles.h"
+#include "ui/widget_factory.h"
+
+namespace ft {
+
+namespace {
+
+const std::vector<TableColumn> directory_cols{
+    {"Company", "name"},          {"Directory", "provider"},       {"Category", "category"},
+    {"Address", "address"},       {"Phone", "phone"},              {"Website", "website"},
+    {"Email", "email"},           {"Contact Page", "contact_page"}, {"Social Links", "social_links"},
+    {"Listing URL", "source_url"}, {"Status", "status"},
+};
+constexpr int company_column = 0;
+constexpr int listing_url_column = 9;
+
+struct SourceChoice {
+  const char* label;
+  const char* key;
+};
+constexpr SourceChoice source_choices[] = {
+    {"GoodFirms", "goodfirms"}, {"DesignRush", "designrush"}, {"Sortlist", "sortlist"}, {"Custom URL", "custom"}};
+
+}  // namespace
+
+DirectoryTab::DirectoryTab(TabContext context, StopFlag& directory_stop_event, QWidget* parent)
+    : QWidget(parent), context_(std::move(context)), directory_stop_event_(directory_stop_event) {
+  directory_progress_ = new QProgressBar;
+  directory_progress_->setObjectName("directory_progress");
+  directory_progress_->setRange(0, 100);
+  directory_progress_->setValue(0);
+  directory_status_ = new QLabel("Paste a public directory results URL to begin.");
+  directory_status_->setObjectName("directory_status");
+  directory_status_->setWordWrap(true);
+  model_ = new RecordTableModel(directory_cols, {company_column, listing_url_column}, this);
+  directory_table_ = make_result_table("directory_table", model_);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(build_page_box());
+  layout->addLayout(build_button_row());
+  layout->addWidget(directory_progress_);
+  layout->addWidget(directory_status_);
+  layout->addWidget(directory_table_);
+
+  connect(directory_source_, &QComboBox::currentIndexChanged, this, [this] { update_directory_url_preview(); });
+  connect(directory_country_, &QComboBox::currentIndexChanged, this, [this] { update_directory_url_preview(); });
+  connect(directory_keyword_, &QLineEdit::textChanged, this, [this] { update_directory_url_preview(); });
+  update_directory_url_preview();
+}
+
+QWidget* DirectoryTab::build_page_box() {
+  auto* box = new QGroupBox("Public Directory Page");
+  directory_source_ = new QComboBox;
+  directory_source_->setObjectName("directory_source");
+  for (const auto& choice : source_choices) directory_source_->addItem(choice.label, QString(choice.key));
+  directory_country_ = new QComboBox;
+  directory_country_->setObjectName("directory_country");
+  for (const auto& country : directory_country_names()) directory_country_->addItem(QString::fromStdString(country));
+  directory_keyword_ = new QLineEdit("SEO agencies");
+  directory_keyword_->setObjectName("directory_keyword");
+  directory_keyword_->setPlaceholderText("Example: SEO agencies");
+
+  directory_url_ = new QLineEdit;
+  directory_url_->setObjectName("directory_url");
+  directory_url_->setPlaceholderText("Generated automatically, or paste a results-page URL after selecting Custom URL");
+  directory_max_ = new QSpinBox;
+  directory_max_->setObjectName("directory_max");
+  directory_max_->setRange(1, 500);
+  directory_max_->setValue(50);
+  directory_enrich_ = new QCheckBox("Visit extracted company websites to find public emails, phones and social links");
+  directory_enrich_->setObjectName("directory_enrich");
+  directory_enrich_->setChecked(true);
+  auto* note = new QLabel(
+      "Only public pages allowed by robots.txt are scanned. The app does not bypass login, CAPTCHA, consent, access "
+      "controls, or rate limits. Website terms still apply.");
+  note->setObjectName("directory_note");
+  note->setWordWrap(true);
+  note->setStyleSheet("background:#fff8e8;border:1px solid #f5bd62;border-radius:6px;padding:8px;");
+
+  auto* selection_row = new QHBoxLayout;
+  selection_row->addWidget(new QLabel("Directory"));
+  selection_row->addWidget(directory_source_);
+  selection_row->addWidget(new QLabel("Country"));
+  selection_row->addWidget(directory_country_);
+  selection_row->addWidget(new QLabel("Service / Keyword"));
+  selection_row->addWidget(directory_keyword_);
+  auto* url_row = new QHBoxLayout;
+  url_row->addWidget(new QLabel("Results URL"));
+  url_row->addWidget(directory_url_);
+  url_row->addWidget(new QLabel("Max Leads"));
+  url_row->addWidget(directory_max_);
+
+  auto* layout = new QVBoxLayout(box);
+  layout->addLayout(selection_row);
+  layout->addLayout(url_row);
+  layout->addWidget(directory_enrich_);
+  layout->addWidget(note);
+  return box;
+}
+
+QLayout* DirectoryTab::build_button_row() {
+  directory_btn_ = make_button("directory_btn", "Start Directory Scan", styles::primary_button);
+  directory_stop_ = make_button("directory_stop", "Stop Scan", styles::stop_button);
+  directory_stop_->setEnabled(false);
+  auto* directory_csv = make_button("directory_csv", "Export CSV", styles::primary_button);
+  auto* directory_xlsx = make_button("directory_xlsx", "Export Excel", styles::primary_button);
+  connect(directory_btn_, &QPushButton::clicked, this, [this] { start_directory_scan(); });
+  connect(directory_stop_, &QPushButton::clicked, this, [this] { stop_directory_scan(); });
+  connect(directory_csv, &QPushButton::clicked, this, [this] { export_directory("csv"); });
+  connect(directory_xlsx, &QPushButton::clicked, this, [this] { export_directory("xlsx"); });
+
+  auto* row = new QHBoxLayout;
+  row->addWidget(directory_btn_);
+  row->addWidget(directory_stop_);
+  row->addStretch();
+  row->addWidget(directory_csv);
+  row->addWidget(directory_xlsx);
+  return row;
+}
+
+void DirectoryTab::add_directory_row(const DirectoryRow& row) {
+  model_->add_rows({model_->cells_of(to_record(row))});
+}
+
+void DirectoryTab::add_directory_rows(const std::vector<Record>& rows) {
+  std::vector<RecordTableModel::Cells> cells;
+  cells.reserve(rows.size());
+  for (const auto& row : rows) cells.push_back(model_->cells_of(row));
+  model_->add_rows(std::move(cells));
+}
+
+void DirectoryTab::export_directory(const QString& extension) {
+  export_with_feedback(context_.db.get_directory_leads(),
+                       {context_.base_dir / "exports", "directory_leads", extension,
+                        "No directory leads have been saved yet."},
+                       context_.desktop, this);
+}
+
+void DirectoryTab::update_directory_url_preview() {
+  const QString key = directory_source_->currentData().toString();
+  const bool custom = key == "custom";
+  directory_country_->setEnabled(!custom);
+  directory_keyword_->setEnabled(true);
+  directory_url_->setReadOnly(!custom);
+  if (custom) {
+    directory_keyword_->setPlaceholderText("Optional service label, for example: SEO agencies");
+    directory_status_->setText("Paste a public directory results URL and enter its service keyword or category.");
+    return;
+  }
+  directory_keyword_->setPlaceholderText("Example: SEO agencies");
+  try {
+    directory_url_->setText(QString::fromStdString(build_directory_url(
+        key.toStdString(), directory_country_->currentText().toStdString(), directory_keyword_->text().toStdString())));
+    directory_status_->setText("Ready. Review the generated URL, then start the directory scan.");
+  } catch (const InvalidArgument& refusal) {
+    directory_url_->clear();
+    directory_status_->setText(QString::fromUtf8(refusal.what()));
+  }
+}
+
+void DirectoryTab::start_directory_scan() { show_job_not_available(context_.desktop, this, "The directory scan"); }
+
+void DirectoryTab::stop_directory_scan() { show_job_not_available(context_.desktop, this, "The directory scan"); }
+
+void DirectoryTab::set_directory_running(bool running) {
+  directory_btn_->setEnabled(!running);
+  directory_url_->setEnabled(!running);
+  directory_source_->setEnabled(!running);
+  directory_stop_->setEnabled(running);
+  if (running) {
+    directory_country_->setEnabled(false);
+    directory_keyword_->setEnabled(false);
+  } else {
+    update_directory_url_preview();
+  }
+}
+
+void DirectoryTab::set_directory_progress(int percent) { directory_progress_->setValue(percent); }
+
+void DirectoryTab::set_directory_log(const QString& message) { directory_status_->setText(message); }
+
+void DirectoryTab::on_directory_done(const QString& message) {
+  set_directory_running(false);
+  directory_status_->setText(message);
+  directory_thread_.release();
+}
+
+int DirectoryTab::row_count() const { return model_->rowCount(); }
+
+}  // namespace ft

@@ -1,0 +1,95 @@
+#include "ui/main_window.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "ui/directory_tab.h"
+#include "ui/header_bar.h"
+#include "ui/maps_tab.h"
+#include "ui/website_tab.h"
+
+namespace ft {
+
+MainWindow::MainWindow(std::filesystem::path base_dir, std::filesystem::path assets_dir, Desktop& desktop,
+                       QWidget* parent)
+    : QMainWindow(parent), base_dir_(std::move(base_dir)), db_(base_dir_ / "data" / "leads.db") {
+  setWindowTitle("Ferntrace");
+  build_ui(assets_dir, desktop);
+  connect_signals();
+  load_existing();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::build_ui(const std::filesystem::path& assets_dir, Desktop& desktop) {
+  auto* root = new QWidget;
+  auto* layout = new QVBoxLayout(root);
+  layout->addWidget(new HeaderBar(assets_dir, desktop));
+
+  auto* note = new QLabel(
+      "Search business leads responsibly. The app does not bypass CAPTCHA, login walls, rate limits, or protected "
+      "data.");
+  note->setObjectName("note");
+  note->setStyleSheet("background:#fff8e8;border:1px solid #f5bd62;border-radius:6px;padding:9px;");
+  layout->addWidget(note);
+
+  tabs_ = new QTabWidget;
+  tabs_->setObjectName("tabs");
+  const TabContext context{base_dir_, db_, desktop};
+  maps_tab_ = new MapsTab(context, maps_stop_event_, maps_extraction_stop_event_);
+  website_tab_ = new WebsiteTab(context, scan_stop_event_);
+  directory_tab_ = new DirectoryTab(context, directory_stop_event_);
+  tabs_->addTab(maps_tab_, "Google Leads");
+  tabs_->addTab(website_tab_, "Website Contact Finder");
+  tabs_->addTab(directory_tab_, "Directory Extractor");
+  tabs_->setCurrentIndex(0);
+  layout->addWidget(tabs_, 1);
+  setCentralWidget(root);
+}
+
+void MainWindow::connect_signals() {
+  // Each connection names the receiving tab, so a worker's emission is queued to the GUI thread.
+  connect(&signals_, &Signals::log, this, &MainWindow::log);
+  connect(&signals_, &Signals::lead, maps_tab_, &MapsTab::add_lead_row);
+  connect(&signals_, &Signals::maps_phase, maps_tab_, &MapsTab::set_maps_phase);
+  connect(&signals_, &Signals::maps_done, maps_tab_, &MapsTab::on_maps_done);
+  connect(&signals_, &Signals::scan, website_tab_, &WebsiteTab::add_scan_row);
+  connect(&signals_, &Signals::scan_progress, website_tab_, &WebsiteTab::set_scan_progress);
+  connect(&signals_, &Signals::scan_log, website_tab_, &WebsiteTab::set_scan_log);
+  connect(&signals_, &Signals::scan_done, website_tab_, &WebsiteTab::on_scan_done);
+  connect(&signals_, &Signals::directory, directory_tab_, &DirectoryTab::add_directory_row);
+  connect(&signals_, &Signals::directory_progress, directory_tab_, &DirectoryTab::set_directory_progress);
+  connect(&signals_, &Signals::directory_log, directory_tab_, &DirectoryTab::set_directory_log);
+  connect(&signals_, &Signals::directory_done, directory_tab_, &DirectoryTab::on_directory_done);
+}
+
+void MainWindow::load_existing() {
+  // The store reads newest first; the tables show the oldest at the top.
+  auto leads = db_.get_leads();
+  auto scans = db_.get_scans();
+  auto directory_rows = db_.get_directory_leads();
+  std::reverse(leads.begin(), leads.end());
+  std::reverse(scans.begin(), scans.end());
+  std::reverse(directory_rows.begin(), directory_rows.end());
+  maps_tab_->add_lead_rows(leads);
+  website_tab_->add_scan_rows(scans);
+  directory_tab_->add_directory_rows(directory_rows);
+  log(QString("Loaded %1 existing leads from database.").arg(leads.size()));
+}
+
+void MainWindow::log(const QString& message) { maps_tab_->log(message); }
+
+const std::string& MainWindow::maps_phase() const { return maps_tab_->maps_phase(); }
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  maps_stop_event_.set();
+  maps_extraction_stop_event_.set();
+  scan_stop_event_.set();
+  directory_stop_event_.set();
+  event->accept();
+}
+
+}  // namespace ft

@@ -1,0 +1,66 @@
+#pragma once
+// The one window: header, responsible-use note and the three job tabs, fed from the store at
+// construction and by the workers through the Signals bridge.
+#include <QMainWindow>
+#include <QString>
+#include <filesystem>
+#include <string>
+
+#include "core/stop_flag.h"
+#include "store/database.h"
+#include "ui/signals.h"
+
+class QTabWidget;
+
+namespace ft {
+
+class Desktop;
+class DirectoryTab;
+class MapsTab;
+class WebsiteTab;
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+ public:
+  // Opens (and if need be creates) data/leads.db under base_dir and loads every stored result;
+  // throws the store's error when the database cannot be opened. Icons come from assets_dir.
+  MainWindow(std::filesystem::path base_dir, std::filesystem::path assets_dir, Desktop& desktop,
+             QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  void log(const QString& message);
+
+  const std::filesystem::path& base_dir() const { return base_dir_; }
+  const Database& db() const { return db_; }
+  Signals& signals() { return signals_; }
+  const std::string& maps_phase() const;
+  const StopFlag& maps_stop_event() const { return maps_stop_event_; }
+  const StopFlag& maps_extraction_stop_event() const { return maps_extraction_stop_event_; }
+  const StopFlag& scan_stop_event() const { return scan_stop_event_; }
+  const StopFlag& directory_stop_event() const { return directory_stop_event_; }
+  MapsTab& maps_tab() { return *maps_tab_; }
+  WebsiteTab& website_tab() { return *website_tab_; }
+  DirectoryTab& directory_tab() { return *directory_tab_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void connect_signals();
+  void build_ui(const std::filesystem::path& assets_dir, Desktop& desktop);
+  void load_existing();
+
+  std::filesystem::path base_dir_;
+  Database db_;
+  StopFlag maps_stop_event_;
+  StopFlag maps_extraction_stop_event_;
+  StopFlag scan_stop_event_;
+  StopFlag directory_stop_event_;
+  Signals signals_;
+  QTabWidget* tabs_ = nullptr;
+  MapsTab* maps_tab_ = nullptr;
+  WebsiteTab* website_tab_ = nullptr;
+  DirectoryTab* directory_tab_ = nullptr;
+};
+
+}  // namespace ft

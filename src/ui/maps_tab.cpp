@@ -1,0 +1,182 @@
+#include "ui/maps_tab.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTime>
+#include <QVBoxLayout>
+
+#include "ui/desktop.h"
+#include "ui/export_action.h"
+#include "ui/not_available.h"
+#include "ui/record_table_model.h"
+#include "ui/styles.h"
+#include "ui/widget_factory.h"
+
+namespace ft {
+
+namespace {
+
+const std::vector<TableColumn> lead_columns{
+    {"Name", "name"},          {"Category", "category"},         {"Address", "address"},
+    {"Phone", "phone"},        {"Website", "website"},           {"Email", "email"},
+    {"Contact Page", "contact_page"}, {"Social Links", "social_links"}, {"Rating", "rating"},
+    {"Reviews", "review_count"}, {"Maps URL", "maps_url"},       {"Keyword", "keyword"},
+    {"Location", "location"},
+};
+
+QString plural_s(int count) { return count == 1 ? "" : "s"; }
+
+}  // namespace
+
+MapsTab::MapsTab(TabContext context, StopFlag& maps_stop_event, StopFlag& maps_extraction_stop_event,
+                 QWidget* parent)
+    : QWidget(parent),
+      context_(std::move(context)),
+      maps_stop_event_(maps_stop_event),
+      maps_extraction_stop_event_(maps_extraction_stop_event) {
+  progress_ = new QProgressBar;
+  progress_->setObjectName("progress");
+  progress_->setRange(0, 100);
+  progress_->setValue(0);
+
+  model_ = new RecordTableModel(lead_columns, {}, this);
+  leads_table_ = make_result_table("leads_table", model_);
+
+  log_box_ = new QPlainTextEdit;
+  log_box_->setObjectName("log_box");
+  log_box_->setReadOnly(true);
+  log_box_->setMaximumHeight(150);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(build_search_box());
+  layout->addLayout(build_button_row());
+  layout->addWidget(progress_);
+  layout->addWidget(leads_table_);
+  layout->addWidget(log_box_);
+}
+
+QWidget* MapsTab::build_search_box() {
+  auto* box = new QGroupBox("Google Leads Search");
+  keyword_ = new QLineEdit;
+  keyword_->setObjectName("keyword");
+  keyword_->setPlaceholderText("Example: SEO agency");
+  location_ = new QLineEdit;
+  location_->setObjectName("location");
+  location_->setPlaceholderText("Example: New York");
+  max_results_ = new QSpinBox;
+  max_results_->setObjectName("max_results");
+  max_results_->setRange(1, 5000);
+  max_results_->setValue(25);
+  enrich_ = new QCheckBox("Find public emails, phones, contact pages and social links from business websites");
+  enrich_->setObjectName("enrich");
+  enrich_->setChecked(true);
+
+  auto* inputs = new QHBoxLayout;
+  inputs->addWidget(new QLabel("Keyword"));
+  inputs->addWidget(keyword_);
+  inputs->addWidget(new QLabel("Location"));
+  inputs->addWidget(location_);
+  inputs->addWidget(new QLabel("Max Leads"));
+  inputs->addWidget(max_results_);
+  auto* layout = new QVBoxLayout(box);
+  layout->addLayout(inputs);
+  layout->addWidget(enrich_);
+  return box;
+}
+
+QLayout* MapsTab::build_button_row() {
+  start_btn_ = make_button("start_btn", "Start", styles::primary_button);
+  stop_btn_ = make_button("stop_btn", "Stop", styles::stop_button);
+  stop_btn_->setEnabled(false);
+  resume_btn_ = make_button("resume_btn", "Resume Last Search", styles::primary_button);
+  clear_maps_btn_ = make_button("clear_maps_btn", "Clear Results", styles::secondary_button);
+  auto* csv_btn = make_button("csv_btn", "Export CSV", styles::primary_button);
+  auto* xlsx_btn = make_button("xlsx_btn", "Export Excel", styles::primary_button);
+
+  connect(start_btn_, &QPushButton::clicked, this, [this] { start_maps(); });
+  connect(resume_btn_, &QPushButton::clicked, this, [this] { start_maps(); });
+  connect(stop_btn_, &QPushButton::clicked, this, [this] { stop_maps(); });
+  connect(clear_maps_btn_, &QPushButton::clicked, this, [this] { clear_maps_results(true); });
+  connect(csv_btn, &QPushButton::clicked, this, [this] { export_leads("csv"); });
+  connect(xlsx_btn, &QPushButton::clicked, this, [this] { export_leads("xlsx"); });
+
+  auto* row = new QHBoxLayout;
+  for (auto* button : {start_btn_, stop_btn_, resume_btn_, clear_maps_btn_}) row->addWidget(button);
+  row->addStretch();
+  row->addWidget(csv_btn);
+  row->addWidget(xlsx_btn);
+  return row;
+}
+
+void MapsTab::log(const QString& message) {
+  log_box_->appendPlainText("[" + QTime::currentTime().toString("HH:mm:ss") + "] " + message);
+}
+
+void MapsTab::add_lead_row(const Lead& lead) { model_->add_rows({model_->cells_of(to_record(lead))}); }
+
+void MapsTab::add_lead_rows(const std::vector<Record>& leads) {
+  std::vector<RecordTableModel::Cells> rows;
+  rows.reserve(leads.size());
+  for (const auto& lead : leads) rows.push_back(model_->cells_of(lead));
+  model_->add_rows(std::move(rows));
+}
+
+bool MapsTab::clear_maps_results(bool log_message) {
+  if (maps_thread_.is_running()) {
+    context_.desktop.information(this, "Search running",
+                                 "Please stop or wait for the current Google Leads search before clearing results.");
+    return false;
+  }
+  const int removed = model_->rowCount();
+  model_->clear_rows();
+  progress_->setValue(0);
+  if (log_message) {
+    log(QString("Cleared %1 visible Google lead%2. Saved duplicate memory was kept.").arg(removed).arg(plural_s(removed)));
+  }
+  return true;
+}
+
+std::vector<Record> MapsTab::visible_google_leads() const { return model_->records(); }
+
+void MapsTab::export_leads(const QString& extension) {
+  export_with_feedback(visible_google_leads(),
+                       {context_.base_dir / "exports", "google_leads_visible", extension,
+                        "No Google leads are currently visible. Start a search or reload saved leads first."},
+                       context_.desktop, this);
+}
+
+void MapsTab::start_maps() { show_job_not_available(context_.desktop, this, "The Google Leads search"); }
+
+void MapsTab::stop_maps() { show_job_not_available(context_.desktop, this, "The Google Leads search"); }
+
+void MapsTab::set_maps_phase(const QString& phase) {
+  maps_phase_ = phase.toStdString();
+  if (phase == "collecting") {
+    stop_btn_->setText("Stop collection");
+  } else if (phase == "extracting") {
+    stop_btn_->setText("Stop extraction");
+    stop_btn_->setEnabled(true);
+  }
+}
+
+void MapsTab::on_maps_done(const QString& message) {
+  log(message);
+  if (!maps_stop_event_.is_set() && !maps_extraction_stop_event_.is_set()) progress_->setValue(100);
+  maps_phase_ = "idle";
+  stop_btn_->setText("Stop");
+  for (auto* button : {start_btn_, resume_btn_, clear_maps_btn_}) button->setEnabled(true);
+  stop_btn_->setEnabled(false);
+  maps_thread_.release();
+}
+
+int MapsTab::row_count() const { return model_->rowCount(); }
+
+}  // namespace ft

@@ -1,0 +1,75 @@
+#pragma once
+// The "Google Leads" tab: search inputs, the visible leads, and the application's log box.
+#include <QString>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "core/record.h"
+#include "core/records.h"
+#include "core/stop_flag.h"
+#include "ui/job_worker.h"
+#include "ui/tab_context.h"
+
+class QCheckBox;
+class QLayout;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTableView;
+
+namespace ft {
+
+class RecordTableModel;
+
+class MapsTab : public QWidget {
+  Q_OBJECT
+ public:
+  MapsTab(TabContext context, StopFlag& maps_stop_event, StopFlag& maps_extraction_stop_event,
+          QWidget* parent = nullptr);
+
+  // Appends "[HH:MM:SS] message" to the log box, stamped now.
+  void log(const QString& message);
+  void add_lead_row(const Lead& lead);
+  // Stored leads, oldest first, appended in one batch.
+  void add_lead_rows(const std::vector<Record>& leads);
+  // False, with the "Search running" box, while a search runs.
+  bool clear_maps_results(bool log_message = true);
+  std::vector<Record> visible_google_leads() const;
+  void export_leads(const QString& extension);
+
+  void start_maps();
+  void stop_maps();
+  void set_maps_phase(const QString& phase);
+  void on_maps_done(const QString& message);
+
+  const std::string& maps_phase() const { return maps_phase_; }
+  int row_count() const;
+
+ private:
+  QWidget* build_search_box();
+  QLayout* build_button_row();
+
+  TabContext context_;
+  StopFlag& maps_stop_event_;
+  StopFlag& maps_extraction_stop_event_;
+  JobWorker maps_thread_;
+  std::string maps_phase_ = "idle";
+
+  QLineEdit* keyword_ = nullptr;
+  QLineEdit* location_ = nullptr;
+  QSpinBox* max_results_ = nullptr;
+  QCheckBox* enrich_ = nullptr;
+  QPushButton* start_btn_ = nullptr;
+  QPushButton* stop_btn_ = nullptr;
+  QPushButton* resume_btn_ = nullptr;
+  QPushButton* clear_maps_btn_ = nullptr;
+  QProgressBar* progress_ = nullptr;
+  RecordTableModel* model_ = nullptr;
+  QTableView* leads_table_ = nullptr;
+  QPlainTextEdit* log_box_ = nullptr;
+};
+
+}  // namespace ft

@@ -1,0 +1,62 @@
+#pragma once
+// A result table's rows, kept as UTF-8 texts in one flat array so that 100,000 rows stay small.
+// Rows may be looked up by key columns through a hash index, so that updating a row in place
+// does not scan the table. Cells are editable; edits stay in the view.
+#include <QAbstractTableModel>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/record.h"
+
+namespace ft {
+
+struct TableColumn {
+  const char* header;
+  const char* field;
+};
+
+class RecordTableModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  using Cells = std::vector<std::string>;  // one row, in column order
+
+  // Without key columns every added row is appended.
+  RecordTableModel(std::vector<TableColumn> columns, std::vector<int> key_columns, QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+  // The cells a record fills: each column's field as text, empty when the record lacks it.
+  Cells cells_of(const Record& record) const;
+  // Each row replaces the first row, from the top, whose key cells hold the same texts, or is
+  // appended at the bottom; one batch is one insertion for the views.
+  void add_rows(std::vector<Cells> rows);
+  // The first row whose key cells equal those of the given cells, or -1.
+  int find_row(const Cells& cells) const;
+  void clear_rows();
+
+  const std::string& cell(int row, int column) const;
+  // One record per row, in row order, keyed by the columns' field names.
+  std::vector<Record> records() const;
+
+ private:
+  template <class CellAt>
+  std::string make_key(CellAt cell_at) const;
+  std::string key_of(const Cells& cells) const;
+  std::string key_of_row(int row) const;
+  void index_row(const std::string& key, int row);
+  void unindex_row(const std::string& key, int row);
+
+  std::vector<TableColumn> columns_;
+  std::vector<int> key_columns_;
+  std::vector<std::string> cells_;  // row-major
+  int row_count_ = 0;
+  std::unordered_map<std::string, std::vector<int>> rows_by_key_;  // row numbers ascending
+};
+
+}  // namespace ft

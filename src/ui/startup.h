@@ -1,0 +1,17 @@
+#pragma once
+// Everything between the application directory and a window ready to show.
+#include <filesystem>
+#include <memory>
+
+namespace ft {
+
+class Desktop;
+class MainWindow;
+
+// Creates data/ and exports/ under base_dir and builds the window. When a folder cannot be
+// created or the database cannot be opened, shows an error box that tells the operator what
+// to do and returns nothing; the caller then exits without a window.
+std::unique_ptr<MainWindow> open_main_window(const std::filesystem::path& base_dir,
+                                             const std::filesystem::path& assets_dir, Desktop& desktop);
+
+}  // namespace ft

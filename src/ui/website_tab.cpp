@@ -1,0 +1,135 @@
+#include "ui/website_tab.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "store/database.h"
+#include "ui/desktop.h"
+#include "ui/export_action.h"
+#include "ui/not_available.h"
+#include "ui/record_table_model.h"
+#include "ui/styles.h"
+#include "ui/widget_factory.h"
+
+namespace ft {
+
+namespace {
+
+const std::vector<TableColumn> scan_cols{
+    {"Website", "website"},           {"Email", "email"},   {"Phone", "phone"}, {"Contact Page", "contact_page"},
+    {"Social Links", "social_links"}, {"Status", "status"},
+};
+constexpr int website_column = 0;
+
+}  // namespace
+
+WebsiteTab::WebsiteTab(TabContext context, StopFlag& scan_stop_event, QWidget* parent)
+    : QWidget(parent), context_(std::move(context)), scan_stop_event_(scan_stop_event) {
+  scan_progress_ = new QProgressBar;
+  scan_progress_->setObjectName("scan_progress");
+  scan_progress_->setRange(0, 100);
+  scan_progress_->setValue(0);
+  scan_log_ = new QLabel("Upload a website list to begin.");
+  scan_log_->setObjectName("scan_log");
+  scan_log_->setWordWrap(true);
+  model_ = new RecordTableModel(scan_cols, {website_column}, this);
+  scan_table_ = make_result_table("scan_table", model_);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(build_upload_box());
+  layout->addLayout(build_button_row());
+  layout->addWidget(scan_progress_);
+  layout->addWidget(scan_log_);
+  layout->addWidget(scan_table_);
+}
+
+QWidget* WebsiteTab::build_upload_box() {
+  auto* box = new QGroupBox("Upload Websites");
+  website_file_ = new QLineEdit;
+  website_file_->setObjectName("website_file");
+  website_file_->setPlaceholderText("Upload a .txt, .csv, .xlsx, or .xls file");
+  upload_btn_ = make_button("upload_btn", "Upload File", styles::primary_button);
+  connect(upload_btn_, &QPushButton::clicked, this, [this] { pick_website_file(); });
+
+  auto* file_row = new QHBoxLayout;
+  file_row->addWidget(new QLabel("Website list"));
+  file_row->addWidget(website_file_);
+  file_row->addWidget(upload_btn_);
+  auto* layout = new QVBoxLayout(box);
+  layout->addLayout(file_row);
+  layout->addWidget(new QLabel("The app scans public home, contact, about and team pages for emails, phones and social links."));
+  return box;
+}
+
+QLayout* WebsiteTab::build_button_row() {
+  scan_btn_ = make_button("scan_btn", "Start Scan", styles::primary_button);
+  scan_stop_ = make_button("scan_stop", "Stop Scan", styles::stop_button);
+  scan_stop_->setEnabled(false);
+  auto* scan_csv = make_button("scan_csv", "Export CSV", styles::primary_button);
+  auto* scan_xlsx = make_button("scan_xlsx", "Export Excel", styles::primary_button);
+  connect(scan_btn_, &QPushButton::clicked, this, [this] { start_scan(); });
+  connect(scan_stop_, &QPushButton::clicked, this, [this] { stop_scan(); });
+  connect(scan_csv, &QPushButton::clicked, this, [this] { export_scans("csv"); });
+  connect(scan_xlsx, &QPushButton::clicked, this, [this] { export_scans("xlsx"); });
+
+  auto* row = new QHBoxLayout;
+  row->addWidget(scan_btn_);
+  row->addWidget(scan_stop_);
+  row->addStretch();
+  row->addWidget(scan_csv);
+  row->addWidget(scan_xlsx);
+  return row;
+}
+
+void WebsiteTab::add_scan_row(const ScanRow& row) { model_->add_rows({model_->cells_of(to_record(row))}); }
+
+void WebsiteTab::add_scan_rows(const std::vector<Record>& rows) {
+  std::vector<RecordTableModel::Cells> cells;
+  cells.reserve(rows.size());
+  for (const auto& row : rows) cells.push_back(model_->cells_of(row));
+  model_->add_rows(std::move(cells));
+}
+
+void WebsiteTab::export_scans(const QString& extension) {
+  export_with_feedback(context_.db.get_scans(),
+                       {context_.base_dir / "exports", "website_contacts", extension,
+                        "No website contacts have been scanned yet."},
+                       context_.desktop, this);
+}
+
+void WebsiteTab::pick_website_file() {
+  const QString chosen =
+      context_.desktop.open_file_name(this, "Select website list", "Website Files (*.txt *.csv *.xlsx *.xls)");
+  if (chosen.isEmpty()) return;
+  website_file_->setText(chosen);
+}
+
+void WebsiteTab::start_scan() { show_job_not_available(context_.desktop, this, "The website scan"); }
+
+void WebsiteTab::stop_scan() { show_job_not_available(context_.desktop, this, "The website scan"); }
+
+void WebsiteTab::set_scan_running(bool running) {
+  scan_btn_->setEnabled(!running);
+  upload_btn_->setEnabled(!running);
+  scan_stop_->setEnabled(running);
+}
+
+void WebsiteTab::set_scan_progress(int percent) { scan_progress_->setValue(percent); }
+
+void WebsiteTab::set_scan_log(const QString& message) { scan_log_->setText(message); }
+
+void WebsiteTab::on_scan_done(const QString& message) {
+  scan_log_->setText(message);
+  set_scan_running(false);
+  scan_thread_.release();
+}
+
+int WebsiteTab::row_count() const { return model_->rowCount(); }
+
+}  // namespace ft

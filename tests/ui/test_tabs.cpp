@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <fstream>
+
+#include "ui/directory_tab.h"
+#include "ui/maps_tab.h"
+#include "ui/website_tab.h"
+#include "window_fixture.h"
+
+namespace ft::test {
+namespace {
+
+constexpr const char* primary = "background:#1f6feb;color:white;padding:9px;border-radius:6px;";
+constexpr const char* grey = "background:#9aa1aa;color:white;padding:9px;border-radius:6px;";
+constexpr const char* light =
+    "background:#f3f6fb;color:#0f1f3d;border:1px solid #c9d4e5;padding:9px;border-radius:6px;";
+
+QStringList headers(const QAbstractItemView* view) {
+  QStringList texts;
+  for (int column = 0; column < view->model()->columnCount(); ++column) {
+    texts << view->model()->headerData(column, Qt::Horizontal).toString();
+  }
+  return texts;
+}
+
+QStringList column_texts(const QAbstractItemView* view, int column) {
+  QStringList texts;
+  for (int row = 0; row < view->model()->rowCount(); ++row) texts << view->model()->index(row, column).data().toString();
+  return texts;
+}
+
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+Lead lead_named(const std::string& name) {
+  Lead lead;
+  lead.name = name;
+  return lead;
+}
+
+DirectoryRow listing(const std::string& name, const std::string& url, const std::string& status) {
+  DirectoryRow row;
+  row.provider = "goodfirms";
+  row.source_id = name + url;
+  row.name = name;
+  row.source_url = url;
+  row.status = status;
+  return row;
+}
+
+using Tabs = WindowTest;
+
+TEST_F(Tabs, ButtonsCarryTheirTextsStylesAndStartingState) {
+  struct Expected {
+    const char* name;
+    const char* text;
+    const char* style;
+    bool enabled;
+  };
+  const Expected buttons[] = {
+      {"start_btn", "Start", primary, true},
+      {"stop_btn", "Stop", grey, false},
+      {"resume_btn", "Resume Last Search", primary, true},
+      {"clear_maps_btn", "Clear Results", light, true},
+      {"csv_btn", "Export CSV", primary, true},
+      {"xlsx_btn", "Export Excel", primary, true},
+      {"upload_btn", "Upload File", primary, true},
+      {"scan_btn", "Start Scan", primary, true},
+      {"scan_stop", "Stop Scan", grey, false},
+      {"scan_csv", "Export CSV", primary, true},
+      {"scan_xlsx", "Export Excel", primary, true},
+      {"directory_btn", "Start Directory Scan", primary, true},
+      {"directory_stop", "Stop Scan", grey, false},
+      {"directory_csv", "Export CSV", primary, true},
+      {"directory_xlsx", "Export Excel", primary, true},
+  };
+  auto& window = open_window();
+  for (const auto& expected : buttons) {
+    SCOPED_TRACE(expected.name);
+    auto* button = window.findChild<QPushButton*>(expected.name);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), expected.text);
+    EXPECT_EQ(button->styleSheet(), expected.style);
+    EXPECT_EQ(button->isEnabled(), expected.enabled);
+  }
+}
+
+TEST_F(Tabs, InputsAndTablesAreBuiltAsSpecifiedForTheOperator) {
+  auto& window = open_window();
+  EXPECT_EQ(window.findChild<QLineEdit*>("keyword")->placeholderText(), "Example: SEO agency");
+  EXPECT_EQ(window.findChild<QLineEdit*>("location")->placeholderText(), "Example: New York");
+  auto* max_results = window.findChild<QSpinBox*>("max_results");
+  EXPECT_EQ(std::tuple(max_results->minimum(), max_results->maximum(), max_results->value()), std::tuple(1, 5000, 25));
+  EXPECT_TRUE(window.findChild<QCheckBox*>("enrich")->isChecked());
+  EXPECT_EQ(window.findChild<QPlainTextEdit*>("log_box")->maximumHeight(), 150);
+  EXPECT_TRUE(window.findChild<QPlainTextEdit*>("log_box")->isReadOnly());
+  EXPECT_EQ(headers(window.findChild<QAbstractItemView*>("leads_table")),
+            QStringList({"Name", "Category", "Address", "Phone", "Website", "Email", "Contact Page", "Social Links",
+                         "Rating", "Reviews", "Maps URL", "Keyword", "Location"}));
+
+  EXPECT_EQ(window.findChild<QLineEdit*>("website_file")->placeholderText(), "Upload a .txt, .csv, .xlsx, or .xls file");
+  EXPECT_EQ(window.findChild<QLabel*>("scan_log")->text(), "Upload a website list to begin.");
+  EXPECT_EQ(headers(window.findChild<QAbstractItemView*>("scan_table")),
+            QStringList({"Website", "Email", "Phone", "Contact Page", "Social Links", "Status"}));
+
+  auto* source = window.findChild<QComboBox*>("directory_source");
+  ASSERT_EQ(source->count(), 4);
+  EXPECT_EQ(std::pair(source->itemText(3), source->itemData(3).toString()), std::pair(QString("Custom URL"), QString("custom")));
+  EXPECT_EQ(window.findChild<QComboBox*>("directory_country")->currentText(), "Global / All Countries");
+  EXPECT_EQ(window.findChild<QLineEdit*>("directory_keyword")->text(), "SEO agencies");
+  auto* directory_max = window.findChild<QSpinBox*>("directory_max");
+  EXPECT_EQ(std::tuple(directory_max->minimum(), directory_max->maximum(), directory_max->value()), std::tuple(1, 500, 50));
+  EXPECT_TRUE(window.findChild<QCheckBox*>("directory_enrich")->isChecked());
+  EXPECT_EQ(headers(window.findChild<QAbstractItemView*>("directory_table")),
+            QStringList({"Company", "Directory", "Category", "Address", "Phone", "Website", "Email", "Contact Page",
+                         "Social Links", "Listing URL", "Status"}));
+}
+
+TEST_F(Tabs, DirectoryPreviewGeneratesTheAddressAndCustomLeavesItEditable) {
+  auto& window = open_window();
+  auto* url = window.findChild<QLineEdit*>("directory_url");
+  auto* status = window.findChild<QLabel*>("directory_status");
+  EXPECT_EQ(status->text(), "Ready. Review the generated URL, then start the directory scan.");
+  const QString generated = url->text();
+  EXPECT_TRUE(generated.startsWith("https://")) << generated.toStdString();
+  EXPECT_TRUE(url->isReadOnly());
+
+  window.findChild<QComboBox*>("directory_source")->setCurrentIndex(3);
+  EXPECT_EQ(url->text(), generated);
+  EXPECT_FALSE(url->isReadOnly());
+  EXPECT_FALSE(window.findChild<QComboBox*>("directory_country")->isEnabled());
+  EXPECT_EQ(status->text(), "Paste a public directory results URL and enter its service keyword or category.");
+  EXPECT_EQ(window.findChild<QLineEdit*>("directory_keyword")->placeholderText(),
+            "Optional service label, for example: SEO agencies");
+
+  window.findChild<QComboBox*>("directory_source")->setCurrentIndex(0);
+  window.findChild<QLineEdit*>("directory_keyword")->setText("underwater basket weaving");
+  EXPECT_TRUE(url->text().isEmpty());
+  EXPECT_NE(status->text(), "Ready. Review the generated URL, then start the directory scan.");
+}
+
+TEST_F(Tabs, JobButtonsSayTheJobIsNotAvailableYet) {
+  auto& window = open_window();
+  for (const char* name : {"start_btn", "resume_btn", "scan_btn", "directory_btn"}) {
+    SCOPED_TRACE(name);
+    desktop_.boxes.clear();
+    QTest::mouseClick(window.findChild<QPushButton*>(name), Qt::LeftButton);
+    ASSERT_EQ(desktop_.boxes.size(), 1u);
+    EXPECT_EQ(desktop_.last_box().title, "Not available yet");
+    EXPECT_TRUE(desktop_.last_box().text.contains("not available in this build yet"));
+  }
+}
+
+TEST_F(Tabs, UploadPutsTheChosenPathIntoTheFieldAndCancelChangesNothing) {
+  auto& window = open_window();
+  auto* field = window.findChild<QLineEdit*>("website_file");
+  QTest::mouseClick(window.findChild<QPushButton*>("upload_btn"), Qt::LeftButton);
+  EXPECT_EQ(desktop_.dialog_titles, std::vector<QString>{"Select website list | Website Files (*.txt *.csv *.xlsx *.xls)"});
+  EXPECT_TRUE(field->text().isEmpty());
+  desktop_.next_file_name = "/lists/sites.csv";
+  QTest::mouseClick(window.findChild<QPushButton*>("upload_btn"), Qt::LeftButton);
+  EXPECT_EQ(field->text(), "/lists/sites.csv");
+}
+
+TEST_F(Tabs, ScanRowsOfAKnownWebsiteUpdateTheirLineInPlace) {
+  auto& window = open_window();
+  auto& tab = window.website_tab();
+  tab.add_scan_row({"https://a.example", "", "", "", "", "Failed: timeout"});
+  tab.add_scan_row({"https://b.example", "", "", "", "", "No contacts found"});
+  tab.add_scan_row({"https://a.example", "hi@a.example", "+1 555", "", "https://a.example/contact",
+                    "Contacts found (2 pages scanned)"});
+  auto* table = window.findChild<QAbstractItemView*>("scan_table");
+  EXPECT_EQ(column_texts(table, 0), QStringList({"https://a.example", "https://b.example"}));
+  EXPECT_EQ(column_texts(table, 5), QStringList({"Contacts found (2 pages scanned)", "No contacts found"}));
+  EXPECT_EQ(column_texts(table, 3), QStringList({"https://a.example/contact", ""}));
+
+  // After the operator edits a website cell, a later result for that site gets a new line.
+  table->model()->setData(table->model()->index(1, 0), "edited");
+  tab.add_scan_row({"https://b.example", "", "", "", "", "again"});
+  EXPECT_EQ(column_texts(table, 0), QStringList({"https://a.example", "edited", "https://b.example"}));
+}
+
+TEST_F(Tabs, DirectoryRowsMatchOnCompanyAndListingAddress) {
+  auto& window = open_window();
+  auto& tab = window.directory_tab();
+  tab.add_directory_row(listing("Acme", "https://dir.example/acme", "first"));
+  tab.add_directory_row(listing("Acme", "https://dir.example/acme-2", "other listing"));
+  tab.add_directory_row(listing("Acme", "https://dir.example/acme", "updated"));
+  auto* table = window.findChild<QAbstractItemView*>("directory_table");
+  EXPECT_EQ(column_texts(table, 10), QStringList({"updated", "other listing"}));
+  EXPECT_EQ(column_texts(table, 1), QStringList({"goodfirms", "goodfirms"}));
+}
+
+TEST_F(Tabs, RunningStatesEnableAndDisableTheRightWidgets) {
+  auto& window = open_window();
+  auto& website = window.website_tab();
+  website.set_scan_running(true);
+  EXPECT_FALSE(window.findChild<QPushButton*>("scan_btn")->isEnabled());
+  EXPECT_FALSE(window.findChild<QPushButton*>("upload_btn")->isEnabled());
+  EXPECT_TRUE(window.findChild<QPushButton*>("scan_stop")->isEnabled());
+  EXPECT_TRUE(window.findChild<QPushButton*>("scan_csv")->isEnabled());
+  website.set_scan_progress(66);
+  website.on_scan_done("Website scan completed: 3/3.");
+  EXPECT_EQ(window.findChild<QLabel*>("scan_log")->text(), "Website scan completed: 3/3.");
+  EXPECT_EQ(window.findChild<QProgressBar*>("scan_progress")->value(), 66);
+  EXPECT_TRUE(window.findChild<QPushButton*>("scan_btn")->isEnabled());
+  EXPECT_FALSE(window.findChild<QPushButton*>("scan_stop")->isEnabled());
+
+  auto& directory = window.directory_tab();
+  directory.set_directory_running(true);
+  for (const char* name : {"directory_btn", "directory_url", "directory_source", "directory_country", "directory_keyword"}) {
+    EXPECT_FALSE(window.findChild<QWidget*>(name)->isEnabled()) << name;
+  }
+  EXPECT_TRUE(window.findChild<QWidget*>("directory_stop")->isEnabled());
+  EXPECT_TRUE(window.findChild<QWidget*>("directory_max")->isEnabled());
+  directory.on_directory_done("Directory scan completed: 1/1.");
+  EXPECT_EQ(window.findChild<QLabel*>("directory_status")->text(), "Directory scan completed: 1/1.");
+  EXPECT_TRUE(window.findChild<QWidget*>("directory_country")->isEnabled());
+  EXPECT_FALSE(window.findChild<QWidget*>("directory_stop")->isEnabled());
+
+  auto& maps = window.maps_tab();
+  maps.set_maps_phase("collecting");
+  EXPECT_EQ(window.findChild<QPushButton*>("stop_btn")->text(), "Stop collection");
+  maps.set_maps_phase("extracting");
+  EXPECT_EQ(window.findChild<QPushButton*>("stop_btn")->text(), "Stop extraction");
+  EXPECT_TRUE(window.findChild<QPushButton*>("stop_btn")->isEnabled());
+  maps.on_maps_done("Extraction completed. Saved 0 new leads.");
+  EXPECT_EQ(window.maps_phase(), "idle");
+  EXPECT_EQ(window.findChild<QPushButton*>("stop_btn")->text(), "Stop");
+  EXPECT_FALSE(window.findChild<QPushButton*>("stop_btn")->isEnabled());
+  EXPECT_EQ(window.findChild<QProgressBar*>("progress")->value(), 100);
+}
+
+TEST_F(Tabs, ClearingLogsTheCountWithItsPluralAndKeepsTheStore) {
+  auto& window = open_window();
+  auto& maps = window.maps_tab();
+  struct Case {
+    int rows;
+    const char* line;
+  };
+  for (const Case& c : {Case{2, "Cleared 2 visible Google leads. Saved duplicate memory was kept."},
+                        Case{1, "Cleared 1 visible Google lead. Saved duplicate memory was kept."},
+                        Case{0, "Cleared 0 visible Google leads. Saved duplicate memory was kept."}}) {
+    for (int i = 0; i < c.rows; ++i) maps.add_lead_row(lead_named("Lead " + std::to_string(i)));
+    EXPECT_TRUE(maps.clear_maps_results());
+    EXPECT_EQ(maps.row_count(), 0);
+    EXPECT_TRUE(log_lines().back().endsWith(QString("] ") + c.line)) << log_lines().back().toStdString();
+  }
+  const auto lines_before = log_lines().size();
+  EXPECT_TRUE(maps.clear_maps_results(false));
+  EXPECT_EQ(log_lines().size(), lines_before);
+}
+
+TEST_F(Tabs, ExportWritesTheVisibleLeadsUnderTheirFieldNames) {
+  auto& window = open_window();
+  auto& maps = window.maps_tab();
+  Lead acme = lead_named("Acme");
+  acme.phone = "+49 30 1";
+  acme.keyword = "seo";
+  maps.add_lead_row(acme);
+  auto* table = window.findChild<QAbstractItemView*>("leads_table");
+  table->model()->setData(table->model()->index(0, 1), "edited category");
+  QTest::mouseClick(window.findChild<QPushButton*>("csv_btn"), Qt::LeftButton);
+  ASSERT_EQ(desktop_.boxes.size(), 1u);
+  EXPECT_EQ(desktop_.last_box().title, "Export complete");
+  ASSERT_TRUE(desktop_.last_box().text.startsWith("Saved to:\n"));
+  const std::filesystem::path written = desktop_.last_box().text.mid(10).toStdString();
+  EXPECT_EQ(written.parent_path(), base_dir() / "exports");
+  EXPECT_TRUE(written.filename().string().starts_with("google_leads_visible_"));
+  const std::string csv = file_text(written);
+  EXPECT_NE(csv.find("name,category,address,phone,website,email,contact_page,social_links,rating,review_count,"
+                     "maps_url,keyword,location"),
+            std::string::npos);
+  EXPECT_NE(csv.find("Acme,edited category,,+49 30 1"), std::string::npos) << csv;
+
+  QTest::mouseClick(window.findChild<QPushButton*>("clear_maps_btn"), Qt::LeftButton);
+  QTest::mouseClick(window.findChild<QPushButton*>("xlsx_btn"), Qt::LeftButton);
+  EXPECT_EQ(desktop_.last_box().title, "Nothing to export");
+  EXPECT_EQ(desktop_.last_box().text,
+            "No Google leads are currently visible. Start a search or reload saved leads first.");
+}
+
+TEST_F(Tabs, StoredScansAndDirectoryRowsAreExportedFromTheStore) {
+  auto& window = open_window();
+  QTest::mouseClick(window.findChild<QPushButton*>("scan_csv"), Qt::LeftButton);
+  EXPECT_EQ(desktop_.last_box().title, "Nothing to export");
+  EXPECT_EQ(desktop_.last_box().text, "No website contacts have been scanned yet.");
+  QTest::mouseClick(window.findChild<QPushButton*>("directory_xlsx"), Qt::LeftButton);
+  EXPECT_EQ(desktop_.last_box().text, "No directory leads have been saved yet.");
+
+  window.db().save_website_scan({"https://a.example", "a@a.example", "", "", "", "Contacts found"});
+  window.db().save_directory_lead(listing("Acme", "https://dir.example/acme", "Listed"));
+  QTest::mouseClick(window.findChild<QPushButton*>("scan_csv"), Qt::LeftButton);
+  ASSERT_EQ(desktop_.last_box().title, "Export complete");
+  const std::string csv = file_text(desktop_.last_box().text.mid(10).toStdString());
+  EXPECT_NE(csv.find("id,website,email,phone,social_links,contact_page,status,scanned_at"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("https://a.example,a@a.example"), std::string::npos);
+
+  QTest::mouseClick(window.findChild<QPushButton*>("directory_xlsx"), Qt::LeftButton);
+  ASSERT_EQ(desktop_.last_box().title, "Export complete");
+  const std::filesystem::path workbook = desktop_.last_box().text.mid(10).toStdString();
+  EXPECT_TRUE(workbook.filename().string().starts_with("directory_leads_"));
+  EXPECT_EQ(workbook.extension(), ".xlsx");
+  EXPECT_GT(std::filesystem::file_size(workbook), 0u);
+}
+
+TEST_F(Tabs, AnExportThatCannotBeWrittenWarnsWithTheReasonAndTheTabStaysUsable) {
+  auto& window = open_window();
+  std::filesystem::remove(base_dir() / "exports");
+  std::ofstream(base_dir() / "exports") << "a file where the folder should be";
+  window.maps_tab().add_lead_row(lead_named("Acme"));
+  QTest::mouseClick(window.findChild<QPushButton*>("csv_btn"), Qt::LeftButton);
+  ASSERT_EQ(desktop_.boxes.size(), 1u);
+  EXPECT_EQ(desktop_.last_box().kind, "warning");
+  EXPECT_EQ(desktop_.last_box().title, "Export failed");
+  EXPECT_TRUE(desktop_.last_box().text.startsWith("The export could not be written: "));
+  EXPECT_TRUE(desktop_.last_box().text.contains("exports")) << desktop_.last_box().text.toStdString();
+
+  std::filesystem::remove(base_dir() / "exports");
+  QTest::mouseClick(window.findChild<QPushButton*>("csv_btn"), Qt::LeftButton);
+  EXPECT_EQ(desktop_.last_box().title, "Export complete");
+  EXPECT_EQ(window.maps_tab().row_count(), 1);
+}
+
+}  // namespace
+}  // namespace ft::test

@@ -1,0 +1,40 @@
+#pragma once
+// A real window on a fresh application directory, with scripted boxes.
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "store/database.h"
+#include "support/temp_folder.h"
+#include "ui/main_window.h"
+#include "ui/startup.h"
+#include "ui/scripted_desktop.h"
+
+namespace ft::test {
+
+class WindowTest : public ::testing::Test {
+ protected:
+  // The store under the application directory, for filling it before the window opens.
+  Database store() { return Database(base_dir() / "data" / "leads.db"); }
+
+  MainWindow& open_window(const std::filesystem::path& assets_dir = FT_ASSETS_DIR) {
+    window_ = open_main_window(base_dir(), assets_dir, desktop_);
+    if (!window_) throw std::runtime_error("the window did not open: " + desktop_.last_box().text.toStdString());
+    return *window_;
+  }
+
+  QStringList log_lines() const {
+    return window_->findChild<QPlainTextEdit*>("log_box")->toPlainText().split('\n', Qt::SkipEmptyParts);
+  }
+
+  const std::filesystem::path& base_dir() const { return folder_.path(); }
+
+  TempFolder folder_;
+  ScriptedDesktop desktop_;
+  std::unique_ptr<MainWindow> window_;
+};
+
+}  // namespace ft::test

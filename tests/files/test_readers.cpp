@@ -1,0 +1,128 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <xlsxwriter.h>
+
+#include "files/cell_text.h"
+#include "files/csv_reader.h"
+#include "files/file_error.h"
+#include "files/text_lines.h"
+#include "files/utf8_text.h"
+#include "files/workbook_reader.h"
+#include "support/temp_folder.h"
+
+namespace ft {
+namespace {
+
+using ::testing::ElementsAre;
+using Lines = std::vector<std::string>;
+
+TEST(TextLines, SplitsAtEveryLineBoundaryAndDropsWhatIsNotUtf8) {
+  struct Case {
+    std::string bytes;
+    Lines expected;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\n\nb", {"a", "", "b"}},
+      {"a\r\nb\rc\n\n", {"a", "b", "c", ""}},
+      {"a\vb\fc\x1C" "d\x1D" "e\x1E" "f", {"a", "b", "c", "d", "e", "f"}},
+      {"a\xC2\x85" "b\xE2\x80\xA8" "c\xE2\x80\xA9" "d", {"a", "b", "c", "d"}},
+      {"\xEF\xBB\xBF" "a\r\n", {"a"}},
+      {"a\x1F" "b\tc", {"a\x1F" "b\tc"}},  // unit separator and tab do not end a line
+      {"ac\xFF" "me\xE2\x82.example\xC3", {"acme.example"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text_lines(c.bytes), c.expected) << c.bytes;
+}
+
+TEST(Utf8Text, DropsEachIllFormedPartAndResumesAfterIt) {
+  EXPECT_EQ(drop_invalid_utf8("A\xE2\x82" "B"), "AB");            // truncated sequence, then ASCII
+  EXPECT_EQ(drop_invalid_utf8("\xC0\xAF" "x"), "x");              // overlong form
+  EXPECT_EQ(drop_invalid_utf8("\xED\xA0\x80" "y"), "y");          // surrogate
+  EXPECT_EQ(drop_invalid_utf8("\xF4\x90\x80\x80" "z"), "z");      // above U+10FFFF
+  EXPECT_EQ(drop_invalid_utf8("caf\xC3\xA9 \xF0\x9F\x8C\xBF"), "caf\xC3\xA9 \xF0\x9F\x8C\xBF");
+  EXPECT_EQ(first_invalid_utf8("ok\xC3\xA9\xFF"), 4u);
+}
+
+TEST(CsvValues, ReadsFieldsAsWrittenRowByRow) {
+  struct Case {
+    const char* description;
+    std::string bytes;
+    Lines expected;
+  };
+  const Case cases[] = {
+      {"plain", "a,b\nc,d\n", {"a", "b", "c", "d"}},
+      {"no final line break", "a,b\nc,d", {"a", "b", "c", "d"}},
+      {"byte-order mark ignored", "\xEF\xBB\xBF" "a\n", {"a"}},
+      {"quoted comma, quote and line break", "\"x, y\",\"say \"\"hi\"\"\"\n\"two\nlines\",z\n",
+       {"x, y", "say \"hi\"", "two\nlines", "z"}},
+      {"missing-value words stay text", "NA,null,NaN,\n", {"NA", "null", "NaN", ""}},
+      {"blank lines skipped, short lines padded", "\n\na,b,c\n\nd\ne,f\n", {"a", "b", "c", "d", "", "", "e", "f", ""}},
+      {"CR and CR LF line ends", "a\rb\r\nc", {"a", "b", "c"}},
+      {"spaces kept", " a , b \n", {" a ", " b "}},
+      {"a quote inside a bare field is text", "ab\"c,d\n", {"ab\"c", "d"}},
+      {"text after a closing quote joins the field", "\"ab\"cd,e\n", {"abcd", "e"}},
+      {"a line of one empty quoted field is not blank", "a\n\"\"\nb\n", {"a", "", "b"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(csv_values(c.bytes, "list.csv"), c.expected) << c.description;
+}
+
+TEST(CsvValues, RefusesWhatItCannotReadAndNamesTheLine) {
+  auto error_of = [](const std::string& bytes) {
+    try {
+      csv_values(bytes, "list.csv");
+    } catch (const FileError& error) {
+      return std::string(error.what());
+    }
+    return std::string("no error");
+  };
+  EXPECT_EQ(error_of("\n\na\nb,c\n"), "Cannot read list.csv: line 4 has 2 fields, but line 3 has 1");
+  EXPECT_EQ(error_of("a,\"open\nstill open\n"), "Cannot read list.csv: the quoted field that starts on line 1 is never closed");
+  EXPECT_EQ(error_of("ok\n\"two\nlines\"\ncaf\xE9\n"),
+            "Cannot read list.csv: it is not UTF-8 text (line 4); save it as CSV UTF-8 and try again");
+}
+
+TEST(CellText, WritesNumbersAndDatesAsASpreadsheetShowsThem) {
+  EXPECT_EQ(number_text(42), "42");
+  EXPECT_EQ(number_text(-7), "-7");
+  EXPECT_EQ(number_text(3.25), "3.25");
+  EXPECT_EQ(number_text(0.1), "0.1");
+  EXPECT_EQ(number_text(1e20), "1e+20");
+  EXPECT_EQ(date_text(45306, false, false), "2024-01-15");
+  EXPECT_EQ(date_text(45306.4375, false, false), "2024-01-15 10:30:00");
+  EXPECT_EQ(date_text(0.4375, false, true), "10:30:00");
+  EXPECT_EQ(date_text(1, false, false), "1900-01-01");
+  EXPECT_EQ(date_text(61, false, false), "1900-03-01");
+  EXPECT_EQ(date_text(0, true, false), "1904-01-01");
+}
+
+// A workbook written with the same library the export uses: typed cells on the first sheet and
+// addresses on a second sheet that must be ignored.
+TEST(WorkbookValues, ReadsTypedCellsOfTheFirstSheetAsText) {
+  test::TempFolder folder;
+  const auto path = folder / "typed.xlsx";
+  lxw_workbook* workbook = workbook_new(path.c_str());
+  lxw_worksheet* first = workbook_add_worksheet(workbook, "First");
+  lxw_worksheet* second = workbook_add_worksheet(workbook, "Second");
+  lxw_format* date_format = workbook_add_format(workbook);
+  format_set_num_format(date_format, "yyyy-mm-dd");
+  lxw_format* date_time_format = workbook_add_format(workbook);
+  format_set_num_format(date_time_format, "yyyy-mm-dd hh:mm");
+  lxw_datetime day{2024, 1, 15, 0, 0, 0};
+  lxw_datetime moment{2024, 1, 15, 10, 30, 0};
+  worksheet_write_string(first, 0, 0, "acme.example", nullptr);
+  worksheet_write_number(first, 0, 2, 42, nullptr);
+  worksheet_write_number(first, 0, 3, 3.25, nullptr);
+  worksheet_write_datetime(first, 1, 0, &day, date_format);
+  worksheet_write_datetime(first, 1, 1, &moment, date_time_format);
+  worksheet_write_boolean(first, 1, 2, 1, nullptr);
+  worksheet_write_string(first, 3, 1, "Line\r\nbreak", nullptr);
+  worksheet_write_string(second, 0, 0, "second-sheet.example", nullptr);
+  ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
+
+  EXPECT_THAT(workbook_values(path), ElementsAre("acme.example", "42", "3.25", "2024-01-15", "2024-01-15 10:30:00",
+                                                 "TRUE", "Line\r\nbreak"));
+}
+
+}  // namespace
+}  // namespace ft

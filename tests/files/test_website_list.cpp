@@ -1,0 +1,166 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/errors.h"
+#include "files/file_error.h"
+#include "files/website_list.h"
+#include "support/temp_folder.h"
+
+namespace ft {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+const std::filesystem::path fixtures = FT_TEST_DATA_DIR;
+
+TEST(WebsitesFromValues, PicksDistinctNormalisedAddresses) {
+  struct Case {
+    const char* description;
+    std::vector<std::string> values;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"spellings of one host collapse; another scheme stays apart",
+       {"acme.example", "https://ACME.example", "acme.example/", "http://acme.example"},
+       {"https://acme.example/", "http://acme.example/"}},
+      {"the case of a path is kept",
+       {"https://beta.example/Path", "https://beta.example/path", "beta.example/Path#top"},
+       {"https://beta.example/Path", "https://beta.example/path"}},
+      {"whole-cell header words in any case are skipped",
+       {"Website", " URLS ", "domains", "DOMAIN", "url", "websites", "acme.example"},
+       {"https://acme.example/"}},
+      {"a cell of two words is no header but holds a space", {"website url", "acme.example"}, {"https://acme.example/"}},
+      {"separators split one cell into several addresses",
+       {"a.example; b.example | c.example", "d.example\ne.example", "f.example,,g.example\r\n"},
+       {"https://a.example/", "https://b.example/", "https://c.example/", "https://d.example/", "https://e.example/",
+        "https://f.example/", "https://g.example/"}},
+      {"e-mail addresses are not websites", {"info@acme.example", "mailto:info@acme.example"}, {}},
+      {"an address among words is cut out; of two only the first counts",
+       {"see HTTPS://gamma.example/x for more", "http://a.example http://b.example"},
+       {"https://gamma.example/x", "http://a.example/"}},
+      {"a scheme followed by nothing is no address", {"http:// acme.example"}, {}},
+      {"a host with a space is dropped", {"bad host.example", "bad\u00A0host.example"}, {}},
+      {"empty and blank values are skipped", {"", "   ", "\t\n"}, {}},
+      {"a repeat keeps the place of its first occurrence",
+       {"b.example", "a.example", "B.EXAMPLE", "c.example"},
+       {"https://b.example/", "https://a.example/", "https://c.example/"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(websites_from_values(c.values), c.expected) << c.description;
+}
+
+std::string error_of(const std::filesystem::path& path) {
+  try {
+    read_website_file(path);
+  } catch (const InvalidArgument& error) {
+    return std::string("refused: ") + error.what();
+  } catch (const FileError& error) {
+    return std::string("failed: ") + error.what();
+  }
+  return "no error";
+}
+
+TEST(ReadWebsiteFile, RefusesWhatIsNoWebsiteListFile) {
+  test::TempFolder folder;
+  std::ofstream(folder / "list.json") << "acme.example\n";
+  std::ofstream(folder / "list") << "acme.example\n";
+  std::ofstream(folder / "list.txt.bak") << "acme.example\n";
+  const std::string select = "refused: Select an existing website list file.";
+  const std::string supported = "refused: Supported file types are TXT, CSV, XLSX, and XLS.";
+  EXPECT_EQ(error_of(""), select);
+  EXPECT_EQ(error_of(folder / "missing.txt"), select);
+  EXPECT_EQ(error_of(folder.path()), select);
+  EXPECT_EQ(error_of(folder / "list.json"), supported);
+  EXPECT_EQ(error_of(folder / "list"), supported);
+  EXPECT_EQ(error_of(folder / "list.txt.bak"), supported);
+}
+
+TEST(ReadWebsiteFile, ReadsATextFileWithByteOrderMarkAndCrLf) {
+  EXPECT_THAT(read_website_file(fixtures / "files" / "bom-crlf.txt"),
+              ElementsAre("https://acme.example/", "http://acme.example/", "https://gamma.example/x",
+                          "https://delta.example/"));
+}
+
+TEST(ReadWebsiteFile, TheExtensionDecidesInAnyCase) {
+  test::TempFolder folder;
+  std::ofstream(folder / "LIST.TXT") << "acme.example\n";
+  std::ofstream(folder / "list.CSV") << "website\nacme.example\n";
+  EXPECT_THAT(read_website_file(folder / "LIST.TXT"), ElementsAre("https://acme.example/"));
+  EXPECT_THAT(read_website_file(folder / "list.CSV"), ElementsAre("https://acme.example/"));
+}
+
+TEST(ReadWebsiteFile, ReadsACsvFileSkippingItsHeaderLine) {
+  EXPECT_THAT(read_website_file(fixtures / "files" / "with-header.csv"),
+              ElementsAre("https://acme.example/", "https://delta.example/", "https://epsilon.example/",
+                          "https://zeta.example/", "https://iota.example/", "https://kappa.example/"));
+}
+
+TEST(ReadWebsiteFile, AFileWithoutAnAddressGivesAnEmptyList) {
+  test::TempFolder folder;
+  std::ofstream(folder / "none.txt") << "Website\ninfo@acme.example\n\n";
+  std::ofstream(folder / "empty.csv");
+  EXPECT_THAT(read_website_file(folder / "none.txt"), IsEmpty());
+  EXPECT_THAT(read_website_file(folder / "empty.csv"), IsEmpty());
+}
+
+TEST(ReadWebsiteFile, ACsvFileThatCannotBeParsedFailsNamingTheFile) {
+  const auto files = fixtures / "files";
+  EXPECT_EQ(error_of(files / "latin1.csv"), "failed: Cannot read " + (files / "latin1.csv").string() +
+                                                ": it is not UTF-8 text (line 2); save it as CSV UTF-8 and try again");
+  EXPECT_EQ(error_of(files / "too-wide.csv"),
+            "failed: Cannot read " + (files / "too-wide.csv").string() + ": line 2 has 2 fields, but line 1 has 1");
+}
+
+std::vector<std::string> expected_workbook_websites() {
+  std::ifstream in(fixtures / "workbooks" / "websites.expected.txt");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(ReadWebsiteFile, ReadsTheFirstSheetOfEveryKindOfWorkbook) {
+  const auto expected = expected_workbook_websites();
+  ASSERT_EQ(expected.size(), 10u);
+  for (const char* name : {"websites-shared-strings.xlsx", "websites-inline-strings.xlsx", "websites.xls"}) {
+    EXPECT_EQ(read_website_file(fixtures / "workbooks" / name), expected) << name;
+  }
+}
+
+TEST(ReadWebsiteFile, AWorkbookIsReadByItsContentWhateverItsExtensionSays) {
+  test::TempFolder folder;
+  std::filesystem::copy_file(fixtures / "workbooks" / "websites.xls", folder / "really-xls.xlsx");
+  std::filesystem::copy_file(fixtures / "workbooks" / "websites-shared-strings.xlsx", folder / "really-xlsx.xls");
+  const auto expected = expected_workbook_websites();
+  EXPECT_EQ(read_website_file(folder / "really-xls.xlsx"), expected);
+  EXPECT_EQ(read_website_file(folder / "really-xlsx.xls"), expected);
+}
+
+TEST(ReadWebsiteFile, AWorkbookThatCannotBeReadFailsWithAClearReason) {
+  test::TempFolder folder;
+  std::ofstream(folder / "empty.xlsx");
+  // A password-protected XLSX file is a compound file that holds an "EncryptedPackage" stream.
+  {
+    std::ofstream encrypted(folder / "protected.xlsx", std::ios::binary);
+    encrypted << std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) << std::string(504, '\0');
+    for (char c : std::string("EncryptedPackage")) encrypted << c << '\0';
+  }
+  const auto workbooks = fixtures / "workbooks";
+  struct Case {
+    std::filesystem::path path;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {workbooks / "damaged.xlsx", "it is damaged or not a zip file (Not a zip archive)"},
+      {workbooks / "renamed-text.xls", "it is not an Excel workbook (neither XLSX nor XLS)"},
+      {folder / "empty.xlsx", "the file is empty, not an Excel workbook"},
+      {folder / "protected.xlsx", "the workbook is password-protected; save it without a password and try again"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(error_of(c.path), "failed: Cannot read " + c.path.string() + ": " + c.reason);
+  }
+}
+
+}  // namespace
+}  // namespace ft

@@ -9,6 +9,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <exception>
+
+#include "files/website_list.h"
 #include "store/database.h"
 #include "ui/desktop.h"
 #include "ui/export_action.h"
@@ -108,6 +111,16 @@ void WebsiteTab::pick_website_file() {
       context_.desktop.open_file_name(this, "Select website list", "Website Files (*.txt *.csv *.xlsx *.xls)");
   if (chosen.isEmpty()) return;
   website_file_->setText(chosen);
+  try {
+    const auto count = read_websites().size();
+    scan_log_->setText(QString("Ready to scan %1 unique website%2.").arg(count).arg(count == 1 ? "" : "s"));
+  } catch (const std::exception& error) {
+    scan_log_->setText("Could not read this file: " + QString::fromUtf8(error.what()));
+  }
+}
+
+std::vector<std::string> WebsiteTab::read_websites() const {
+  return read_website_file(website_file_->text().trimmed().toStdString());
 }
 
 void WebsiteTab::start_scan() { show_job_not_available(context_.desktop, this, "The website scan"); }

@@ -2,6 +2,7 @@
 // The "Website Contact Finder" tab: a website list in, one scan row per website out.
 #include <QString>
 #include <QWidget>
+#include <string>
 #include <vector>
 
 #include "core/record.h"
@@ -33,6 +34,8 @@ class WebsiteTab : public QWidget {
   void export_scans(const QString& extension);
 
   void pick_website_file();
+  // The addresses of the list named in the file field, read now; throws the reader's error.
+  std::vector<std::string> read_websites() const;
   void start_scan();
   void stop_scan();
   void set_scan_running(bool running);

@@ -162,15 +162,37 @@ TEST_F(Tabs, JobButtonsSayTheJobIsNotAvailableYet) {
   }
 }
 
-TEST_F(Tabs, UploadPutsTheChosenPathIntoTheFieldAndCancelChangesNothing) {
+TEST_F(Tabs, UploadReadsTheChosenListAndReportsItsSizeOrWhyItCannot) {
+  std::ofstream(base_dir() / "two.txt") << "website\nhttps://a.example\nb.example\na.example\n";
+  std::ofstream(base_dir() / "one.txt") << "https://a.example\n";
+  std::ofstream(base_dir() / "list.pdf") << "https://a.example\n";
+  struct Case {
+    std::string file;
+    QString status;
+  };
+  const Case cases[] = {
+      {"two.txt", "Ready to scan 2 unique websites."},
+      {"one.txt", "Ready to scan 1 unique website."},
+      {"list.pdf", "Could not read this file: Supported file types are TXT, CSV, XLSX, and XLS."},
+  };
   auto& window = open_window();
   auto* field = window.findChild<QLineEdit*>("website_file");
+  auto* status = window.findChild<QLabel*>("scan_log");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    desktop_.next_file_name = QString::fromStdString((base_dir() / c.file).string());
+    QTest::mouseClick(window.findChild<QPushButton*>("upload_btn"), Qt::LeftButton);
+    EXPECT_EQ(field->text(), desktop_.next_file_name);
+    EXPECT_EQ(status->text(), c.status);
+  }
+  EXPECT_EQ(desktop_.dialog_titles.back(), "Select website list | Website Files (*.txt *.csv *.xlsx *.xls)");
+
+  // Cancelling the dialog leaves field and status alone; blanks around a typed path are ignored.
+  desktop_.next_file_name.clear();
   QTest::mouseClick(window.findChild<QPushButton*>("upload_btn"), Qt::LeftButton);
-  EXPECT_EQ(desktop_.dialog_titles, std::vector<QString>{"Select website list | Website Files (*.txt *.csv *.xlsx *.xls)"});
-  EXPECT_TRUE(field->text().isEmpty());
-  desktop_.next_file_name = "/lists/sites.csv";
-  QTest::mouseClick(window.findChild<QPushButton*>("upload_btn"), Qt::LeftButton);
-  EXPECT_EQ(field->text(), "/lists/sites.csv");
+  EXPECT_EQ(status->text(), cases[2].status);
+  field->setText("  " + QString::fromStdString((base_dir() / "two.txt").string()) + "  ");
+  EXPECT_EQ(window.website_tab().read_websites().size(), 2u);
 }
 
 TEST_F(Tabs, ScanRowsOfAKnownWebsiteUpdateTheirLineInPlace) {

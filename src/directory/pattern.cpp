@@ -25,14 +25,19 @@ pcre2_code* compile(std::string_view pattern, bool caseless) {
   return code;
 }
 
+using MatchData = std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)>;
+
+MatchData match_data_for(const pcre2_code* code) {
+  return MatchData(pcre2_match_data_create_from_pattern(code, nullptr), pcre2_match_data_free);
+}
+
 // Runs one match from `start`; returns the match's span, or npos when there is none.
-std::pair<std::size_t, std::size_t> match_at(const pcre2_code* code, std::string_view subject, std::size_t start) {
-  std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> data(
-      pcre2_match_data_create_from_pattern(code, nullptr), pcre2_match_data_free);
-  const int result = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start, 0,
-                                 data.get(), nullptr);
+std::pair<std::size_t, std::size_t> match_at(const pcre2_code* code, pcre2_match_data* data, std::string_view subject,
+                                             std::size_t start, uint32_t options) {
+  const int result = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start, options,
+                                 data, nullptr);
   if (result < 0) return {std::string_view::npos, 0};
-  const PCRE2_SIZE* span = pcre2_get_ovector_pointer(data.get());
+  const PCRE2_SIZE* span = pcre2_get_ovector_pointer(data);
   return {span[0], span[1]};
 }
 
@@ -50,10 +55,13 @@ Pattern::~Pattern() {
 
 std::vector<std::string_view> Pattern::find_all(std::string_view subject) const {
   std::vector<std::string_view> found;
+  const MatchData data = match_data_for(compiled_->code);
+  uint32_t options = 0;  // the first call checks the subject's UTF-8; later ones need not
   std::size_t start = 0;
   while (start <= subject.size()) {
-    const auto [begin, end] = match_at(compiled_->code, subject, start);
+    const auto [begin, end] = match_at(compiled_->code, data.get(), subject, start, options);
     if (begin == std::string_view::npos) break;
+    options = PCRE2_NO_UTF_CHECK;
     found.push_back(subject.substr(begin, end - begin));
     if (end > begin) {
       start = end;
@@ -67,14 +75,13 @@ std::vector<std::string_view> Pattern::find_all(std::string_view subject) const 
 }
 
 bool Pattern::search(std::string_view subject) const {
-  return match_at(compiled_->code, subject, 0).first != std::string_view::npos;
+  const MatchData data = match_data_for(compiled_->code);
+  return match_at(compiled_->code, data.get(), subject, 0, 0).first != std::string_view::npos;
 }
 
 bool Pattern::matches_whole(std::string_view subject) const {
-  std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> data(
-      pcre2_match_data_create_from_pattern(compiled_->whole, nullptr), pcre2_match_data_free);
-  return pcre2_match(compiled_->whole, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0,
-                     PCRE2_ANCHORED, data.get(), nullptr) >= 0;
+  const MatchData data = match_data_for(compiled_->whole);
+  return match_at(compiled_->whole, data.get(), subject, 0, PCRE2_ANCHORED).first != std::string_view::npos;
 }
 
 }  // namespace ft::directory_text

@@ -1,0 +1,123 @@
+// Website list reading and table export at 100,000 rows.
+// Run: build/bench/bench_files
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <xlsxwriter.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "files/export.h"
+#include "files/website_list.h"
+
+namespace {
+
+constexpr int row_count = 100'000;
+
+std::string site(int i) { return "site-" + std::to_string(i) + ".example"; }
+
+// One scratch folder for the whole run, holding the generated lists and the exports.
+class Scratch {
+ public:
+  Scratch() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ferntrace-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a scratch folder");
+    folder_ = pattern;
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  const std::filesystem::path& folder() const { return folder_; }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+const Scratch& scratch() {
+  static const Scratch instance;
+  return instance;
+}
+
+const std::filesystem::path& csv_list() {
+  static const std::filesystem::path path = [] {
+    auto file = scratch().folder() / "websites.csv";
+    std::ofstream out(file);
+    out << "website,notes\n";
+    for (int i = 0; i < row_count; ++i) out << (i % 10 == 0 ? "https://www." : "") << site(i) << ",lead " << i << "\n";
+    return file;
+  }();
+  return path;
+}
+
+const std::filesystem::path& xlsx_list() {
+  static const std::filesystem::path path = [] {
+    auto file = scratch().folder() / "websites.xlsx";
+    lxw_workbook* workbook = workbook_new(file.c_str());
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Websites");
+    worksheet_write_string(sheet, 0, 0, "Website", nullptr);
+    worksheet_write_string(sheet, 0, 1, "Rank", nullptr);
+    for (int i = 0; i < row_count; ++i) {
+      const auto row = static_cast<lxw_row_t>(i + 1);
+      worksheet_write_string(sheet, row, 0, site(i).c_str(), nullptr);
+      worksheet_write_number(sheet, row, 1, i, nullptr);
+    }
+    if (workbook_close(workbook) != LXW_NO_ERROR) throw std::runtime_error("cannot write the XLSX list");
+    return file;
+  }();
+  return path;
+}
+
+const std::vector<ft::Record>& scan_rows() {
+  static const std::vector<ft::Record> rows = [] {
+    std::vector<ft::Record> records;
+    records.reserve(row_count);
+    for (int i = row_count; i > 0; --i) {
+      records.push_back({{"id", std::int64_t{i}},
+                         {"website", "https://" + site(i) + "/"},
+                         {"email", "info@" + site(i) + ", sales@" + site(i)},
+                         {"phone", "+1 212-555-" + std::to_string(1000 + i % 9000)},
+                         {"social_links", "https://www.linkedin.com/company/" + site(i)},
+                         {"contact_page", "https://" + site(i) + "/contact"},
+                         {"status", "Done"},
+                         {"scanned_at", "2024-05-01T09:30:05.123456+00:00"}});
+    }
+    return records;
+  }();
+  return rows;
+}
+
+void read_website_list(benchmark::State& state, const std::filesystem::path& path) {
+  std::size_t found = 0;
+  for (auto _ : state) {
+    found = ft::read_website_file(path).size();
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["websites"] = static_cast<double>(found);
+  state.SetItemsProcessed(state.iterations() * row_count);
+}
+
+void BM_ReadWebsiteFileCsv(benchmark::State& state) { read_website_list(state, csv_list()); }
+void BM_ReadWebsiteFileXlsx(benchmark::State& state) { read_website_list(state, xlsx_list()); }
+
+void export_scan_rows(benchmark::State& state, const char* ext) {
+  const auto& rows = scan_rows();
+  const auto folder = scratch().folder() / "exports";
+  std::uintmax_t bytes = 0;
+  for (auto _ : state) bytes = std::filesystem::file_size(ft::export_rows(rows, folder, "website_contacts", ext));
+  state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
+  state.SetItemsProcessed(state.iterations() * row_count);
+}
+
+void BM_ExportRowsCsv(benchmark::State& state) { export_scan_rows(state, "csv"); }
+void BM_ExportRowsXlsx(benchmark::State& state) { export_scan_rows(state, "xlsx"); }
+
+BENCHMARK(BM_ReadWebsiteFileCsv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadWebsiteFileXlsx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportRowsCsv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportRowsXlsx)->Unit(benchmark::kMillisecond);
+
+}  // namespace

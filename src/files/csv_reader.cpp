@@ -26,10 +26,16 @@ class RecordParser {
   bool at_end() const { return offset_ >= text_.size(); }
   std::size_t line() const { return line_; }
 
-  // The fields of the next record; empty for a blank line.
+  // The fields of the next record; empty for a blank line (nothing, or only spaces and tabs).
   std::vector<std::string> next() {
     std::vector<std::string> fields;
-    if (at_line_break()) {
+    const std::size_t content = text_.find_first_not_of(" \t", offset_);
+    if (content == std::string_view::npos) {
+      offset_ = text_.size();
+      return fields;
+    }
+    if (text_[content] == '\n' || text_[content] == '\r') {
+      offset_ = content;
       skip_line_break();
       return fields;
     }

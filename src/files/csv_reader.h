@@ -7,8 +7,9 @@
 namespace ft {
 
 // The cells of a CSV text, row by row and left to right: comma separated, double-quote quoting,
-// no header row, every field kept as the text written. Blank lines are skipped; the table is as
-// wide as its first other line, and shorter lines are padded with empty cells.
+// no header row, every field kept as the text written. Blank lines (empty, or only spaces and
+// tabs) are skipped; the table is as wide as its first other line, and shorter lines are padded
+// with empty cells.
 // Raises FileError naming `path` for text that is not UTF-8, a line wider than the first one,
 // or a quoted field that is never closed.
 std::vector<std::string> csv_values(std::string_view bytes, const std::filesystem::path& path);

@@ -155,5 +155,15 @@ TEST(ExportXlsx, WritesTextAsTextCellsAndWholeNumbersAsNumbers) {
                                      "B4:inlineStr:=1+1", "E4:inlineStr:Café ÿ"));
 }
 
+// A cell longer than a worksheet can hold must not silently come out empty.
+TEST(ExportXlsx, ATextTooLongForACellFailsNamingTheCellAndLeavesNoFile) {
+  test::TempFolder folder;
+  const std::vector<Record> rows{{{"website", "a.example"}}, {{"website", "b.example"}, {"note", std::string(40000, 'x')}}};
+  const std::string message = export_error([&] { export_rows(rows, folder.path(), "website_contacts", "xlsx"); });
+  EXPECT_THAT(message, HasSubstr("Cannot write " + folder.path().string() + "/website_contacts_"));
+  EXPECT_THAT(message, HasSubstr(": row 3, column \"note\": "));
+  EXPECT_EQ(files_in(folder.path()), 0u);
+}
+
 }  // namespace
 }  // namespace ft

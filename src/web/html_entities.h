@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace ft {
+
+// Replaces every HTML character reference by its character, as the HTML standard's tokenizer
+// does in text: named references by the longest name of the standard's table (the few legacy
+// names also without the closing ";"), decimal and hexadecimal references with or without ";",
+// and the standard's numeric replacements (0, surrogates and values above U+10FFFF become
+// U+FFFD; 0x80 to 0x9F are read as Windows-1252). Anything that is not a reference stays.
+std::string decode_html_references(std::string_view text);
+
+}  // namespace ft

@@ -13,7 +13,7 @@
 
 #include "browser/browser.h"
 #include "browser/chromium_process.h"
-#include "browser/loopback_site.h"
+#include "support/loopback_server.h"
 
 namespace ft::browser {
 namespace {
@@ -141,8 +141,9 @@ TEST(BrowserLaunch, ABrowserKilledMidCallFailsThePendingCallAtOnce) {
 
 TEST(BrowserLaunch, VisibleWindowUnderADisplay) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display to show a window on";
-  testing::LoopbackSite site;
+  test::LoopbackServer site;
   site.page("/", "<title>Visible</title><p>shown</p>");
+  site.start();
   auto browser = Browser::launch({.headless = false, .slow_motion = milliseconds(20)});
   auto context = browser->new_context({.viewport = {900, 640}});
   auto page = context->new_page();

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "browser/browser.h"
-#include "browser/loopback_site.h"
+#include "support/loopback_server.h"
 
 namespace ft::browser {
 namespace {
@@ -33,7 +33,7 @@ class PageTest : public ::testing::Test {
     page_ = context_->new_page();
   }
 
-  testing::LoopbackSite site_;
+  test::LoopbackServer site_;
   std::unique_ptr<Browser> browser_;
   std::unique_ptr<BrowserContext> context_;
   std::unique_ptr<Page> page_;
@@ -45,6 +45,7 @@ TEST_F(PageTest, NavigatesAndPresentsTheContextsUserAgentAndViewport) {
     agent_seen = request.get_header_value("User-Agent");
     response.set_content("<title>Home</title><h1>Welcome</h1>", "text/html");
   });
+  site_.start();
   page_->navigate(site_.url("/"), kLoad);
   EXPECT_EQ(page_->url(), site_.url("/"));
   EXPECT_EQ(page_->evaluate("document.title"), "Home");
@@ -54,23 +55,25 @@ TEST_F(PageTest, NavigatesAndPresentsTheContextsUserAgentAndViewport) {
 }
 
 TEST_F(PageTest, NavigationFailuresNameTheCauseAndTheDeadline) {
-  const std::string refused = "http://127.0.0.1:" + std::to_string(testing::closed_port()) + "/";
+  site_.stalled("/stalled");
+  site_.page("/after", "<p>fine</p>");
+  site_.start();
+  const std::string refused = "http://127.0.0.1:" + std::to_string(test::closed_loopback_port()) + "/";
   EXPECT_EQ(message_of([&] { page_->navigate(refused, kLoad); }), "net::ERR_CONNECTION_REFUSED at " + refused);
 
-  site_.stalled("/stalled");
   const std::string stalled = site_.url("/stalled");
   const std::string timeout = message_of([&] { page_->navigate(stalled, milliseconds(700)); });
   EXPECT_EQ(timeout.rfind("Timeout 700ms exceeded.", 0), 0u) << timeout;
   EXPECT_NE(timeout.find(stalled), std::string::npos) << timeout;
 
   // The page stays usable after both failures.
-  site_.page("/after", "<p>fine</p>");
   page_->navigate(site_.url("/after"), kLoad);
   EXPECT_EQ(page_->text("p", milliseconds(2000)), "fine");
 }
 
 TEST_F(PageTest, SameDocumentNavigationCompletes) {
   site_.page("/", "<p id=a>here</p>");
+  site_.start();
   page_->navigate(site_.url("/"), kLoad);
   page_->navigate(site_.url("/#section"), milliseconds(5000));
   EXPECT_EQ(page_->url(), site_.url("/#section"));
@@ -83,6 +86,7 @@ TEST_F(PageTest, ElementReadsWaitForLateElementsAndTakeTheFirstMatchInDocumentOr
                      <script>setTimeout(() => {
                        const late = document.createElement('h2'); late.textContent = 'Arrived';
                        document.body.appendChild(late); }, 400);</script>)");
+  site_.start();
   page_->navigate(site_.url("/"), kLoad);
   EXPECT_EQ(page_->text("h2", milliseconds(5000)), "Arrived");
   EXPECT_EQ(page_->text("p.a, div.b", milliseconds(1000)), "second kind first");
@@ -101,6 +105,7 @@ TEST_F(PageTest, ElementReadsWaitForLateElementsAndTakeTheFirstMatchInDocumentOr
 TEST_F(PageTest, APollSurvivesThePageNavigatingAway) {
   site_.page("/start", "<p>leaving</p><script>setTimeout(() => { location.href = '/next'; }, 300);</script>");
   site_.page("/next", "<p id='landed'>Next page</p>");
+  site_.start();
   page_->navigate(site_.url("/start"), kLoad);
   EXPECT_EQ(page_->text("#landed", milliseconds(10000)), "Next page");
   EXPECT_EQ(page_->url(), site_.url("/next"));
@@ -108,6 +113,7 @@ TEST_F(PageTest, APollSurvivesThePageNavigatingAway) {
 
 TEST_F(PageTest, ScriptsReturnStructuredValuesAndReportTheirExceptions) {
   site_.page("/", R"(<a href="/one&x=1">1</a><a href="https://elsewhere.test/two">2</a><a href="three">3</a>)");
+  site_.start();
   page_->navigate(site_.url("/"), kLoad);
   EXPECT_EQ(page_->evaluate_all("a", "links => links.map(link => link.href)"),
             json::array({site_.url("/one&x=1"), "https://elsewhere.test/two", site_.url("/three")}));
@@ -127,6 +133,7 @@ TEST_F(PageTest, ScriptsReturnStructuredValuesAndReportTheirExceptions) {
 TEST_F(PageTest, ScrollingByScriptAndByMouseWheel) {
   site_.page("/", R"(<style>body{margin:0} #feed{width:400px;height:300px;overflow-y:scroll}
                      #feed div{height:5000px}</style><div id="feed" role="feed"><div>tall</div></div>)");
+  site_.start();
   page_->navigate(site_.url("/"), kLoad);
   page_->evaluate_on_first("div[role=\"feed\"]", "feed => feed.scrollBy(0, 3000)", milliseconds(1000));
   EXPECT_EQ(page_->evaluate("document.getElementById('feed').scrollTop"), 3000);
@@ -145,6 +152,7 @@ TEST_F(PageTest, ScrollingByScriptAndByMouseWheel) {
 
 TEST_F(PageTest, ACrashedPageFailsItsCallsWithoutWaiting) {
   site_.page("/", "<p>alive</p>");
+  site_.start();
   page_->navigate(site_.url("/"), kLoad);
   EXPECT_THROW(page_->navigate("chrome://crash", kLoad), BrowserError);
   EXPECT_EQ(message_of([&] { page_->text("p", milliseconds(60000)); }), "Runtime.evaluate: The page crashed.");
@@ -159,6 +167,7 @@ TEST_F(PageTest, SlowMotionDelaysEveryAction) {
   auto slow_context = slow_browser->new_context();
   auto slow_page = slow_context->new_page();
   site_.page("/", "<p>x</p>");
+  site_.start();
   const auto started = std::chrono::steady_clock::now();
   slow_page->navigate(site_.url("/"), kLoad);
   slow_page->text("p", milliseconds(1000));

@@ -1,0 +1,137 @@
+#include "directory/directory_page_harvest.h"
+
+#include <future>
+#include <nlohmann/json.hpp>
+#include <thread>
+#include <unordered_map>
+
+#include "browser/browser.h"
+#include "core/text.h"
+#include "core/url.h"
+#include "directory/candidate_normalization.h"
+#include "directory/card_script.h"
+#include "directory/directory_access_error.h"
+#include "directory/unicode_text.h"
+#include "directory/user_agent.h"
+
+namespace ft {
+namespace {
+
+using nlohmann::json;
+
+constexpr int kMaxCollectionCycles = 8;
+constexpr int kStableHeightsToStop = 2;
+constexpr browser::Viewport kViewport{1440, 1000};
+
+// Listings merged over the collection cycles: one entry per raw identity, kept at the place
+// where it was first found, holding the content found last.
+class CandidateCollection {
+ public:
+  void add(const json& candidate) {
+    const std::string identity = identity_of(candidate);
+    if (identity.empty()) return;
+    if (const auto found = index_.find(identity); found != index_.end()) {
+      candidates_[found->second] = candidate;
+      return;
+    }
+    index_.emplace(identity, candidates_.size());
+    candidates_.push_back(candidate);
+  }
+  std::size_t size() const { return candidates_.size(); }
+  json results() const { return json(candidates_); }
+
+ private:
+  static std::string text_form(const json& candidate, const char* name) {
+    if (!candidate.is_object()) return {};
+    const auto found = candidate.find(name);
+    if (found == candidate.end() || found->is_null()) return {};
+    return found->is_string() ? found->get<std::string>() : found->dump();
+  }
+  static std::string identity_of(const json& candidate) {
+    for (const char* name : {"website", "profile_url", "name"}) {
+      if (std::string value = text_form(candidate, name); !value.empty()) return directory_text::lower_case(value);
+    }
+    return {};
+  }
+
+  std::vector<json> candidates_;
+  std::unordered_map<std::string, std::size_t> index_;
+};
+
+std::string text_member(const json& payload, const char* name) {
+  if (!payload.is_object()) return {};
+  const auto found = payload.find(name);
+  return found != payload.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+void refuse_blocked_page(browser::Page& page, const HarvestPacing& pacing) {
+  const std::string body = directory_text::lower_case(clean_text(page.text("body", pacing.body_text_timeout)));
+  for (const char* marker : BLOCK_MARKERS) {
+    if (body.find(marker) != std::string::npos) {
+      throw DirectoryAccessError(
+          "The directory requires verification, login, or permission. No bypass was attempted.");
+    }
+  }
+}
+
+json collect_candidates(browser::Page& page, std::size_t max_results, const StopRequested& stopped,
+                        const HarvestPacing& pacing) {
+  CandidateCollection collection;
+  std::string title;
+  std::string heading;
+  double previous_height = 0;
+  int stable_count = 0;
+  for (int cycle = 0; cycle < kMaxCollectionCycles; ++cycle) {
+    if (stopped()) break;
+    const json payload = page.evaluate_function(std::string(EXTRACT_DIRECTORY_CARDS_JS));
+    title = text_member(payload, "page_title");
+    heading = text_member(payload, "page_heading");
+    if (payload.is_object() && payload.contains("results") && payload["results"].is_array()) {
+      for (const json& candidate : payload["results"]) collection.add(candidate);
+    }
+    if (collection.size() >= max_results) break;
+
+    const json height_value = page.evaluate("document.documentElement.scrollHeight");
+    const double height = height_value.is_number() ? height_value.get<double>() : 0;
+    stable_count = height == previous_height ? stable_count + 1 : 0;
+    if (stable_count >= kStableHeightsToStop) break;
+    previous_height = height;
+    page.evaluate("window.scrollTo(0, document.documentElement.scrollHeight)");
+    std::this_thread::sleep_for(pacing.scroll_wait);
+  }
+  return {{"page_title", title}, {"page_heading", heading}, {"results", collection.results()}};
+}
+
+}  // namespace
+
+std::vector<DirectoryRow> extract_directory_page(std::string_view url, std::size_t max_results, const HarvestLog& log,
+                                                 const StopRequested& stopped, std::string_view keyword,
+                                                 const HarvestPacing& pacing) {
+  const std::string page_url = normalize_url(url);
+  if (page_url.empty()) throw DirectoryAccessError("Enter a valid HTTP or HTTPS directory URL.");
+
+  log("Checking the website's robots.txt rules...");
+  const RobotsVerdict verdict =
+      std::async(std::launch::async, [&] { return check_robots(page_url, pacing.robots); }).get();
+  if (!verdict.allowed) throw DirectoryAccessError(verdict.reason);
+  log(verdict.reason + ". Opening the public directory page...");
+
+  // Declared in this order so that the page, then the context, then the browser close on every way out.
+  const auto browser = browser::Browser::launch({.headless = true});
+  const auto context = browser->new_context({.viewport = kViewport, .user_agent = USER_AGENT});
+  const auto page = context->new_page();
+
+  page->navigate(page_url, pacing.navigation_timeout);
+  std::this_thread::sleep_for(pacing.settle_wait);
+  refuse_blocked_page(*page, pacing);
+
+  const json merged = collect_candidates(*page, max_results, stopped, pacing);
+  std::vector<DirectoryRow> rows = normalize_directory_candidates(merged, page_url, max_results, keyword);
+  if (rows.empty() && !stopped()) {
+    throw DirectoryAccessError(
+        "No recognizable company listings were found on this page. Try another directory results URL.");
+  }
+  return rows;
+}
+
+}  // namespace ft

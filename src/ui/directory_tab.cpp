@@ -143,11 +143,8 @@ void DirectoryTab::add_directory_row(const DirectoryRow& row) {
   model_->add_rows({model_->cells_of(to_record(row))});
 }
 
-void DirectoryTab::add_directory_rows(const std::vector<Record>& rows) {
-  std::vector<RecordTableModel::Cells> cells;
-  cells.reserve(rows.size());
-  for (const auto& row : rows) cells.push_back(model_->cells_of(row));
-  model_->add_rows(std::move(cells));
+void DirectoryTab::load_stored_rows(const std::vector<Record>& newest_first) {
+  model_->add_records_oldest_first(newest_first);
 }
 
 void DirectoryTab::export_directory(const QString& extension) {

@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "ui/directory_tab.h"
 #include "ui/header_bar.h"
@@ -67,17 +66,16 @@ void MainWindow::connect_signals() {
 }
 
 void MainWindow::load_existing() {
-  // The store reads newest first; the tables show the oldest at the top.
-  auto leads = db_.get_leads();
-  auto scans = db_.get_scans();
-  auto directory_rows = db_.get_directory_leads();
-  std::reverse(leads.begin(), leads.end());
-  std::reverse(scans.begin(), scans.end());
-  std::reverse(directory_rows.begin(), directory_rows.end());
-  maps_tab_->add_lead_rows(leads);
-  website_tab_->add_scan_rows(scans);
-  directory_tab_->add_directory_rows(directory_rows);
-  log(QString("Loaded %1 existing leads from database.").arg(leads.size()));
+  // One table at a time, so only one table's records are held besides the tables' own texts.
+  size_t lead_count = 0;
+  {
+    const auto leads = db_.get_leads();
+    lead_count = leads.size();
+    maps_tab_->load_stored_leads(leads);
+  }
+  website_tab_->load_stored_scans(db_.get_scans());
+  directory_tab_->load_stored_rows(db_.get_directory_leads());
+  log(QString("Loaded %1 existing leads from database.").arg(lead_count));
 }
 
 void MainWindow::log(const QString& message) { maps_tab_->log(message); }

@@ -122,11 +122,8 @@ void MapsTab::log(const QString& message) {
 
 void MapsTab::add_lead_row(const Lead& lead) { model_->add_rows({model_->cells_of(to_record(lead))}); }
 
-void MapsTab::add_lead_rows(const std::vector<Record>& leads) {
-  std::vector<RecordTableModel::Cells> rows;
-  rows.reserve(leads.size());
-  for (const auto& lead : leads) rows.push_back(model_->cells_of(lead));
-  model_->add_rows(std::move(rows));
+void MapsTab::load_stored_leads(const std::vector<Record>& newest_first) {
+  model_->add_records_oldest_first(newest_first);
 }
 
 bool MapsTab::clear_maps_results(bool log_message) {

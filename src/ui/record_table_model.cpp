@@ -1,6 +1,7 @@
 #include "ui/record_table_model.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <utility>
 
@@ -47,6 +48,34 @@ RecordTableModel::Cells RecordTableModel::cells_of(const Record& record) const {
   cells.reserve(columns_.size());
   for (const auto& column : columns_) cells.push_back(record.text(column.field));
   return cells;
+}
+
+void RecordTableModel::add_records_oldest_first(const std::vector<Record>& newest_first) {
+  // Records read from one table share their field order: find each column's place once, and
+  // fall back to a search by name only for a record laid out differently.
+  std::vector<size_t> places(columns_.size(), SIZE_MAX);
+  if (!newest_first.empty()) {
+    const auto& fields = newest_first.front().fields();
+    for (size_t column = 0; column < columns_.size(); ++column) {
+      for (size_t place = 0; place < fields.size(); ++place) {
+        if (fields[place].name == columns_[column].field) places[column] = place;
+      }
+    }
+  }
+  std::vector<Cells> rows;
+  rows.reserve(newest_first.size());
+  for (auto record = newest_first.rbegin(); record != newest_first.rend(); ++record) {
+    const auto& fields = record->fields();
+    Cells cells;
+    cells.reserve(columns_.size());
+    for (size_t column = 0; column < columns_.size(); ++column) {
+      const size_t place = places[column];
+      const bool in_place = place < fields.size() && fields[place].name == columns_[column].field;
+      cells.push_back(in_place ? value_text(fields[place].value) : record->text(columns_[column].field));
+    }
+    rows.push_back(std::move(cells));
+  }
+  add_rows(std::move(rows));
 }
 
 void RecordTableModel::add_rows(std::vector<Cells> rows) {

@@ -33,6 +33,8 @@ class RecordTableModel : public QAbstractTableModel {
 
   // The cells a record fills: each column's field as text, empty when the record lacks it.
   Cells cells_of(const Record& record) const;
+  // Stored records, which come newest first, added oldest first in one batch.
+  void add_records_oldest_first(const std::vector<Record>& newest_first);
   // Each row replaces the first row, from the top, whose key cells hold the same texts, or is
   // appended at the bottom; one batch is one insertion for the views.
   void add_rows(std::vector<Cells> rows);

@@ -92,11 +92,8 @@ QLayout* WebsiteTab::build_button_row() {
 
 void WebsiteTab::add_scan_row(const ScanRow& row) { model_->add_rows({model_->cells_of(to_record(row))}); }
 
-void WebsiteTab::add_scan_rows(const std::vector<Record>& rows) {
-  std::vector<RecordTableModel::Cells> cells;
-  cells.reserve(rows.size());
-  for (const auto& row : rows) cells.push_back(model_->cells_of(row));
-  model_->add_rows(std::move(cells));
+void WebsiteTab::load_stored_scans(const std::vector<Record>& newest_first) {
+  model_->add_records_oldest_first(newest_first);
 }
 
 void WebsiteTab::export_scans(const QString& extension) {

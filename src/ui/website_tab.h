@@ -29,8 +29,8 @@ class WebsiteTab : public QWidget {
 
   // A website already shown is updated in its line; a new one is appended.
   void add_scan_row(const ScanRow& row);
-  // Stored scan rows, oldest first, in one batch.
-  void add_scan_rows(const std::vector<Record>& rows);
+  // Stored rows as the store reads them, newest first; they are shown oldest first.
+  void load_stored_scans(const std::vector<Record>& newest_first);
   void export_scans(const QString& extension);
 
   void pick_website_file();

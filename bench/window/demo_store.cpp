@@ -60,7 +60,7 @@ Company company(int n) {
   for (auto& ch : c.slug) ch = char(std::tolower(static_cast<unsigned char>(ch)));
   c.city = cities[size_t(n / 3) % cities.size()];
   c.category = categories[size_t(n) % categories.size()];
-  c.phone = "+1 555 " + std::to_string(1000000 + n).substr(1, 3) + " " + std::to_string(10000 + n % 10000).substr(1);
+  c.phone = "+1 555 " + std::to_string(200 + n % 800) + " " + std::to_string(1000 + (n * 37) % 9000);
   c.website = "https://www." + c.slug + ".example";
   return c;
 }
@@ -73,7 +73,7 @@ void fill_demo_store(const std::filesystem::path& db_path, int rows_per_table) {
   db.exec("BEGIN");
   for (int n = 0; n < rows_per_table; ++n) {
     const Company c = company(n);
-    const std::string rating = std::to_string(3 + n % 3) + "." + std::to_string(n % 10);
+    const std::string rating = std::to_string(3 + n % 2) + "." + std::to_string((n * 7) % 10);
     db.insert(
         "INSERT INTO leads (name, category, address, phone, website, email, social_links, contact_page, rating, "
         "review_count, maps_url, keyword, location, extracted_at) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",

@@ -1,0 +1,234 @@
+#include "web/html_contacts.h"
+
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <set>
+
+#include "core/text.h"
+#include "core/uri.h"
+#include "web/html_document.h"
+#include "web/html_entities.h"
+#include "web/pattern.h"
+#include "web/percent_decoding.h"
+#include "web/utf8.h"
+
+namespace ft {
+
+namespace {
+
+const Pattern& email_pattern() {
+  static const Pattern pattern(EMAIL_RE, true);
+  return pattern;
+}
+
+const Pattern& phone_pattern() {
+  static const Pattern pattern(PHONE_RE);
+  return pattern;
+}
+
+const Pattern& obfuscated_email_pattern() {
+  static const Pattern pattern(OBFUSCATED_EMAIL_RE, true);
+  return pattern;
+}
+
+const Pattern& dot_separator_pattern() {
+  static const Pattern pattern(DOT_SEPARATOR_RE, true);
+  return pattern;
+}
+
+// Calls visit(code_point, offset) for each character; the text is valid UTF-8 here.
+template <typename Visit>
+void for_each_code_point(std::string_view text, Visit visit) {
+  int32_t offset = 0;
+  const auto length = static_cast<int32_t>(text.size());
+  while (offset < length) {
+    const int32_t start = offset;
+    UChar32 c = 0;
+    U8_NEXT(text.data(), offset, length, c);
+    visit(static_cast<char32_t>(c < 0 ? 0xFFFD : c), static_cast<std::size_t>(start));
+  }
+}
+
+std::string_view trim_ascii(std::string_view text, std::string_view characters) {
+  const std::size_t first = text.find_first_not_of(characters);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(characters) - first + 1);
+}
+
+std::string_view trim_unicode_whitespace(std::string_view text) {
+  std::size_t begin = text.size(), end = 0;
+  for_each_code_point(text, [&](char32_t c, std::size_t offset) {
+    if (is_unicode_whitespace(c)) return;
+    begin = std::min(begin, offset);
+    end = offset + U8_LENGTH(static_cast<UChar32>(c));
+  });
+  return begin < end ? text.substr(begin, end - begin) : std::string_view();
+}
+
+std::string lower_case(std::string_view text) {
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string lowered(text);
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+    return lowered;
+  }
+  std::string lowered;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+      .toLower(icu::Locale::getRoot())
+      .toUTF8String(lowered);
+  return lowered;
+}
+
+// The prefix is lower-case ASCII.
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char p, char c) {
+           return p == ((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c);
+         });
+}
+
+std::string_view before_query(std::string_view text) { return text.substr(0, text.find('?')); }
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void add_found(std::set<std::string>& found, std::string value) {
+  if (!value.empty()) found.insert(std::move(value));
+}
+
+std::vector<std::string> sorted(std::set<std::string>&& found) {
+  return {std::make_move_iterator(found.begin()), std::make_move_iterator(found.end())};
+}
+
+// The social-network link an anchor points to, or "" when it points elsewhere. A link the URL
+// parser cannot read is skipped instead of abandoning every other contact of the site.
+std::string social_link_of(std::string_view base_url, std::string_view href) {
+  try {
+    std::string link = _canonical_link(resolve_reference(base_url, href));
+    return _is_social_url(link) ? link : std::string();
+  } catch (const UrlError&) {
+    return {};
+  }
+}
+
+}  // namespace
+
+std::string _clean_email(std::string_view value) {
+  const std::string decoded = percent_decode(decode_html_references(value));
+  const std::string_view trimmed = trim_ascii(trim_unicode_whitespace(decoded), "<>()[]{}.,;:'\"");
+  std::string email = lower_case(trimmed);
+  if (!email_pattern().matches_whole(email)) return {};
+  for (std::string_view suffix : IGNORED_EMAIL_SUFFIXES) {
+    if (email.ends_with(suffix)) return {};
+  }
+  return email;
+}
+
+std::string _clean_phone(std::string_view value) {
+  const std::string cleaned = clean_text(decode_html_references(percent_decode(value)));
+  const std::string_view phone = trim_ascii(cleaned, ".,;:- ");
+  std::size_t digit_count = 0;
+  std::set<char32_t> distinct_digits;
+  bool has_separator = false;
+  for_each_code_point(phone, [&](char32_t c, std::size_t) {
+    if (u_isdigit(static_cast<UChar32>(c))) {
+      ++digit_count;
+      distinct_digits.insert(c);
+    } else if (c == '(' || c == ')' || c == '.' || c == '-' || is_unicode_whitespace(c)) {
+      has_separator = true;
+    }
+  });
+  if (digit_count < 7 || digit_count > 15 || distinct_digits.size() < 3) return {};
+  // A long bare digit run is more likely an order number or a timestamp than a phone.
+  if (digit_count > 11 && !phone.starts_with('+') && !has_separator) return {};
+  return std::string(phone);
+}
+
+std::string _decode_cloudflare_email(std::string_view value) {
+  if (value.empty() || !std::all_of(value.begin(), value.end(), [](char c) { return hex_value(c) >= 0; })) return {};
+  auto byte_at = [&](std::size_t i) {
+    return i + 1 < value.size() ? hex_value(value[i]) * 16 + hex_value(value[i + 1]) : hex_value(value[i]);
+  };
+  const int mask = byte_at(0);
+  std::string address;
+  for (std::size_t i = 2; i < value.size(); i += 2) {
+    append_utf8(address, static_cast<char32_t>(byte_at(i) ^ mask));
+  }
+  return address;
+}
+
+bool _is_social_url(std::string_view url) {
+  std::string host;
+  try {
+    host = split_authority(split_url(url).netloc).host;
+  } catch (const UrlError&) {
+    return false;
+  }
+  std::string_view name = host;
+  if (name.starts_with("www.")) name.remove_prefix(4);
+  return std::any_of(SOCIAL_DOMAINS.begin(), SOCIAL_DOMAINS.end(), [&](std::string_view domain) {
+    return name == domain ||
+           (name.size() > domain.size() && name.ends_with(domain) && name[name.size() - domain.size() - 1] == '.');
+  });
+}
+
+std::string _canonical_link(std::string_view url) {
+  UrlParts parts = split_url(url);
+  parts.params.clear();
+  parts.query.clear();
+  parts.fragment.clear();
+  parts.has_params = parts.has_query = parts.has_fragment = false;
+  if (parts.path.empty()) parts.path.push_back('/');
+  return join_url(parts);
+}
+
+PageContacts extract_from_html(std::string_view html, std::string_view base_url) {
+  if (html.empty()) return {};
+  const std::string page = repair_utf8(html);
+  const HtmlDocument document(page);
+  const std::string decoded_html = decode_html_references(page);
+  const std::string visible_text = clean_text(document.visible_text());
+
+  std::vector<std::string_view> hrefs;
+  for (const HtmlElement& anchor : document.elements_by_tag("a")) {
+    if (auto href = anchor.attribute("href")) hrefs.push_back(*href);
+  }
+
+  std::set<std::string> emails;
+  email_pattern().for_each_match(decoded_html, [&](const Pattern::Groups& match) {
+    add_found(emails, _clean_email(match[0]));
+  });
+  for (std::string_view href : hrefs) {
+    if (starts_with_ignoring_case(href, "mailto:")) add_found(emails, _clean_email(before_query(href.substr(7))));
+  }
+  for (const HtmlElement& element : document.elements_with_attribute("data-cfemail")) {
+    add_found(emails, _clean_email(_decode_cloudflare_email(*element.attribute("data-cfemail"))));
+  }
+  obfuscated_email_pattern().for_each_match(visible_text, [&](const Pattern::Groups& match) {
+    const std::string domain = dot_separator_pattern().replace_all(match[2], ".");
+    add_found(emails, _clean_email(std::string(match[1]) + "@" + domain));
+  });
+
+  std::set<std::string> phones;
+  phone_pattern().for_each_match(visible_text, [&](const Pattern::Groups& match) {
+    add_found(phones, _clean_phone(match[0]));
+  });
+  for (std::string_view href : hrefs) {
+    if (starts_with_ignoring_case(href, "tel:")) add_found(phones, _clean_phone(before_query(href.substr(4))));
+  }
+
+  std::set<std::string> social_links;
+  for (std::string_view href : hrefs) add_found(social_links, social_link_of(base_url, href));
+
+  return {sorted(std::move(emails)), sorted(std::move(phones)), sorted(std::move(social_links))};
+}
+
+}  // namespace ft

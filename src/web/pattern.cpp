@@ -1,0 +1,110 @@
+#include "web/pattern.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace ft {
+
+namespace {
+
+std::string error_text(int code) {
+  PCRE2_UCHAR buffer[256];
+  pcre2_get_error_message(code, buffer, sizeof buffer);
+  return reinterpret_cast<const char*>(buffer);
+}
+
+struct MatchDataDeleter {
+  void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
+};
+using MatchData = std::unique_ptr<pcre2_match_data, MatchDataDeleter>;
+
+MatchData match_data_for(const pcre2_code* code) {
+  MatchData data(pcre2_match_data_create_from_pattern(code, nullptr));
+  if (!data) throw std::bad_alloc();
+  return data;
+}
+
+PCRE2_SPTR bytes(std::string_view text) {
+  return reinterpret_cast<PCRE2_SPTR>(text.data() != nullptr ? text.data() : "");
+}
+
+// Runs one match from `offset`; false when there is none. Any other outcome is a fault of the
+// expression or of the machine, never of the subject, so it is not swallowed.
+bool match_at(const pcre2_code* code, std::string_view subject, std::size_t offset, uint32_t options,
+              pcre2_match_data* data) {
+  int result = pcre2_match(code, bytes(subject), subject.size(), offset, options, data, nullptr);
+  if (result == PCRE2_ERROR_NOMATCH) return false;
+  if (result < 0) throw std::runtime_error("Pattern matching failed: " + error_text(result));
+  return true;
+}
+
+// The length of the UTF-8 character at `offset` (1 for a stray byte).
+std::size_t character_length(std::string_view subject, std::size_t offset) {
+  std::size_t length = 1;
+  while (offset + length < subject.size() && (static_cast<unsigned char>(subject[offset + length]) & 0xC0) == 0x80) {
+    ++length;
+  }
+  return length;
+}
+
+}  // namespace
+
+Pattern::Pattern(std::string_view expression, bool caseless) {
+  uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
+  if (caseless) options |= PCRE2_CASELESS;
+  int error = 0;
+  PCRE2_SIZE error_offset = 0;
+  code_ = pcre2_compile(bytes(expression), expression.size(), options, &error, &error_offset, nullptr);
+  if (code_ == nullptr) {
+    throw std::invalid_argument("Invalid pattern at offset " + std::to_string(error_offset) + ": " + error_text(error));
+  }
+  // Without JIT support the interpreter gives the same matches, only slower.
+  pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE);
+}
+
+Pattern::~Pattern() { pcre2_code_free(code_); }
+
+void Pattern::for_each_match(std::string_view subject, const std::function<void(const Groups&)>& visit) const {
+  MatchData data = match_data_for(code_);
+  const uint32_t group_count = pcre2_get_ovector_count(data.get());
+  Groups groups(group_count);
+  std::size_t offset = 0;
+  while (offset <= subject.size() && match_at(code_, subject, offset, 0, data.get())) {
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
+    for (uint32_t i = 0; i < group_count; ++i) {
+      groups[i] = ovector[2 * i] == PCRE2_UNSET ? std::string_view()
+                                                 : subject.substr(ovector[2 * i], ovector[2 * i + 1] - ovector[2 * i]);
+    }
+    visit(groups);
+    const std::size_t end = ovector[1];
+    if (end == ovector[0]) {
+      if (end >= subject.size()) break;
+      offset = end + character_length(subject, end);
+    } else {
+      offset = end;
+    }
+  }
+}
+
+bool Pattern::matches_whole(std::string_view subject) const {
+  MatchData data = match_data_for(code_);
+  return match_at(code_, subject, 0, PCRE2_ANCHORED | PCRE2_ENDANCHORED, data.get());
+}
+
+std::string Pattern::replace_all(std::string_view subject, std::string_view replacement) const {
+  std::string out;
+  std::size_t copied_to = 0;
+  for_each_match(subject, [&](const Groups& groups) {
+    const auto start = static_cast<std::size_t>(groups[0].data() - subject.data());
+    out.append(subject.substr(copied_to, start - copied_to));
+    out.append(replacement);
+    copied_to = start + groups[0].size();
+  });
+  out.append(subject.substr(copied_to));
+  return out;
+}
+
+}  // namespace ft

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <utility>
 
 namespace ft {
@@ -18,7 +17,7 @@ int RecordTableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
-  const std::string& text = cell(index.row(), index.column());
+  const std::string_view text = cell(index.row(), index.column());
   return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
@@ -37,7 +36,10 @@ bool RecordTableModel::setData(const QModelIndex& index, const QVariant& value, 
   const int row = index.row();
   const bool is_key = std::find(key_columns_.begin(), key_columns_.end(), index.column()) != key_columns_.end();
   if (is_key) unindex_row(key_of_row(row), row);
-  cells_[size_t(row) * columns_.size() + size_t(index.column())] = value.toString().toStdString();
+  Cells cells;
+  for (int column = 0; column < int(columns_.size()); ++column) cells.emplace_back(cell(row, column));
+  cells[size_t(index.column())] = value.toString().toStdString();
+  store_row(row, cells);
   if (is_key) index_row(key_of_row(row), row);
   Q_EMIT dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
   return true;
@@ -92,7 +94,7 @@ void RecordTableModel::add_rows(std::vector<Cells> rows) {
     } else if (target >= row_count_) {
       appended[size_t(target - row_count_)] = std::move(row);
     } else {
-      std::move(row.begin(), row.end(), cells_.begin() + std::ptrdiff_t(size_t(target) * width));
+      store_row(target, row);
       first_changed = std::min(first_changed, target);
       last_changed = std::max(last_changed, target);
     }
@@ -102,9 +104,9 @@ void RecordTableModel::add_rows(std::vector<Cells> rows) {
   }
   if (appended.empty()) return;
   beginInsertRows({}, row_count_, row_count_ + int(appended.size()) - 1);
-  cells_.reserve(cells_.size() + appended.size() * width);
-  for (auto& row : appended) std::move(row.begin(), row.end(), std::back_inserter(cells_));
-  row_count_ += int(appended.size());
+  row_texts_.reserve(row_texts_.size() + appended.size());
+  cell_ends_.reserve(cell_ends_.size() + appended.size() * width);
+  for (const auto& row : appended) append_row(row);
   endInsertRows();
 }
 
@@ -115,15 +117,36 @@ int RecordTableModel::find_row(const Cells& cells) const {
 
 void RecordTableModel::clear_rows() {
   beginResetModel();
-  cells_.clear();
-  cells_.shrink_to_fit();
+  row_texts_ = {};
+  cell_ends_ = {};
   rows_by_key_.clear();
   row_count_ = 0;
   endResetModel();
 }
 
-const std::string& RecordTableModel::cell(int row, int column) const {
-  return cells_.at(size_t(row) * columns_.size() + size_t(column));
+std::string_view RecordTableModel::cell(int row, int column) const {
+  const size_t slot = size_t(row) * columns_.size() + size_t(column);
+  const std::uint32_t begin = column == 0 ? 0 : cell_ends_.at(slot - 1);
+  return std::string_view(row_texts_.at(size_t(row))).substr(begin, cell_ends_.at(slot) - begin);
+}
+
+void RecordTableModel::append_row(const Cells& cells) {
+  row_texts_.emplace_back();
+  cell_ends_.resize(cell_ends_.size() + columns_.size());
+  store_row(row_count_++, cells);
+}
+
+void RecordTableModel::store_row(int row, const Cells& cells) {
+  std::string text;
+  size_t length = 0;
+  for (const auto& cell : cells) length += cell.size();
+  text.reserve(length);
+  const size_t first_slot = size_t(row) * columns_.size();
+  for (size_t column = 0; column < columns_.size(); ++column) {
+    text += cells[column];
+    cell_ends_[first_slot + column] = std::uint32_t(text.size());
+  }
+  row_texts_[size_t(row)] = std::move(text);
 }
 
 std::vector<Record> RecordTableModel::records() const {
@@ -131,7 +154,9 @@ std::vector<Record> RecordTableModel::records() const {
   result.reserve(size_t(row_count_));
   for (int row = 0; row < row_count_; ++row) {
     Record record;
-    for (size_t column = 0; column < columns_.size(); ++column) record.set(columns_[column].field, cell(row, int(column)));
+    for (size_t column = 0; column < columns_.size(); ++column) {
+      record.set(columns_[column].field, std::string(cell(row, int(column))));
+    }
     result.push_back(std::move(record));
   }
   return result;
@@ -149,11 +174,11 @@ std::string RecordTableModel::make_key(CellAt cell_at) const {
 }
 
 std::string RecordTableModel::key_of(const Cells& cells) const {
-  return make_key([&](int column) -> const std::string& { return cells.at(size_t(column)); });
+  return make_key([&](int column) -> std::string_view { return cells.at(size_t(column)); });
 }
 
 std::string RecordTableModel::key_of_row(int row) const {
-  return make_key([&](int column) -> const std::string& { return cell(row, column); });
+  return make_key([&](int column) -> std::string_view { return cell(row, column); });
 }
 
 void RecordTableModel::index_row(const std::string& key, int row) {

@@ -1,9 +1,12 @@
 #pragma once
-// A result table's rows, kept as UTF-8 texts in one flat array so that 100,000 rows stay small.
+// A result table's rows, each kept as one UTF-8 text holding its cells back to back, so that
+// 100,000 rows stay small.
 // Rows may be looked up by key columns through a hash index, so that updating a row in place
 // does not scan the table. Cells are editable; edits stay in the view.
 #include <QAbstractTableModel>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -42,7 +45,7 @@ class RecordTableModel : public QAbstractTableModel {
   int find_row(const Cells& cells) const;
   void clear_rows();
 
-  const std::string& cell(int row, int column) const;
+  std::string_view cell(int row, int column) const;
   // One record per row, in row order, keyed by the columns' field names.
   std::vector<Record> records() const;
 
@@ -51,12 +54,15 @@ class RecordTableModel : public QAbstractTableModel {
   std::string make_key(CellAt cell_at) const;
   std::string key_of(const Cells& cells) const;
   std::string key_of_row(int row) const;
+  void store_row(int row, const Cells& cells);
+  void append_row(const Cells& cells);
   void index_row(const std::string& key, int row);
   void unindex_row(const std::string& key, int row);
 
   std::vector<TableColumn> columns_;
   std::vector<int> key_columns_;
-  std::vector<std::string> cells_;  // row-major
+  std::vector<std::string> row_texts_;  // one per row: its cells back to back
+  std::vector<std::uint32_t> cell_ends_;  // per row and column: where that cell ends in the row's text
   int row_count_ = 0;
   std::unordered_map<std::string, std::vector<int>> rows_by_key_;  // row numbers ascending
 };

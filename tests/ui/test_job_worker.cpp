@@ -1,5 +1,8 @@
 #include "ui/job_worker.h"
 
+#include "scripted_desktop.h"
+#include "ui/start_guard.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -47,6 +50,25 @@ TEST(JobWorker, CanStartAgainOnceTheJobHasEnded) {
   worker.start([&runs] { ++runs; });
   ASSERT_TRUE(wait_until_ended(worker));
   EXPECT_EQ(runs.load(), 2);
+}
+
+TEST(JobWorker, ASecondStartIsRefusedWithABoxOnlyWhileTheFirstRuns) {
+  JobWorker worker;
+  test::ScriptedDesktop desktop;
+  const QString text = "A website scan is already running.";
+  EXPECT_FALSE(refuse_second_start(worker, desktop, nullptr, text));
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  worker.start([released] { released.wait(); });
+  EXPECT_TRUE(refuse_second_start(worker, desktop, nullptr, text));
+  ASSERT_EQ(desktop.boxes.size(), 1u);
+  EXPECT_EQ(desktop.last_box().kind, "information");
+  EXPECT_EQ(desktop.last_box().title, "Already running");
+  EXPECT_EQ(desktop.last_box().text, text);
+  release.set_value();
+  ASSERT_TRUE(wait_until_ended(worker));
+  EXPECT_FALSE(refuse_second_start(worker, desktop, nullptr, text));
+  EXPECT_EQ(desktop.boxes.size(), 1u);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ RecordTableModel keyed_model() { return RecordTableModel({{"Company", "name"}, {
 
 std::vector<std::string> column(const RecordTableModel& model, int column) {
   std::vector<std::string> texts;
-  for (int row = 0; row < model.rowCount(); ++row) texts.push_back(model.cell(row, column));
+  for (int row = 0; row < model.rowCount(); ++row) texts.emplace_back(model.cell(row, column));
   return texts;
 }
 

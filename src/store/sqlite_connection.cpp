@@ -65,14 +65,22 @@ bool Statement::step() {
   }
 }
 
-Record Statement::row() const {
-  Record record;
-  const int count = sqlite3_column_count(handle_);
-  for (int column = 0; column < count; ++column) {
-    const char* name = sqlite3_column_name(handle_, column);
+Record Statement::row() {
+  // Rows of one statement share their columns: copying a record that already holds them all
+  // costs one allocation, where adding the fields one by one would regrow it several times.
+  if (!row_prototype_) {
+    Record prototype;
+    for (int column = 0; column < sqlite3_column_count(handle_); ++column) {
+      prototype.set(sqlite3_column_name(handle_, column), std::monostate{});
+    }
+    row_prototype_ = std::move(prototype);
+  }
+  Record record = *row_prototype_;
+  const auto& names = row_prototype_->fields();
+  for (int column = 0; column < static_cast<int>(names.size()); ++column) {
+    const std::string& name = names[static_cast<std::size_t>(column)].name;
     switch (sqlite3_column_type(handle_, column)) {
       case SQLITE_NULL:
-        record.set(name, std::monostate{});
         break;
       case SQLITE_INTEGER:
         record.set(name, static_cast<std::int64_t>(sqlite3_column_int64(handle_, column)));

@@ -3,6 +3,7 @@
 // transaction. Every failure becomes a DatabaseError carrying SQLite's message.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,11 +50,12 @@ class Statement {
   // True while a row is available; false once the statement is done.
   bool step();
   // The current row as a record keyed by column name, in column order.
-  Record row() const;
+  Record row();
 
  private:
   Connection& connection_;
   sqlite3_stmt* handle_;
+  std::optional<Record> row_prototype_;
 };
 
 // Rolls back on destruction unless committed, so an operation that throws leaves nothing behind.

@@ -1,8 +1,10 @@
 #include "ui/record_table_model.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <utility>
+#include <variant>
 
 namespace ft {
 
@@ -35,11 +37,12 @@ bool RecordTableModel::setData(const QModelIndex& index, const QVariant& value, 
   if (!index.isValid() || role != Qt::EditRole) return false;
   const int row = index.row();
   const bool is_key = std::find(key_columns_.begin(), key_columns_.end(), index.column()) != key_columns_.end();
-  if (is_key) unindex_row(key_of_row(row), row);
   Cells cells;
   for (int column = 0; column < int(columns_.size()); ++column) cells.emplace_back(cell(row, column));
   cells[size_t(index.column())] = value.toString().toStdString();
-  store_row(row, cells);
+  std::vector<std::uint32_t> ends(columns_.size());
+  if (is_key) unindex_row(key_of_row(row), row);
+  write_row(row, pack(cells, ends), ends);
   if (is_key) index_row(key_of_row(row), row);
   Q_EMIT dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
   return true;
@@ -64,50 +67,32 @@ void RecordTableModel::add_records_oldest_first(const std::vector<Record>& newes
       }
     }
   }
-  std::vector<Cells> rows;
-  rows.reserve(newest_first.size());
+  Batch batch;
+  std::vector<std::uint32_t> ends(columns_.size());
   for (auto record = newest_first.rbegin(); record != newest_first.rend(); ++record) {
     const auto& fields = record->fields();
-    Cells cells;
-    cells.reserve(columns_.size());
+    std::string text;
     for (size_t column = 0; column < columns_.size(); ++column) {
       const size_t place = places[column];
       const bool in_place = place < fields.size() && fields[place].name == columns_[column].field;
-      cells.push_back(in_place ? value_text(fields[place].value) : record->text(columns_[column].field));
+      const Value* value = in_place ? &fields[place].value : record->find(columns_[column].field);
+      if (const auto* stored_text = value ? std::get_if<std::string>(value) : nullptr) {
+        text += *stored_text;
+      } else if (value) {
+        text += value_text(*value);
+      }
+      ends[column] = std::uint32_t(text.size());
     }
-    rows.push_back(std::move(cells));
+    place_row(std::move(text), ends, batch);
   }
-  add_rows(std::move(rows));
+  finish(batch);
 }
 
-void RecordTableModel::add_rows(std::vector<Cells> rows) {
-  const size_t width = columns_.size();
-  std::vector<Cells> appended;
-  int first_changed = row_count_;
-  int last_changed = -1;
-  for (auto& row : rows) {
-    row.resize(width);
-    const int target = key_columns_.empty() ? -1 : find_row(row);
-    if (target < 0) {
-      if (!key_columns_.empty()) index_row(key_of(row), row_count_ + int(appended.size()));
-      appended.push_back(std::move(row));
-    } else if (target >= row_count_) {
-      appended[size_t(target - row_count_)] = std::move(row);
-    } else {
-      store_row(target, row);
-      first_changed = std::min(first_changed, target);
-      last_changed = std::max(last_changed, target);
-    }
-  }
-  if (last_changed >= 0) {
-    Q_EMIT dataChanged(index(first_changed, 0), index(last_changed, int(width) - 1), {Qt::DisplayRole, Qt::EditRole});
-  }
-  if (appended.empty()) return;
-  beginInsertRows({}, row_count_, row_count_ + int(appended.size()) - 1);
-  row_texts_.reserve(row_texts_.size() + appended.size());
-  cell_ends_.reserve(cell_ends_.size() + appended.size() * width);
-  for (const auto& row : appended) append_row(row);
-  endInsertRows();
+void RecordTableModel::add_rows(const std::vector<Cells>& rows) {
+  Batch batch;
+  std::vector<std::uint32_t> ends(columns_.size());
+  for (const auto& row : rows) place_row(pack(row, ends), ends, batch);
+  finish(batch);
 }
 
 int RecordTableModel::find_row(const Cells& cells) const {
@@ -125,28 +110,59 @@ void RecordTableModel::clear_rows() {
 }
 
 std::string_view RecordTableModel::cell(int row, int column) const {
-  const size_t slot = size_t(row) * columns_.size() + size_t(column);
-  const std::uint32_t begin = column == 0 ? 0 : cell_ends_.at(slot - 1);
-  return std::string_view(row_texts_.at(size_t(row))).substr(begin, cell_ends_.at(slot) - begin);
+  return cut(row_texts_.at(size_t(row)), &cell_ends_.at(size_t(row) * columns_.size()), column);
 }
 
-void RecordTableModel::append_row(const Cells& cells) {
-  row_texts_.emplace_back();
-  cell_ends_.resize(cell_ends_.size() + columns_.size());
-  store_row(row_count_++, cells);
+std::string_view RecordTableModel::cut(std::string_view text, const std::uint32_t* ends, int column) {
+  const std::uint32_t begin = column == 0 ? 0 : ends[column - 1];
+  return text.substr(begin, ends[column] - begin);
 }
 
-void RecordTableModel::store_row(int row, const Cells& cells) {
+std::string RecordTableModel::pack(const Cells& cells, std::vector<std::uint32_t>& ends) const {
   std::string text;
-  size_t length = 0;
-  for (const auto& cell : cells) length += cell.size();
-  text.reserve(length);
-  const size_t first_slot = size_t(row) * columns_.size();
   for (size_t column = 0; column < columns_.size(); ++column) {
-    text += cells[column];
-    cell_ends_[first_slot + column] = std::uint32_t(text.size());
+    if (column < cells.size()) text += cells[column];
+    ends[column] = std::uint32_t(text.size());
   }
+  return text;
+}
+
+void RecordTableModel::place_row(std::string text, const std::vector<std::uint32_t>& ends, Batch& batch) {
+  // Rows placed past row_count_ stay invisible to the views until finish() announces them.
+  int target = -1;
+  std::string key;
+  if (!key_columns_.empty()) {
+    key = make_key([&](int column) { return cut(text, ends.data(), column); });
+    const auto found = rows_by_key_.find(key);
+    if (found != rows_by_key_.end()) target = found->second.front();
+  }
+  if (target < 0) {
+    target = int(row_texts_.size());
+    row_texts_.emplace_back();
+    cell_ends_.resize(cell_ends_.size() + columns_.size());
+    if (!key_columns_.empty()) index_row(key, target);
+  } else if (target < row_count_) {
+    batch.first_changed = std::min(batch.first_changed, target);
+    batch.last_changed = std::max(batch.last_changed, target);
+  }
+  write_row(target, std::move(text), ends);
+}
+
+void RecordTableModel::write_row(int row, std::string text, const std::vector<std::uint32_t>& ends) {
   row_texts_[size_t(row)] = std::move(text);
+  std::copy(ends.begin(), ends.end(), cell_ends_.begin() + std::ptrdiff_t(size_t(row) * columns_.size()));
+}
+
+void RecordTableModel::finish(const Batch& batch) {
+  if (batch.last_changed >= 0) {
+    Q_EMIT dataChanged(index(batch.first_changed, 0), index(batch.last_changed, int(columns_.size()) - 1),
+                       {Qt::DisplayRole, Qt::EditRole});
+  }
+  const int placed = int(row_texts_.size());
+  if (placed == row_count_) return;
+  beginInsertRows({}, row_count_, placed - 1);
+  row_count_ = placed;
+  endInsertRows();
 }
 
 std::vector<Record> RecordTableModel::records() const {

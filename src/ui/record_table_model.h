@@ -4,6 +4,7 @@
 // Rows may be looked up by key columns through a hash index, so that updating a row in place
 // does not scan the table. Cells are editable; edits stay in the view.
 #include <QAbstractTableModel>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,7 +41,7 @@ class RecordTableModel : public QAbstractTableModel {
   void add_records_oldest_first(const std::vector<Record>& newest_first);
   // Each row replaces the first row, from the top, whose key cells hold the same texts, or is
   // appended at the bottom; one batch is one insertion for the views.
-  void add_rows(std::vector<Cells> rows);
+  void add_rows(const std::vector<Cells>& rows);
   // The first row whose key cells equal those of the given cells, or -1.
   int find_row(const Cells& cells) const;
   void clear_rows();
@@ -54,8 +55,16 @@ class RecordTableModel : public QAbstractTableModel {
   std::string make_key(CellAt cell_at) const;
   std::string key_of(const Cells& cells) const;
   std::string key_of_row(int row) const;
-  void store_row(int row, const Cells& cells);
-  void append_row(const Cells& cells);
+  // The changed existing rows of one batch, announced together.
+  struct Batch {
+    int first_changed = INT_MAX;
+    int last_changed = -1;
+  };
+  static std::string_view cut(std::string_view text, const std::uint32_t* ends, int column);
+  std::string pack(const Cells& cells, std::vector<std::uint32_t>& ends) const;
+  void place_row(std::string text, const std::vector<std::uint32_t>& ends, Batch& batch);
+  void write_row(int row, std::string text, const std::vector<std::uint32_t>& ends);
+  void finish(const Batch& batch);
   void index_row(const std::string& key, int row);
   void unindex_row(const std::string& key, int row);
 

@@ -9,6 +9,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -17,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/self_signed_certificate.h"
+#include "self_signed_certificate.h"
 
 namespace ft::test {
 
@@ -57,6 +60,17 @@ class LoopbackServer {
     server_->Get(path, [body, content_type](const httplib::Request&, httplib::Response& response) {
       response.set_content(body, content_type.c_str());
     });
+  }
+
+  // Serves every NAME.html of the folder at "/NAME", and index.html at "/".
+  void serve_folder(const std::filesystem::path& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.path().extension() != ".html") continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::string name = entry.path().stem().string();
+      page(name == "index" ? "/" : "/" + name, body);
+    }
   }
 
   void redirect(const std::string& path, const std::string& location) {
@@ -116,6 +130,58 @@ class LoopbackServer {
   std::vector<std::string> requests_;
   std::vector<std::string> paths_;
   httplib::Headers last_headers_;
+};
+
+// Answers every connection on 127.0.0.1 with the same bytes, as written, then closes it: for
+// responses a well-behaved server library will not send (no Content-Type, broken framing).
+class RawResponder {
+ public:
+  explicit RawResponder(std::string response) : response_(std::move(response)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) || ::listen(listener_, 8) ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length)) {
+      throw std::runtime_error("cannot bind a loopback test responder");
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~RawResponder() {
+    stopping_ = true;
+    ::shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    ::close(listener_);
+  }
+  RawResponder(const RawResponder&) = delete;
+  RawResponder& operator=(const RawResponder&) = delete;
+
+  std::string url(std::string_view path) const { return "http://127.0.0.1:" + std::to_string(port_) + std::string(path); }
+
+ private:
+  void serve() {
+    while (!stopping_) {
+      int connection = ::accept(listener_, nullptr, nullptr);
+      if (connection < 0) return;
+      char request[8192];
+      std::string received;
+      while (received.find("\r\n\r\n") == std::string::npos) {
+        ssize_t n = ::recv(connection, request, sizeof request, 0);
+        if (n <= 0) break;
+        received.append(request, static_cast<std::size_t>(n));
+      }
+      ::send(connection, response_.data(), response_.size(), MSG_NOSIGNAL);
+      ::close(connection);
+    }
+  }
+
+  std::string response_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
 };
 
 // A loopback port with nothing listening on it (bound, then released).

@@ -1,0 +1,73 @@
+#include "jobs/website_scan_job.h"
+
+#include <exception>
+
+#include "core/text_cut.h"
+#include "web/site_scan.h"
+
+namespace ft {
+
+namespace {
+
+std::string counted(std::int64_t count, const std::string& singular, const std::string& plural) {
+  return std::to_string(count) + " " + (count == 1 ? singular : plural);
+}
+
+ScanRow scan_website(const std::string& website, const StopFlag& stop, const WebsiteScanner& scanner) {
+  try {
+    return scan_row_from_findings(website, scanner(website, [&stop] { return stop.is_set(); }));
+  } catch (const std::exception& failure) {
+    return ScanRow{website, "", "", "", "", "Failed: " + first_characters(failure.what(), MAX_FAILURE_CHARACTERS)};
+  }
+}
+
+}  // namespace
+
+ScanRow scan_row_from_findings(const std::string& website, const ContactFindings& findings) {
+  std::string status = findings.scan_status;
+  if (findings.pages_scanned != 0) {
+    status += " (" + counted(findings.pages_scanned, "page scanned", "pages scanned") + ")";
+  }
+  if (status.empty()) status = "No contacts found";
+  return ScanRow{website, findings.email, findings.phone, findings.social_links, findings.contact_page, status};
+}
+
+std::string run_website_scan(const std::vector<std::string>& websites, const StopFlag& stop,
+                             const Database& database, const WebsiteScanCallbacks& callbacks) {
+  return run_website_scan(websites, stop, database, callbacks,
+                          [](std::string_view website, std::function<bool()> stopped) {
+                            return enrich_website(website, std::move(stopped));
+                          });
+}
+
+std::string run_website_scan(const std::vector<std::string>& websites, const StopFlag& stop,
+                             const Database& database, const WebsiteScanCallbacks& callbacks,
+                             const WebsiteScanner& scanner) {
+  const std::size_t total = websites.size();
+  std::size_t completed = 0;
+  for (std::size_t index = 1; index <= total; ++index) {
+    if (stop.is_set()) break;
+    const std::string& website = websites[index - 1];
+    if (callbacks.status) {
+      callbacks.status("Scanning " + std::to_string(index) + "/" + std::to_string(total) + ": " + website);
+    }
+    ScanRow row = scan_website(website, stop, scanner);
+    try {
+      database.save_website_scan(row);
+    } catch (const std::exception& failure) {
+      row.status = "Could not save result: " + first_characters(failure.what(), MAX_SAVE_FAILURE_CHARACTERS);
+    }
+    if (callbacks.scan) callbacks.scan(row);
+    completed = index;
+    if (callbacks.progress) {
+      callbacks.progress(static_cast<int>(static_cast<double>(completed) / static_cast<double>(total) * 100));
+    }
+  }
+  std::string message = "Website scan completed: " + std::to_string(completed) + "/" + std::to_string(total) + ".";
+  if (stop.is_set()) {
+    message = "Website scan stopped after " + std::to_string(completed) + "/" + std::to_string(total) + ". " + message;
+  }
+  return message;
+}
+
+}  // namespace ft

@@ -1,0 +1,42 @@
+#pragma once
+// The website worker: scans a list of websites one after another, saves one scan row per site
+// and reports rows, progress and status texts. The window and ferntrace-cli both run it.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/records.h"
+#include "core/stop_flag.h"
+#include "store/database.h"
+
+namespace ft {
+
+struct WebsiteScanCallbacks {
+  std::function<void(const ScanRow&)> scan;        // each row once it is saved (or could not be)
+  std::function<void(int)> progress;               // whole percent of the list done, 0 to 100
+  std::function<void(const std::string&)> status;  // "Scanning 2/40: https://..."
+};
+
+// Scans one website, as enrich_website does.
+using WebsiteScanner = std::function<ContactFindings(std::string_view website, std::function<bool()> stopped)>;
+
+inline constexpr std::size_t MAX_FAILURE_CHARACTERS = 160;
+inline constexpr std::size_t MAX_SAVE_FAILURE_CHARACTERS = 140;
+
+// The scan row of one website from its contact findings: the list's address, the contacts, and
+// the status with the number of pages read.
+ScanRow scan_row_from_findings(const std::string& website, const ContactFindings& findings);
+
+// Runs the whole list on the calling thread and returns the final message. `stop` is tested
+// before each website and, inside the scanner, between the pages of one; the website in hand is
+// finished, saved and reported like any other. Nothing a single website does ends the run.
+std::string run_website_scan(const std::vector<std::string>& websites, const StopFlag& stop,
+                             const Database& database, const WebsiteScanCallbacks& callbacks);
+
+// The same with another scanner: enrich_website with other HTTP settings, say.
+std::string run_website_scan(const std::vector<std::string>& websites, const StopFlag& stop,
+                             const Database& database, const WebsiteScanCallbacks& callbacks,
+                             const WebsiteScanner& scanner);
+
+}  // namespace ft

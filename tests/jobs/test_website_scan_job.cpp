@@ -1,0 +1,190 @@
+#include "jobs/website_scan_job.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "support/loopback_server.h"
+#include "support/temp_folder.h"
+#include "web/site_scan.h"
+
+namespace ft {
+namespace {
+
+using test::LoopbackServer;
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
+using namespace std::chrono_literals;
+
+// enrich_website with time-outs short enough for a failing loopback site.
+ContactFindings quick_scan(std::string_view website, std::function<bool()> stopped) {
+  HttpProfile profile;
+  profile.connect_timeout = 2s;
+  profile.read_timeout = 1s;
+  return enrich_website(website, std::move(stopped), profile);
+}
+
+// Everything the job reported, in order.
+struct Reports {
+  std::vector<ScanRow> rows;
+  std::vector<int> progress;
+  std::vector<std::string> statuses;
+
+  WebsiteScanCallbacks callbacks() {
+    return {[this](const ScanRow& row) { rows.push_back(row); }, [this](int value) { progress.push_back(value); },
+            [this](const std::string& text) { statuses.push_back(text); }};
+  }
+};
+
+std::vector<std::string> stored_websites(const Database& database) {
+  std::vector<std::string> websites;
+  for (const Record& row : database.get_scans()) websites.push_back(row.text("website"));
+  return websites;
+}
+
+class WebsiteScanJob : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    site.page("/", "<p>hello@one.test</p><a href='/contact'>Contact</a>");
+    site.page("/contact", "<p>+44 20 7946 0000</p>");
+    site.start();
+  }
+
+  test::TempFolder folder;
+  Database database{folder / "data" / "leads.db"};
+  LoopbackServer site;
+  StopFlag stop;
+  Reports reports;
+};
+
+TEST_F(WebsiteScanJob, ScansSavesAndReportsEveryWebsite) {
+  const std::string refused = "http://127.0.0.1:" + std::to_string(test::closed_loopback_port()) + "/";
+  const std::vector<std::string> websites = {site.url("/"), refused, "not a website"};
+  const std::string message = run_website_scan(websites, stop, database, reports.callbacks(), quick_scan);
+
+  EXPECT_EQ(message, "Website scan completed: 3/3.");
+  EXPECT_THAT(reports.progress, ElementsAre(33, 66, 100));
+  EXPECT_THAT(reports.statuses, ElementsAre("Scanning 1/3: " + site.url("/"), "Scanning 2/3: " + refused,
+                                            "Scanning 3/3: not a website"));
+  ASSERT_EQ(reports.rows.size(), 3u);
+  EXPECT_EQ(reports.rows[0], (ScanRow{site.url("/"), "hello@one.test", "+44 20 7946 0000", "", site.url("/contact"),
+                                      "Contacts found (2 pages scanned)"}));
+  EXPECT_EQ(reports.rows[1].website, refused);
+  EXPECT_THAT(reports.rows[1].status, StartsWith("Failed: "));
+  EXPECT_EQ(reports.rows[2], (ScanRow{"not a website", "", "", "", "", "Invalid website"}));
+  EXPECT_THAT(stored_websites(database), ElementsAre("not a website", refused, site.url("/")));
+}
+
+TEST_F(WebsiteScanJob, ScanningAgainKeepsOneStoredRowPerWebsite) {
+  const std::vector<std::string> websites = {site.url("/"), "not a website"};
+  run_website_scan(websites, stop, database, reports.callbacks(), quick_scan);
+  run_website_scan({site.url("/")}, stop, database, reports.callbacks(), quick_scan);
+  EXPECT_THAT(stored_websites(database), ElementsAre(site.url("/"), "not a website"));
+}
+
+TEST_F(WebsiteScanJob, AStopBeforeTheStartScansNothing) {
+  stop.set();
+  EXPECT_EQ(run_website_scan({site.url("/"), site.url("/")}, stop, database, reports.callbacks(), quick_scan),
+            "Website scan stopped after 0/2. Website scan completed: 0/2.");
+  EXPECT_TRUE(reports.rows.empty());
+  EXPECT_EQ(site.request_count(), 0u);
+  EXPECT_TRUE(stored_websites(database).empty());
+}
+
+TEST_F(WebsiteScanJob, AStopLetsTheWebsiteInHandFinishAsStoppedAndSavesIt) {
+  const std::vector<std::string> websites = {"first (invalid)", site.url("/"), "third (invalid)"};
+  WebsiteScanCallbacks callbacks = reports.callbacks();
+  callbacks.status = [&](const std::string& text) {
+    reports.statuses.push_back(text);
+    if (text.starts_with("Scanning 2/3")) stop.set();  // as if pressed while site 2 is fetched
+  };
+  EXPECT_EQ(run_website_scan(websites, stop, database, callbacks, quick_scan),
+            "Website scan stopped after 2/3. Website scan completed: 2/3.");
+  ASSERT_EQ(reports.rows.size(), 2u);
+  EXPECT_EQ(reports.rows[1], (ScanRow{site.url("/"), "", "", "", "", "Stopped"}));
+  EXPECT_THAT(reports.progress, ElementsAre(33, 66));
+  EXPECT_THAT(stored_websites(database), ElementsAre(site.url("/"), "first (invalid)"));
+}
+
+TEST_F(WebsiteScanJob, AStopDuringTheLastWebsiteStillCountsEveryWebsite) {
+  WebsiteScanCallbacks callbacks = reports.callbacks();
+  callbacks.status = [&](const std::string& text) {
+    if (text.starts_with("Scanning 2/2")) stop.set();
+  };
+  EXPECT_EQ(run_website_scan({"first (invalid)", site.url("/")}, stop, database, callbacks, quick_scan),
+            "Website scan stopped after 2/2. Website scan completed: 2/2.");
+}
+
+TEST_F(WebsiteScanJob, ProgressTruncatesTheFractionOfTheList) {
+  std::vector<std::string> websites;
+  for (int i = 0; i < 100; ++i) websites.push_back("invalid website " + std::to_string(i));
+  run_website_scan(websites, stop, database, reports.callbacks());
+  ASSERT_EQ(reports.progress.size(), 100u);
+  EXPECT_EQ(reports.progress[28], 28) << "29 / 100 * 100 truncates to 28";
+  EXPECT_EQ(reports.progress[56], 56) << "57 / 100 * 100 truncates to 56";
+  EXPECT_EQ(reports.progress[99], 100);
+}
+
+TEST_F(WebsiteScanJob, AScanThatFailsGivesAFailedRowCutTo160CharactersAndTheRunGoesOn) {
+  const std::string reason = "unexpected page structure " + std::string(300, 'x');
+  auto failing_first = [&](std::string_view website, std::function<bool()> stopped) {
+    if (website == "broken.test") throw std::runtime_error(reason);
+    return quick_scan(website, std::move(stopped));
+  };
+  const std::string message =
+      run_website_scan({"broken.test", site.url("/")}, stop, database, reports.callbacks(), failing_first);
+  EXPECT_EQ(message, "Website scan completed: 2/2.");
+  ASSERT_EQ(reports.rows.size(), 2u);
+  EXPECT_EQ(reports.rows[0], (ScanRow{"broken.test", "", "", "", "", "Failed: " + reason.substr(0, 160)}));
+  EXPECT_EQ(reports.rows[1].status, "Contacts found (2 pages scanned)");
+  EXPECT_THAT(stored_websites(database), ElementsAre(site.url("/"), "broken.test"));
+}
+
+TEST_F(WebsiteScanJob, ARowThatCannotBeSavedIsReportedWithTheReason) {
+  const std::string reason(200, 'r');
+  sqlite3* connection = nullptr;
+  ASSERT_EQ(sqlite3_open((folder / "data" / "leads.db").c_str(), &connection), SQLITE_OK);
+  const std::string refuse_inserts = "CREATE TRIGGER refuse BEFORE INSERT ON website_scans BEGIN SELECT RAISE(ABORT, '" +
+                                     reason + "'); END;";
+  ASSERT_EQ(sqlite3_exec(connection, refuse_inserts.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(connection);
+
+  const std::string message = run_website_scan({"not a website"}, stop, database, reports.callbacks());
+  EXPECT_EQ(message, "Website scan completed: 1/1.");
+  ASSERT_EQ(reports.rows.size(), 1u);
+  EXPECT_EQ(reports.rows[0].website, "not a website");
+  EXPECT_THAT(reports.rows[0].status, StartsWith("Could not save result: "));
+  EXPECT_EQ(reports.rows[0].status.size(), std::string("Could not save result: ").size() + 140);
+  EXPECT_TRUE(stored_websites(database).empty());
+}
+
+struct RowCase {
+  ContactFindings findings;
+  std::string status;
+};
+
+TEST(ScanRowFromFindings, AddsThePageCountToTheStatus) {
+  const std::vector<RowCase> cases = {
+      {{"", "", "", "", "", "Contacts found", 1}, "Contacts found (1 page scanned)"},
+      {{"", "", "", "", "", "No contacts found", 9}, "No contacts found (9 pages scanned)"},
+      {{"", "", "", "", "", "Failed: timed out", 0}, "Failed: timed out"},
+      {{"", "", "", "", "", "Stopped", 0}, "Stopped"},
+      {{"", "", "", "", "", "", 0}, "No contacts found"},
+      {{"", "", "", "", "", "", 2}, " (2 pages scanned)"},
+  };
+  for (const auto& row_case : cases) {
+    EXPECT_EQ(scan_row_from_findings("shop.test", row_case.findings).status, row_case.status);
+  }
+  ContactFindings findings{"a@shop.test", "+1 555 0100", "+1 555 0100", "https://x.com/shop", "https://shop.test/c",
+                           "Contacts found", 3};
+  EXPECT_EQ(scan_row_from_findings("shop.test", findings),
+            (ScanRow{"shop.test", "a@shop.test", "+1 555 0100", "https://x.com/shop", "https://shop.test/c",
+                     "Contacts found (3 pages scanned)"}));
+}
+
+}  // namespace
+}  // namespace ft

@@ -1,0 +1,104 @@
+// collect-links, scan-site, scan-list: the website contact finder from the command line.
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/interrupt.h"
+#include "cli/json_output.h"
+#include "core/errors.h"
+#include "files/website_list.h"
+#include "jobs/website_scan_job.h"
+#include "store/database.h"
+#include "web/site_scan.h"
+
+namespace ft::cli {
+namespace {
+
+std::string one_positional(const Args& args, const char* what) {
+  if (args.positional.empty()) throw UsageError(std::string(what) + " is required");
+  if (args.positional.size() > 1) throw UsageError("unexpected argument \"" + args.positional[1] + "\"");
+  return args.positional.front();
+}
+
+// "-" reads standard input.
+std::string read_html(const std::string& path) {
+  if (path == "-") return std::string(std::istreambuf_iterator<char>(std::cin), {});
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw InvalidArgument("Cannot read the HTML file \"" + path + "\".");
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+int run_collect_links(const Args& args) {
+  const std::string html = read_html(one_positional(args, "FILE"));
+  const auto base = args.value("base");
+  if (!base) throw UsageError("--base is required");
+  const long long limit = args.number_or("limit", DEFAULT_LINK_LIMIT);
+  if (limit < std::numeric_limits<int>::min() || limit > std::numeric_limits<int>::max()) throw UsageError("--limit is out of range");
+  for (const std::string& link : collect_links(html, *base, static_cast<int>(limit))) std::cout << link << '\n';
+  std::cout.flush();
+  return std::cout ? 0 : 1;
+}
+
+int run_scan_site(const Args& args) {
+  const std::string website = one_positional(args, "URL");
+  StopFlag stop;
+  InterruptStops interrupts{&stop};
+  print_json_line(to_record(enrich_website(website, [&stop] { return stop.is_set(); })));
+  return std::cout ? 0 : 1;
+}
+
+std::string count_of_websites(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " website" : " websites");
+}
+
+int run_scan_list(const Args& args) {
+  const std::vector<std::string> websites = read_website_file(one_positional(args, "FILE"));
+  if (websites.empty()) throw InvalidArgument("The selected file does not contain valid website addresses.");
+  const Database database(database_path(args));
+
+  StopFlag stop;
+  InterruptStops interrupts{&stop};
+  std::cerr << "Starting scan of " << count_of_websites(websites.size()) << "..." << std::endl;
+  WebsiteScanCallbacks callbacks;
+  callbacks.scan = [](const ScanRow& row) { print_json_line(to_record(row)); };
+  callbacks.status = [](const std::string& text) { std::cerr << text << std::endl; };
+  std::cerr << run_website_scan(websites, stop, database, callbacks) << std::endl;
+  return std::cout ? 0 : 1;
+}
+
+const Registration collect_links_command{Command{
+    "collect-links",
+    "collect-links FILE --base URL [--limit N]",
+    "Print the relevant same-site links of an HTML file (\"-\" = standard input) as the website scanner "
+    "would queue them, one per line; --limit defaults to 24.",
+    {{"base", true}, {"limit", true}},
+    run_collect_links,
+}};
+
+const Registration scan_site_command{Command{
+    "scan-site",
+    "scan-site URL",
+    "Scan one website for e-mail addresses, phones, social links and a contact page, and print the "
+    "contact findings as one JSON object. Ctrl-C stops between pages.",
+    {},
+    run_scan_site,
+}};
+
+const Registration scan_list_command{Command{
+    "scan-list",
+    "scan-list FILE [--db PATH]",
+    "Scan every website of a TXT, CSV, XLSX or XLS list, save one scan row per site and print each row as a "
+    "JSON line. Ctrl-C stops after the website in hand; a second Ctrl-C exits at once.",
+    {db_option},
+    run_scan_list,
+}};
+
+}  // namespace
+}  // namespace ft::cli

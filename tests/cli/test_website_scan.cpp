@@ -1,0 +1,261 @@
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "../support/loopback_server.h"
+#include "../support/temp_folder.h"
+#include "cli_runner.h"
+#include "store/database.h"
+
+extern char** environ;
+
+namespace ft::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using namespace std::chrono_literals;
+
+const std::filesystem::path agency = std::filesystem::path(FT_TEST_DATA_DIR) / "sites" / "agency";
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const std::filesystem::path& path, const std::string& text) { std::ofstream(path) << text; }
+
+// ferntrace-cli running in the background, so a test can interrupt it as an operator would.
+class RunningCli {
+ public:
+  explicit RunningCli(const std::vector<std::string>& args) {
+    int out_pipe[2], err_pipe[2];
+    if (pipe2(out_pipe, O_CLOEXEC) || pipe2(err_pipe, O_CLOEXEC)) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+    std::vector<std::string> words{FT_CLI_PATH};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int failed = posix_spawn(&pid_, FT_CLI_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    if (failed) throw std::runtime_error("could not start ferntrace-cli");
+    reader_ = std::thread([this, out = out_pipe[0], err = err_pipe[0]] { read_until_closed(out, err); });
+  }
+  ~RunningCli() {
+    if (!exited_) {
+      kill(pid_, SIGKILL);
+      wait_for_exit();
+    }
+  }
+
+  void interrupt() { kill(pid_, SIGINT); }
+
+  int wait_for_exit() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    exited_ = true;
+    if (reader_.joinable()) reader_.join();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  std::string out() {
+    std::lock_guard lock(mutex_);
+    return out_;
+  }
+  std::string err() {
+    std::lock_guard lock(mutex_);
+    return err_;
+  }
+
+ private:
+  void read_until_closed(int out_fd, int err_fd) {
+    pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+    char buffer[4096];
+    while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+      poll(fds, 2, -1);
+      for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || !fds[i].revents) continue;
+        ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+        if (n <= 0) {
+          close(fds[i].fd);
+          fds[i].fd = -1;
+          continue;
+        }
+        std::lock_guard lock(mutex_);
+        (i == 0 ? out_ : err_).append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+  }
+
+  pid_t pid_ = 0;
+  bool exited_ = false;
+  std::thread reader_;
+  std::mutex mutex_;
+  std::string out_, err_;
+};
+
+// Polls until the condition holds; fails the test after a generous limit.
+void wait_until(const std::function<bool()>& condition) {
+  for (auto deadline = std::chrono::steady_clock::now() + 60s; !condition();) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the condition never held";
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+TEST(CollectLinksCommand, PrintsTheQueuedLinksOnePerLine) {
+  auto all = run_cli({"collect-links", (agency / "index.html").string(), "--base", "http://shop.test/start"});
+  EXPECT_EQ(all.exit_code, 0) << all.err;
+  std::vector<std::string> lines = lines_of(all.out);
+  ASSERT_EQ(lines.size(), 15u);
+  EXPECT_EQ(lines[0], "http://shop.test/contact");
+  EXPECT_EQ(lines[1], "http://shop.test/about-us");
+  EXPECT_EQ(lines[2], "http://shop.test/contact-us");
+  EXPECT_EQ(lines.back(), "http://shop.test/impressum");
+
+  auto limited = run_cli({"collect-links", "-", "--base", "http://shop.test/", "--limit", "2"},
+                         file_text(agency / "index.html"));
+  EXPECT_EQ(limited.exit_code, 0) << limited.err;
+  EXPECT_EQ(limited.out, "http://shop.test/contact\nhttp://shop.test/about-us\n");
+}
+
+TEST(CollectLinksCommand, RefusesMissingInput) {
+  auto no_base = run_cli({"collect-links", (agency / "index.html").string()});
+  EXPECT_EQ(no_base.exit_code, 2);
+  EXPECT_THAT(no_base.err, HasSubstr("--base"));
+  auto no_file = run_cli({"collect-links", "/nonexistent/page.html", "--base", "http://shop.test/"});
+  EXPECT_EQ(no_file.exit_code, 2);
+  EXPECT_THAT(no_file.err, HasSubstr("/nonexistent/page.html"));
+  auto bad_limit = run_cli({"collect-links", "-", "--base", "http://shop.test/", "--limit", "many"});
+  EXPECT_EQ(bad_limit.exit_code, 2);
+}
+
+TEST(ScanSiteCommand, PrintsTheContactFindingsAsOneJsonObject) {
+  LoopbackServer site;
+  site.serve_folder(agency);
+  site.start();
+  auto result = run_cli({"scan-site", site.origin()});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  ASSERT_EQ(lines_of(result.out).size(), 1u);
+  auto findings = nlohmann::ordered_json::parse(result.out);
+  std::vector<std::string> keys;
+  for (const auto& item : findings.items()) keys.push_back(item.key());
+  EXPECT_THAT(keys, ElementsAre("email", "phone", "phone_extra", "social_links", "contact_page", "scan_status",
+                                "pages_scanned"));
+  EXPECT_EQ(findings["scan_status"], "Contacts found");
+  EXPECT_EQ(findings["pages_scanned"], 5);
+  EXPECT_EQ(findings["contact_page"], site.url("/contact"));
+
+  auto invalid = run_cli({"scan-site", "not a website"});
+  EXPECT_EQ(invalid.exit_code, 0);
+  EXPECT_EQ(nlohmann::json::parse(invalid.out)["scan_status"], "Invalid website");
+}
+
+class ScanListCommand : public ::testing::Test {
+ protected:
+  TempFolder folder;
+  std::filesystem::path db_path = folder / "data" / "leads.db";
+  std::filesystem::path list = folder / "websites.txt";
+};
+
+TEST_F(ScanListCommand, ScansTheListSavesEachRowAndReportsOnStderr) {
+  LoopbackServer site;
+  site.serve_folder(agency);
+  site.start();
+  const std::string second = site.url("/?branch=2");
+  write_file(list, "website\n" + site.origin() + "\n" + site.url("/") + "\n" + second + "\n");
+
+  auto result = run_cli({"scan-list", list.string(), "--db", db_path.string()});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_THAT(lines_of(result.err),
+              ElementsAre("Starting scan of 2 websites...", "Scanning 1/2: " + site.url("/"),
+                          "Scanning 2/2: " + second, "Website scan completed: 2/2."));
+  std::vector<std::string> rows = lines_of(result.out);
+  ASSERT_EQ(rows.size(), 2u);
+  auto first = nlohmann::ordered_json::parse(rows[0]);
+  std::vector<std::string> keys;
+  for (const auto& item : first.items()) keys.push_back(item.key());
+  EXPECT_THAT(keys, ElementsAre("website", "email", "phone", "social_links", "contact_page", "status"));
+  EXPECT_EQ(first["website"], site.url("/"));
+  EXPECT_EQ(first["contact_page"], site.url("/contact"));
+  EXPECT_EQ(first["status"], "Contacts found (5 pages scanned)");
+  EXPECT_EQ(nlohmann::json::parse(rows[1])["website"], second);
+  EXPECT_EQ(Database(db_path).get_scans().size(), 2u);
+}
+
+TEST_F(ScanListCommand, RefusesAMissingOrEmptyList) {
+  auto missing = run_cli({"scan-list", (folder / "none.txt").string(), "--db", db_path.string()});
+  EXPECT_EQ(missing.exit_code, 2);
+  EXPECT_EQ(missing.err, "Select an existing website list file.\n");
+
+  write_file(list, "Website\nURL\n\n");
+  auto empty = run_cli({"scan-list", list.string(), "--db", db_path.string()});
+  EXPECT_EQ(empty.exit_code, 2);
+  EXPECT_EQ(empty.err, "The selected file does not contain valid website addresses.\n");
+  EXPECT_EQ(empty.out, "");
+}
+
+TEST_F(ScanListCommand, CtrlCStopsAfterThePageInHandAndSavesTheRow) {
+  LoopbackServer site;
+  site.page("/", "<p>desk@shop.test</p><a href='/contact'>Contact</a><a href='/about'>About</a>");
+  site.server().Get("/contact", [&site](const httplib::Request&, httplib::Response& response) {
+    for (int i = 0; i < 50 && !site.stopping(); ++i) std::this_thread::sleep_for(20ms);
+    response.set_content("<p>+44 20 7946 0000</p>", "text/html");
+  });
+  site.start();
+  write_file(list, site.url("/") + "\n" + site.url("/?branch=2") + "\n");
+
+  RunningCli cli({"scan-list", list.string(), "--db", db_path.string()});
+  wait_until([&] { return site.request_count() >= 2; });  // the slow contact page is being read
+  cli.interrupt();
+  EXPECT_EQ(cli.wait_for_exit(), 0) << cli.err();
+  EXPECT_EQ(lines_of(cli.err()).back(), "Website scan stopped after 1/2. Website scan completed: 1/2.");
+  std::vector<std::string> rows = lines_of(cli.out());
+  ASSERT_EQ(rows.size(), 1u);
+  auto row = nlohmann::json::parse(rows[0]);
+  EXPECT_EQ(row["status"], "Stopped (2 pages scanned)");
+  EXPECT_EQ(row["phone"], "+44 20 7946 0000");
+  EXPECT_EQ(Database(db_path).get_scans().size(), 1u);
+}
+
+TEST_F(ScanListCommand, ASecondCtrlCExitsAtOnce) {
+  LoopbackServer site;
+  site.stalled("/");
+  site.start();
+  write_file(list, site.url("/") + "\n");
+
+  RunningCli cli({"scan-list", list.string(), "--db", db_path.string()});
+  wait_until([&] { return site.request_count() >= 1; });
+  cli.interrupt();
+  std::this_thread::sleep_for(100ms);
+  cli.interrupt();
+  EXPECT_EQ(cli.wait_for_exit(), 130);
+}
+
+}  // namespace
+}  // namespace ft::test

@@ -67,6 +67,9 @@ void RecordTableModel::add_records_oldest_first(const std::vector<Record>& newes
       }
     }
   }
+  if (!key_columns_.empty()) rows_by_key_.reserve(rows_by_key_.size() + newest_first.size());
+  row_texts_.reserve(row_texts_.size() + newest_first.size());
+  cell_ends_.reserve(cell_ends_.size() + newest_first.size() * columns_.size());
   Batch batch;
   std::vector<std::uint32_t> ends(columns_.size());
   for (auto record = newest_first.rbegin(); record != newest_first.rend(); ++record) {

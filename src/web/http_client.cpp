@@ -190,7 +190,8 @@ HttpClient::HttpClient(HttpProfile profile) : handle_(std::make_unique<Handle>()
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, profile_.max_redirects);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+  // The encodings every common HTTP client offers; bodies are decompressed as they arrive.
+  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(profile_.connect_timeout.count()));

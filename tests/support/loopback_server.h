@@ -110,6 +110,7 @@ class LoopbackServer {
  private:
   void bind() {
     server_->set_keep_alive_timeout(1);
+    server_->set_tcp_nodelay(true);  // headers and body go in separate writes; no 40 ms stall between
     server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
       std::lock_guard lock(mutex_);
       requests_.push_back(request.get_header_value("Host") + " " + request.path);

@@ -97,6 +97,12 @@ struct CharsetCase {
   std::string expected;
 };
 
+std::string case_path(std::size_t number) {
+  std::string path = "/case-";
+  path += std::to_string(number);
+  return path;
+}
+
 TEST(HttpClient, DecodesBodiesByDeclaredThenMetaCharsetElseUtf8) {
   const std::string padding(1200, ' ');
   const std::vector<CharsetCase> cases = {
@@ -118,11 +124,11 @@ TEST(HttpClient, DecodesBodiesByDeclaredThenMetaCharsetElseUtf8) {
       {"truncated sequence at the end", "text/html", "abc\xE2\x82", "abc\xEF\xBF\xBD"},
   };
   LoopbackServer site;
-  for (std::size_t i = 0; i < cases.size(); ++i) site.page("/" + std::to_string(i), cases[i].body, cases[i].content_type);
+  for (std::size_t i = 0; i < cases.size(); ++i) site.page(case_path(i), cases[i].body, cases[i].content_type);
   site.start();
   HttpClient client(quick_profile());
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    EXPECT_EQ(client.get(site.url("/" + std::to_string(i)), {}).text, cases[i].expected) << cases[i].name;
+    EXPECT_EQ(client.get(site.url(case_path(i)), {}).text, cases[i].expected) << cases[i].name;
   }
 }
 

@@ -95,7 +95,7 @@ const Registration scan_list_command{Command{
     "scan-list",
     "scan-list FILE [--db PATH]",
     "Scan every website of a TXT, CSV, XLSX or XLS list, save one scan row per site and print each row as a "
-    "JSON line. Ctrl-C stops after the website in hand; a second Ctrl-C exits at once.",
+    "JSON line. Ctrl-C stops at the next page and keeps the row of the website in hand; a second Ctrl-C exits at once.",
     {db_option},
     run_scan_list,
 }};

@@ -31,11 +31,37 @@ PCRE2_SPTR bytes(std::string_view text) {
   return reinterpret_cast<PCRE2_SPTR>(text.data() != nullptr ? text.data() : "");
 }
 
-// Runs one match from `offset`; false when there is none. Any other outcome is a fault of the
-// expression or of the machine, never of the subject, so it is not swallowed.
+struct MatchResources {
+  pcre2_match_context* context = pcre2_match_context_create(nullptr);
+  pcre2_jit_stack* jit_stack = pcre2_jit_stack_create(32 * 1024, 1024 * 1024, nullptr);
+
+  MatchResources() {
+    if (context == nullptr || jit_stack == nullptr) throw std::bad_alloc();
+    pcre2_jit_stack_assign(context, nullptr, jit_stack);
+  }
+  ~MatchResources() {
+    pcre2_jit_stack_free(jit_stack);
+    pcre2_match_context_free(context);
+  }
+  MatchResources(const MatchResources&) = delete;
+  MatchResources& operator=(const MatchResources&) = delete;
+};
+
+// One JIT stack per thread: compiled patterns are shared, the stack a match runs on is not.
+pcre2_match_context* match_context() {
+  thread_local MatchResources resources;
+  return resources.context;
+}
+
+// Runs one match from `offset`; false when there is none. A match that outgrows the JIT stack
+// (a long run of repeated groups) is run again by the interpreter, whose frames live on the
+// heap. Any other failure is a fault of the expression or of the machine, so it is not swallowed.
 bool match_at(const pcre2_code* code, std::string_view subject, std::size_t offset, uint32_t options,
               pcre2_match_data* data) {
-  int result = pcre2_match(code, bytes(subject), subject.size(), offset, options, data, nullptr);
+  int result = pcre2_match(code, bytes(subject), subject.size(), offset, options, data, match_context());
+  if (result == PCRE2_ERROR_JIT_STACKLIMIT) {
+    result = pcre2_match(code, bytes(subject), subject.size(), offset, options | PCRE2_NO_JIT, data, match_context());
+  }
   if (result == PCRE2_ERROR_NOMATCH) return false;
   if (result < 0) throw std::runtime_error("Pattern matching failed: " + error_text(result));
   return true;

@@ -129,6 +129,17 @@ TEST(ExtractFromHtmlPage, BinaryGarbageAroundAnAddress) {
   EXPECT_THAT(found.emails, Contains("info@acme.com"));
 }
 
+// Each repetition of the spelled-out domain's group is one backtracking frame: far more than the
+// pattern engine's fast path holds, and the match must still come out.
+TEST(ExtractFromHtmlPage, SpelledOutAddressWithAVeryLongDomain) {
+  std::string domain = "acme";
+  for (int i = 0; i < 150000; ++i) domain += " dot ab";
+  PageContacts found = extract_from_html("<p>info at " + domain + "</p>");
+  ASSERT_EQ(found.emails.size(), 1u);
+  EXPECT_TRUE(found.emails[0].starts_with("info@acme.ab.ab."));
+  EXPECT_TRUE(found.emails[0].ends_with(".ab.ab"));
+}
+
 TEST(ExtractFromHtmlPage, SameResultsFromManyThreadsAtOnce) {
   const std::string page = read_fixture("contact_page.html");
   const PageContacts expected = extract_from_html(page, "https://northwind-bakery.example/");

@@ -1,0 +1,181 @@
+// ferntrace-cli directory end to end: loopback directory pages, headless Chromium, a real store.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "../support/loopback_server.h"
+#include "../support/temp_folder.h"
+#include "cli_runner.h"
+#include "running_cli.h"
+#include "store/database.h"
+
+namespace ft::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using namespace std::chrono_literals;
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string fixture(const std::string& name) {
+  std::ifstream in(std::filesystem::path(FT_TEST_DATA_DIR) / "directory" / name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void wait_until(const std::function<bool()>& condition) {
+  for (auto deadline = std::chrono::steady_clock::now() + 60s; !condition();) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the condition never held";
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+// Field 4 (parent) and 5 (process group) of /proc/PID/stat for every live process.
+struct ProcessEntry {
+  int pid, parent, group;
+};
+std::vector<ProcessEntry> live_processes() {
+  std::vector<ProcessEntry> processes;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    char state = 0;
+    int parent = 0, group = 0;
+    rest >> state >> parent >> group;
+    if (state != 'Z') processes.push_back({std::stoi(name), parent, group});
+  }
+  return processes;
+}
+
+// The browser that the command started: its child, which leads a process group of its own.
+int browser_of(int cli) {
+  for (const auto& process : live_processes()) {
+    if (process.parent == cli && process.group == process.pid) return process.pid;
+  }
+  return 0;
+}
+
+bool group_is_gone(int group) {
+  for (const auto& process : live_processes()) {
+    if (process.group == group) return false;
+  }
+  return true;
+}
+
+class DirectoryCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directory.page("/links", fixture("website_links.html"));
+    // Answers only once the test releases it, so the command is surely inside the harvest.
+    directory.server().Get("/held", [this](const httplib::Request&, httplib::Response& response) {
+      while (!released && !directory.stopping()) std::this_thread::sleep_for(10ms);
+      response.set_content(fixture("website_links.html"), "text/html");
+    });
+    directory.start();
+  }
+
+  std::string db() const { return (folder / "leads.db").string(); }
+
+  TempFolder folder;
+  std::atomic<bool> released{false};
+  LoopbackServer directory;
+};
+
+TEST_F(DirectoryCommand, PrintsEachSavedRowAsAJsonLineAndTheTextsOnStderr) {
+  const CliResult result =
+      run_cli({"directory", directory.url("/links"), "--fast", "--no-enrich", "--keyword", " SEO ", "--db", db()});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_THAT(lines_of(result.err),
+              ElementsAre("Checking the website's robots.txt rules...",
+                          "No robots.txt restrictions found. Opening the public directory page...",
+                          "Found 2 recognizable listings. Processing contacts...", "Processing 1/2: Acme Digital",
+                          "Processing 2/2: Labelled Elsewhere", "Directory scan completed: 2/2."));
+  const std::vector<std::string> rows = lines_of(result.out);
+  ASSERT_EQ(rows.size(), 2u);
+  const auto first = nlohmann::ordered_json::parse(rows[0]);
+  std::vector<std::string> keys;
+  for (const auto& item : first.items()) keys.push_back(item.key());
+  EXPECT_THAT(keys, ElementsAre("provider", "source_id", "name", "category", "address", "phone", "website", "email",
+                                "social_links", "contact_page", "source_url", "latitude", "longitude", "keyword",
+                                "location", "status", "attribution", "extracted_at"));
+  EXPECT_EQ(first["name"], "Acme Digital");
+  EXPECT_EQ(first["keyword"], "SEO");
+  EXPECT_EQ(Database(db()).get_directory_leads().size(), 2u);
+}
+
+TEST_F(DirectoryCommand, RefusesWhatItMayNotScan) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"directory", "https://directory.example/list", "--fast"},
+       "--fast is accepted only for a directory page on this machine (127.0.0.0/8, localhost, [::1]).\n"},
+      {{"directory", "http://127.0.0.1.example/list", "--fast"},
+       "--fast is accepted only for a directory page on this machine (127.0.0.0/8, localhost, [::1]).\n"},
+      {{"directory", "--provider", "goodfirms", "--country", "Global / All Countries", "--keyword", "SEO agencies",
+        "--fast"},
+       "--fast is accepted only for a directory page on this machine (127.0.0.0/8, localhost, [::1]).\n"},
+      {{"directory", " \t "}, "Paste a public directory results URL.\n"},
+      {{"directory", "not a directory"}, "Directory scan not started: Enter a valid HTTP or HTTPS directory URL.\n"},
+  };
+  for (const auto& refusal : cases) {
+    std::vector<std::string> args = refusal.args;
+    args.insert(args.end(), {"--db", db()});
+    const CliResult result = run_cli(args);
+    EXPECT_EQ(result.exit_code, 2) << refusal.args[1];
+    EXPECT_EQ(result.err, refusal.err);
+    EXPECT_EQ(result.out, "");
+  }
+  for (const std::vector<std::string>& usage :
+       {std::vector<std::string>{"directory"}, {"directory", "--provider", "goodfirms", "--keyword", "SEO"},
+        {"directory", directory.url("/links"), "--max", "0"}}) {
+    EXPECT_EQ(run_cli(usage).exit_code, 2);
+  }
+  EXPECT_TRUE(Database(db()).get_directory_leads().empty());
+}
+
+TEST_F(DirectoryCommand, CtrlCStopsTheScanAndPrintsTheStoppedMessage) {
+  RunningCli cli({"directory", directory.url("/held"), "--fast", "--no-enrich", "--db", db()});
+  wait_until([&] { return directory.request_count() >= 2; });  // robots.txt, then the page
+  cli.interrupt();
+  wait_until([&] { return cli.interrupt_delivered(); });
+  released = true;
+  EXPECT_EQ(cli.wait_for_exit(), 0) << cli.err();
+  EXPECT_EQ(lines_of(cli.err()).back(), "Directory scan stopped after 0/0. Directory scan completed: 0/0.");
+  EXPECT_EQ(cli.out(), "");
+}
+
+TEST_F(DirectoryCommand, ASecondCtrlCExitsAtOnceAndTakesTheBrowserWithIt) {
+  RunningCli cli({"directory", directory.url("/held"), "--fast", "--db", db()});
+  wait_until([&] { return directory.request_count() >= 2; });
+  int browser = 0;
+  wait_until([&] { return (browser = browser_of(cli.pid())) != 0; });
+  cli.interrupt();
+  wait_until([&] { return cli.interrupt_delivered(); });
+  cli.interrupt();
+  EXPECT_EQ(cli.wait_for_exit(), 130);
+  wait_until([&] { return group_is_gone(browser); });
+}
+
+}  // namespace
+}  // namespace ft::test

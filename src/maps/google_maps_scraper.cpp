@@ -1,0 +1,247 @@
+#include "maps/google_maps_scraper.h"
+
+#include <algorithm>
+#include <cctype>
+#include <future>
+#include <random>
+#include <thread>
+#include <unordered_set>
+
+#include "browser/browser.h"
+#include "core/text.h"
+#include "core/url.h"
+#include "maps/extracted_at.h"
+#include "maps/maps_search_url.h"
+#include "web/site_scan.h"
+
+namespace ft {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr milliseconds kNavigationTimeout{90000};
+constexpr milliseconds kFieldTimeout{3500};
+constexpr milliseconds kBodyTimeout{5000};
+// How long scrolling waits for the results feed before it falls back to the mouse wheel.
+constexpr milliseconds kFeedWait{5000};
+constexpr browser::Viewport kViewport{1366, 850};
+constexpr int kPassesWithoutGrowth = 6;
+
+constexpr const char* kListingLinks = "a[href*=\"/maps/place/\"]";
+constexpr const char* kResultsFeed = "div[role=\"feed\"]";
+constexpr std::array<std::string_view, 4> kChallengeMarkers{"captcha", "unusual traffic", "verify you are human",
+                                                            "not a robot"};
+
+std::string plural(std::size_t count) { return count == 1 ? "" : "s"; }
+
+std::string ascii_lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+std::string message_of(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& error) {
+    return error.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+}  // namespace
+
+GoogleMapsScraper::GoogleMapsScraper(std::function<void(const std::string&)> log,
+                                     std::function<bool(const Lead&)> lead_callback, std::function<bool()> stopped)
+    : GoogleMapsScraper(std::move(log), std::move(lead_callback), std::move(stopped), Options{}) {}
+
+GoogleMapsScraper::GoogleMapsScraper(std::function<void(const std::string&)> log,
+                                     std::function<bool(const Lead&)> lead_callback, std::function<bool()> stopped,
+                                     Options options)
+    : log(std::move(log)),
+      lead_callback(std::move(lead_callback)),
+      stopped(std::move(stopped)),
+      extraction_stopped(this->stopped),
+      enricher([](std::string_view website, std::function<bool()> stop) {
+        return enrich_website(website, std::move(stop));
+      }),
+      options_(std::move(options)) {}
+
+void GoogleMapsScraper::random_delay(double low, double high) const {
+  thread_local std::mt19937_64 generator{std::random_device{}()};
+  const double seconds = std::uniform_real_distribution<double>(low, high)(generator) * options_.pacing.random_delay_scale;
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+void GoogleMapsScraper::run(const std::string& keyword, const std::string& location, int max_results, bool enrich) {
+  const std::string query = maps_search_query(keyword, location);
+  const std::string search_url = maps_search_url(options_.origin, query);
+
+  auto chromium = browser::Browser::launch({.headless = options_.headless, .slow_motion = options_.pacing.slow_motion});
+  auto context = chromium->new_context({.viewport = kViewport});
+  auto page = context->new_page();
+
+  const auto teardown = [&] {
+    phase_callback("finished");
+    context->close();
+    chromium->close();
+  };
+  try {
+    log("Opening Google Maps search directly: " + query);
+    page->navigate(search_url, kNavigationTimeout);
+    std::this_thread::sleep_for(options_.pacing.after_search);
+    if (_captcha_detected(*page)) {
+      log("CAPTCHA/verification detected. Solve manually if shown. Waiting 60 seconds.");
+      std::this_thread::sleep_for(options_.pacing.challenge_pause);
+    }
+    const auto links = collect_links(*page, max_results);
+    extract_listings(*page, links, keyword, location, max_results, enrich);
+  } catch (...) {
+    teardown();
+    throw;
+  }
+  teardown();
+}
+
+std::vector<std::string> GoogleMapsScraper::collect_links(browser::Page& page, int max_results) const {
+  phase_callback("collecting");
+  log("Collecting result links...");
+  const auto wanted = static_cast<std::size_t>(std::max(max_results, 0));
+  std::vector<std::string> collected;
+  std::unordered_set<std::string> seen;
+  int same_count_rounds = 0;
+  std::size_t previous_count = 0;
+  while (collected.size() < wanted && !stopped()) {
+    const auto hrefs = page.evaluate_all(kListingLinks, "anchors => anchors.map(anchor => anchor.href)");
+    for (const auto& href : hrefs) {
+      if (!href.is_string()) continue;
+      const std::string address = href.get<std::string>();
+      std::string link = address.substr(0, address.find('&'));
+      if (!seen.insert(link).second) continue;
+      collected.push_back(std::move(link));
+      log("Found listing " + std::to_string(collected.size()));
+      if (collected.size() >= wanted) break;
+    }
+    same_count_rounds = collected.size() == previous_count ? same_count_rounds + 1 : 0;
+    previous_count = collected.size();
+    if (same_count_rounds >= kPassesWithoutGrowth) {
+      log("No more new listings found.");
+      break;
+    }
+    _scroll_results(page);
+    random_delay(2.0, 4.0);
+  }
+  if (stopped()) {
+    log("Collection stopped with " + std::to_string(collected.size()) + " listing" + plural(collected.size()) +
+        ". Processing collected listings...");
+  }
+  return collected;
+}
+
+void GoogleMapsScraper::extract_listings(browser::Page& page, const std::vector<std::string>& links,
+                                         const std::string& keyword, const std::string& location, int max_results,
+                                         bool enrich) const {
+  phase_callback("extracting");
+  log("Opening " + std::to_string(links.size()) + " business detail pages...");
+  int saved = 0;
+  int skipped = 0;
+  const std::size_t limit = std::min(links.size(), static_cast<std::size_t>(std::max(max_results, 0)));
+  for (std::size_t index = 0; index < limit; ++index) {
+    if (extraction_stopped()) {
+      log("Detail extraction stop requested. Saving completed results and ending safely.");
+      break;
+    }
+    bool challenged = false;
+    try {
+      log("Extracting " + std::to_string(index + 1) + "/" + std::to_string(links.size()));
+      page.navigate(links[index], kNavigationTimeout);
+      std::this_thread::sleep_for(options_.pacing.after_listing);
+      if (_captcha_detected(page)) {
+        log("CAPTCHA detected. Stopping safely.");
+        challenged = true;
+      } else {
+        Lead lead = _extract_business(page, keyword, location);
+        if (enrich && !lead.website.empty()) enrich_lead(lead);
+        if (lead_callback(lead)) {
+          ++saved;
+          log("Saved: " + lead.name);
+        } else {
+          ++skipped;
+          log("Duplicate skipped: " + lead.name);
+        }
+      }
+    } catch (...) {
+      log("Failed to extract listing: " + message_of(std::current_exception()));
+    }
+    if (challenged) break;
+    if (!extraction_stopped()) random_delay(2.0, 5.0);
+  }
+  log("Run finished. Saved: " + std::to_string(saved) + ". Duplicates skipped: " + std::to_string(skipped) + ".");
+}
+
+void GoogleMapsScraper::enrich_lead(Lead& lead) const {
+  log("Website contact finder running...");
+  // The scan blocks on the network; it runs beside this thread, as the browser idles meanwhile.
+  auto scan = std::async(std::launch::async, [this, website = lead.website] {
+    return enricher(website, extraction_stopped);
+  });
+  const ContactFindings findings = scan.get();
+  lead.email = findings.email;
+  lead.phone_extra = findings.phone_extra;
+  lead.social_links = findings.social_links;
+  lead.contact_page = findings.contact_page;
+  if (lead.phone.empty() && !findings.phone_extra.empty()) lead.phone = findings.phone_extra;
+}
+
+bool GoogleMapsScraper::_captcha_detected(browser::Page& page) const {
+  try {
+    const std::string body = ascii_lower(page.text("body", kBodyTimeout));
+    return std::any_of(kChallengeMarkers.begin(), kChallengeMarkers.end(),
+                       [&](std::string_view marker) { return body.find(marker) != std::string::npos; });
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void GoogleMapsScraper::_scroll_results(browser::Page& page) const {
+  try {
+    page.evaluate_on_first(kResultsFeed, "feed => { feed.scrollBy(0, 3000); }", kFeedWait);
+  } catch (const std::exception&) {
+    page.mouse_wheel(0, 3000);
+  }
+}
+
+Lead GoogleMapsScraper::_extract_business(browser::Page& page, const std::string& keyword,
+                                          const std::string& location) const {
+  const auto text = [&](const char* selector) {
+    try {
+      return clean_text(page.text(selector, kFieldTimeout));
+    } catch (const std::exception&) {
+      return std::string();
+    }
+  };
+  const auto attr = [&](const char* selector, const char* attribute) {
+    try {
+      return clean_text(page.attribute(selector, attribute, kFieldTimeout).value_or(""));
+    } catch (const std::exception&) {
+      return std::string();
+    }
+  };
+  Lead lead;
+  lead.maps_url = page.url();
+  std::tie(lead.latitude, lead.longitude) = extract_lat_lng_from_url(lead.maps_url);
+  lead.name = text("h1");
+  lead.category = text("button[jsaction*=\"pane.rating.category\"], button[aria-label*=\"Category\"]");
+  lead.rating = text("div.F7nice span[aria-hidden=\"true\"]");
+  lead.review_count = text("div.F7nice span[aria-label*=\"reviews\"], button[aria-label*=\"reviews\"]");
+  lead.website = attr("a[data-item-id=\"authority\"], a[aria-label*=\"Website\"]", "href");
+  lead.phone = text("button[data-item-id^=\"phone\"], button[aria-label^=\"Phone\"]");
+  lead.address = text("button[data-item-id=\"address\"], button[aria-label^=\"Address\"]");
+  lead.opening_hours = text("div[aria-label*=\"Hours\"], div.t39EBf");
+  lead.keyword = keyword;
+  lead.location = location;
+  lead.extracted_at = format_extracted_at(std::chrono::system_clock::now());
+  return lead;
+}
+
+}  // namespace ft

@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "browser/browser_error.h"
+#include "maps/fixture_map_service.h"
+#include "support/loopback_server.h"
+#include "maps/google_maps_scraper.h"
+#include "web/site_scan.h"
+
+namespace ft {
+namespace {
+
+using test::FixtureMapService;
+using test::listing_page;
+using Lines = std::vector<std::string>;
+
+// Runs at test speed, headless, against the fixture service.
+class MapsScraperTest : public ::testing::Test {
+ protected:
+  GoogleMapsScraper scraper(std::function<bool(const Lead&)> on_lead = {}) {
+    GoogleMapsScraper::Options options;
+    options.origin = service_.origin();
+    options.headless = true;
+    options.pacing = {std::chrono::milliseconds(0), std::chrono::milliseconds(20), std::chrono::milliseconds(20),
+                      std::chrono::milliseconds(300), 0.03};
+    if (!on_lead) {
+      on_lead = [this](const Lead& lead) {
+        leads_.push_back(lead);
+        return true;
+      };
+    }
+    GoogleMapsScraper made([this](const std::string& line) { logs_.push_back(line); }, std::move(on_lead),
+                           [this] { return collection_stop_.load(); }, options);
+    made.phase_callback = [this](const std::string& phase) { phases_.push_back(phase); };
+    return made;
+  }
+
+  FixtureMapService service_;
+  Lines logs_;
+  Lines phases_;
+  std::vector<Lead> leads_;
+  std::atomic<bool> collection_stop_{false};
+};
+
+TEST_F(MapsScraperTest, CollectsAcrossScrollsThenReadsEveryListing) {
+  service_.search_results({{"/maps/place/Alpha/@41.9,12.49,17z?hl=en&authuser=0", "/maps/place/Alpha/@41.9,12.49,17z?hl=en&authuser=1",
+                            "/maps/place/Beta/@41.8,12.4,17z"},
+                           {"/maps/place/Alpha/@41.9,12.49,17z?hl=en&x=2", "/maps/place/Gamma/data=1"}});
+  service_.place("Alpha", listing_page("Alpha Pizza", "http://alpha.test/home", "+39 06 123"));
+  service_.place("Beta", listing_page("Beta Pizza", "", "+39 06 456"));
+  // The address changes on the client after load; the lead takes the current one.
+  service_.place("Gamma", listing_page("Gamma Pizza", "", "") +
+                              "<script>history.replaceState(null, '', '/maps/place/Gamma/@45.46,9.19,15z');</script>");
+  service_.serve_places();
+
+  auto run = scraper([this](const Lead& lead) {
+    leads_.push_back(lead);
+    return lead.name != "Beta Pizza";
+  });
+  run.run("pizza", "Rome ", 25, /*enrich=*/false);
+
+  EXPECT_EQ(service_.searches(), Lines{"/maps/search/pizza+Rome"});
+  EXPECT_EQ(phases_, (Lines{"collecting", "extracting", "finished"}));
+  EXPECT_EQ(logs_, (Lines{"Opening Google Maps search directly: pizza Rome", "Collecting result links...",
+                          "Found listing 1", "Found listing 2", "Found listing 3", "No more new listings found.",
+                          "Opening 3 business detail pages...", "Extracting 1/3", "Saved: Alpha Pizza",
+                          "Extracting 2/3", "Duplicate skipped: Beta Pizza", "Extracting 3/3", "Saved: Gamma Pizza",
+                          "Run finished. Saved: 2. Duplicates skipped: 1."}));
+  ASSERT_EQ(leads_.size(), 3u);
+  const Lead& alpha = leads_[0];
+  EXPECT_EQ(alpha.name, "Alpha Pizza");
+  EXPECT_EQ(alpha.category, "Pizza restaurant");
+  EXPECT_EQ(alpha.address, "Via Roma 1, Rome");
+  EXPECT_EQ(alpha.phone, "+39 06 123");
+  EXPECT_EQ(alpha.website, "http://alpha.test/home");
+  EXPECT_EQ(alpha.rating, "4.5");
+  EXPECT_EQ(alpha.review_count, "(120)");
+  EXPECT_EQ(alpha.opening_hours, "Open \u00b7 Closes 22:00");
+  EXPECT_EQ(alpha.maps_url, service_.origin() + "/maps/place/Alpha/@41.9,12.49,17z?hl=en");
+  EXPECT_EQ(alpha.latitude, "41.9");
+  EXPECT_EQ(alpha.longitude, "12.49");
+  EXPECT_EQ(alpha.keyword, "pizza");
+  EXPECT_EQ(alpha.location, "Rome ");
+  EXPECT_TRUE(alpha.email.empty() && alpha.phone_extra.empty() && alpha.social_links.empty() &&
+              alpha.contact_page.empty());
+  EXPECT_TRUE(std::regex_match(alpha.extracted_at, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{6})?)")))
+      << alpha.extracted_at;
+  EXPECT_EQ(leads_[1].website, "");
+  EXPECT_EQ(leads_[2].maps_url, service_.origin() + "/maps/place/Gamma/@45.46,9.19,15z");
+  EXPECT_EQ(leads_[2].latitude, "45.46");
+  EXPECT_EQ(leads_[2].longitude, "9.19");
+  EXPECT_EQ(leads_[2].phone, "");
+  for (const char* name : {"Alpha", "Beta", "Gamma"}) EXPECT_EQ(service_.opened(name), 1) << name;
+}
+
+TEST_F(MapsScraperTest, MaxResultsOneOpensExactlyOneListing) {
+  service_.search_results({{"/maps/place/Alpha/@1.5,2.5", "/maps/place/Beta/@1.5,2.5"}});
+  service_.place("Alpha", listing_page("Alpha", "", "1"));
+  service_.place("Beta", listing_page("Beta", "", "2"));
+  service_.serve_places();
+  scraper().run("cafe", "Oslo", 1, false);
+  EXPECT_EQ(logs_, (Lines{"Opening Google Maps search directly: cafe Oslo", "Collecting result links...",
+                          "Found listing 1", "Opening 1 business detail pages...", "Extracting 1/1", "Saved: Alpha",
+                          "Run finished. Saved: 1. Duplicates skipped: 0."}));
+  EXPECT_EQ(service_.opened("Alpha"), 1);
+  EXPECT_EQ(service_.opened("Beta"), 0);
+}
+
+TEST_F(MapsScraperTest, NoListingsEndsAfterSixPassesWithoutGrowth) {
+  service_.search_results({{}});
+  service_.serve_places();
+  scraper().run("nothing", "here", 25);
+  EXPECT_EQ(logs_, (Lines{"Opening Google Maps search directly: nothing here", "Collecting result links...",
+                          "No more new listings found.", "Opening 0 business detail pages...",
+                          "Run finished. Saved: 0. Duplicates skipped: 0."}));
+  EXPECT_EQ(phases_, (Lines{"collecting", "extracting", "finished"}));
+}
+
+TEST_F(MapsScraperTest, CollectionStoppedBeforeTheFirstPass) {
+  service_.search_results({{"/maps/place/Alpha/@1.5,2.5"}});
+  service_.serve_places();
+  collection_stop_ = true;
+  auto run = scraper();
+  run.extraction_stopped = [] { return false; };
+  run.run("a", "b", 5);
+  EXPECT_EQ(logs_, (Lines{"Opening Google Maps search directly: a b", "Collecting result links...",
+                          "Collection stopped with 0 listings. Processing collected listings...",
+                          "Opening 0 business detail pages...", "Run finished. Saved: 0. Duplicates skipped: 0."}));
+  EXPECT_EQ(service_.opened("Alpha"), 0);
+}
+
+TEST_F(MapsScraperTest, ChallengesPauseOnTheSearchPageAndStopOnADetailPage) {
+  service_.search_results({{"/maps/place/Alpha/@1.5,2.5", "/maps/place/Beta/@1.5,2.5"}},
+                          "<p>Our systems have detected Unusual Traffic from your network.</p>");
+  service_.place("Alpha", "<h1>Alpha</h1><p>Please verify you are\n<b>human</b></p>");
+  service_.place("Beta", listing_page("Beta", "", "2"));
+  service_.serve_places();
+  scraper().run("x", "y", 2);
+  EXPECT_EQ(logs_, (Lines{"Opening Google Maps search directly: x y",
+                          "CAPTCHA/verification detected. Solve manually if shown. Waiting 60 seconds.",
+                          "Collecting result links...", "Found listing 1", "Found listing 2",
+                          "Opening 2 business detail pages...", "Extracting 1/2", "CAPTCHA detected. Stopping safely.",
+                          "Run finished. Saved: 0. Duplicates skipped: 0."}));
+  EXPECT_EQ(service_.opened("Beta"), 0);
+  EXPECT_EQ(phases_.back(), "finished");
+}
+
+TEST_F(MapsScraperTest, AFailingListingIsLoggedAndTheRunGoesOn) {
+  service_.search_results({{"/maps/place/Alpha/@1.5,2.5", "/maps/place/Beta/@1.5,2.5"}});
+  service_.place("Alpha", listing_page("Alpha", "", "1"));
+  service_.place("Beta", listing_page("Beta", "", "2"));
+  service_.serve_places();
+  scraper([this](const Lead& lead) -> bool {
+    if (lead.name == "Alpha") throw std::runtime_error("database is locked");
+    leads_.push_back(lead);
+    return true;
+  }).run("x", "y", 2);
+  EXPECT_EQ(logs_, (Lines{"Opening Google Maps search directly: x y", "Collecting result links...",
+                          "Found listing 1", "Found listing 2", "Opening 2 business detail pages...",
+                          "Extracting 1/2", "Failed to extract listing: database is locked", "Extracting 2/2",
+                          "Saved: Beta", "Run finished. Saved: 1. Duplicates skipped: 0."}));
+}
+
+TEST_F(MapsScraperTest, ExtractionStopEndsBeforeTheNextListing) {
+  service_.search_results({{"/maps/place/Alpha/@1.5,2.5", "/maps/place/Beta/@1.5,2.5"}});
+  service_.place("Alpha", listing_page("Alpha", "", "1"));
+  service_.serve_places();
+  std::atomic<bool> extraction_stop{false};
+  auto run = scraper([&](const Lead& lead) {
+    leads_.push_back(lead);
+    extraction_stop = true;
+    return true;
+  });
+  run.extraction_stopped = [&] { return extraction_stop.load(); };
+  run.run("x", "y", 2);
+  EXPECT_EQ(logs_, (Lines{"Opening Google Maps search directly: x y", "Collecting result links...",
+                          "Found listing 1", "Found listing 2", "Opening 2 business detail pages...",
+                          "Extracting 1/2", "Saved: Alpha",
+                          "Detail extraction stop requested. Saving completed results and ending safely.",
+                          "Run finished. Saved: 1. Duplicates skipped: 0."}));
+  EXPECT_EQ(service_.opened("Beta"), 0);
+}
+
+TEST_F(MapsScraperTest, ASearchPageThatDoesNotLoadFailsTheRunAfterTeardown) {
+  GoogleMapsScraper::Options options;
+  options.origin = "http://127.0.0.1:" + std::to_string(test::closed_loopback_port());
+  options.headless = true;
+  options.pacing = {std::chrono::milliseconds(0), std::chrono::milliseconds(0), std::chrono::milliseconds(0),
+                    std::chrono::milliseconds(0), 0.001};
+  GoogleMapsScraper run([this](const std::string& line) { logs_.push_back(line); }, [](const Lead&) { return true; },
+                        [] { return false; }, options);
+  run.phase_callback = [this](const std::string& phase) { phases_.push_back(phase); };
+  try {
+    run.run("x", "y", 3);
+    ADD_FAILURE() << "the run succeeded without its search page";
+  } catch (const BrowserError& error) {
+    EXPECT_NE(std::string(error.what()).find("net::ERR_CONNECTION_REFUSED"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(logs_, Lines{"Opening Google Maps search directly: x y"});
+  EXPECT_EQ(phases_, Lines{"finished"});
+}
+
+TEST_F(MapsScraperTest, EnrichmentFillsContactsAndKeepsTheListingsPhone) {
+  test::LoopbackServer business;
+  business.page("/", "<p>Write to hello@alpha.test or call +39 06 5550 1234.</p>"
+                     "<a href='https://www.facebook.com/alphapizza'>Facebook</a><a href='/contact'>Contact us</a>");
+  business.page("/contact", "<p>Bookings: +39 06 5550 9876</p>");
+  business.start();
+  const std::string unreachable = "http://127.0.0.1:" + std::to_string(test::closed_loopback_port()) + "/";
+  service_.search_results({{"/maps/place/Alpha/@1.5,2.5", "/maps/place/Beta/@1.5,2.5", "/maps/place/Gamma/@1.5,2.5",
+                            "/maps/place/Delta/@1.5,2.5"}});
+  service_.place("Alpha", listing_page("Alpha", business.url("/"), "+39 06 111"));
+  service_.place("Beta", listing_page("Beta", business.url("/"), ""));
+  service_.place("Gamma", listing_page("Gamma", unreachable, "+39 06 333"));
+  service_.place("Delta", listing_page("Delta", "", "+39 06 444"));
+  service_.serve_places();
+
+  scraper().run("pizza", "Rome", 4, /*enrich=*/true);
+
+  const ContactFindings found = enrich_website(business.url("/"));
+  ASSERT_NE(found.email.find("hello@alpha.test"), std::string::npos) << found.email;
+  ASSERT_FALSE(found.phone_extra.empty());
+  ASSERT_EQ(leads_.size(), 4u);
+  const Lead& alpha = leads_[0];
+  EXPECT_EQ(alpha.phone, "+39 06 111");
+  EXPECT_EQ(alpha.email, found.email);
+  EXPECT_EQ(alpha.phone_extra, found.phone_extra);
+  EXPECT_EQ(alpha.social_links, found.social_links);
+  EXPECT_EQ(alpha.contact_page, found.contact_page);
+  EXPECT_FALSE(alpha.contact_page.empty());
+  // No phone on the listing: the website's phones stand in.
+  EXPECT_EQ(leads_[1].phone, found.phone_extra);
+  EXPECT_EQ(leads_[1].phone_extra, found.phone_extra);
+  // A website that cannot be reached leaves the contacts empty and the listing's phone alone.
+  const Lead& gamma = leads_[2];
+  EXPECT_EQ(gamma.phone, "+39 06 333");
+  EXPECT_TRUE(gamma.email.empty() && gamma.phone_extra.empty() && gamma.social_links.empty() &&
+              gamma.contact_page.empty());
+  EXPECT_EQ(std::count(logs_.begin(), logs_.end(), "Website contact finder running..."), 3);
+  EXPECT_EQ(logs_.back(), "Run finished. Saved: 4. Duplicates skipped: 0.");
+}
+
+TEST_F(MapsScraperTest, ExtractionStopDuringAWebsiteScanEndsTheScanAndTheRun) {
+  test::LoopbackServer business;
+  business.page("/", "<p>hello@slow.test</p><a href='/contact'>Contact</a><a href='/about'>About</a>");
+  business.stalled("/contact");
+  business.stalled("/about");
+  business.start();
+  service_.search_results({{"/maps/place/Alpha/@1.5,2.5", "/maps/place/Beta/@1.5,2.5"}});
+  service_.place("Alpha", listing_page("Alpha", business.url("/"), "+39 06 111"));
+  service_.place("Beta", listing_page("Beta", "", "+39 06 222"));
+  service_.serve_places();
+  std::atomic<bool> extraction_stop{false};
+  auto run = scraper();
+  run.extraction_stopped = [&] { return extraction_stop.load(); };
+  const auto log = run.log;
+  run.log = [&](const std::string& line) {
+    log(line);
+    if (line == "Website contact finder running...") extraction_stop = true;
+  };
+  run.run("pizza", "Rome", 2, true);
+  EXPECT_EQ(service_.opened("Beta"), 0);
+  ASSERT_EQ(leads_.size(), 1u);
+  const Lines tail(logs_.end() - 4, logs_.end());
+  EXPECT_EQ(tail, (Lines{"Website contact finder running...", "Saved: Alpha",
+                         "Detail extraction stop requested. Saving completed results and ending safely.",
+                         "Run finished. Saved: 1. Duplicates skipped: 0."}));
+}
+
+}  // namespace
+}  // namespace ft

@@ -1,0 +1,79 @@
+// The Google Leads job from the command line: each saved lead as a JSON line on stdout, the
+// window's log lines and final message on stderr.
+#include <iostream>
+#include <string>
+
+#include "cli/command.h"
+#include "cli/interrupt.h"
+#include "cli/json_output.h"
+#include "core/errors.h"
+#include "core/records.h"
+#include "core/stop_flag.h"
+#include "core/uri.h"
+#include "ferntrace/settings.h"
+#include "jobs/maps_job.h"
+#include "maps/maps_search_url.h"
+#include "store/database.h"
+
+namespace ft::cli {
+namespace {
+
+constexpr long long kDefaultMaxLeads = 25;
+constexpr long long kMostLeads = 5000;
+
+// Fast pacing may only ever hit a service on this machine.
+bool is_loopback_origin(const std::string& origin) {
+  try {
+    const std::string host = split_authority(split_url(origin).netloc).host;
+    return host == "localhost" || host == "::1" || (host.rfind("127.", 0) == 0 &&
+                                                    host.find_first_not_of("0123456789.") == std::string::npos);
+  } catch (const UrlError&) {
+    return false;
+  }
+}
+
+int run_maps(const Args& args) {
+  if (args.positional.size() != 2) throw UsageError("expected KEYWORD LOCATION");
+  MapsJobRequest request;
+  request.keyword = trim_search_text(args.positional[0]);
+  request.location = trim_search_text(args.positional[1]);
+  if (request.keyword.empty() || request.location.empty()) throw InvalidArgument("Enter keyword and location.");
+  const long long max_results = args.number_or("max", kDefaultMaxLeads);
+  if (max_results < 1 || max_results > kMostLeads) throw UsageError("--max takes a whole number from 1 to 5000");
+  request.max_results = static_cast<int>(max_results);
+  request.enrich = !args.flag("no-enrich");
+
+  GoogleMapsScraper::Options options;
+  options.origin = args.value_or("maps-origin", settings::maps_origin);
+  options.headless = args.flag("headless");
+  if (args.flag("fast")) {
+    if (!is_loopback_origin(options.origin)) {
+      throw InvalidArgument("--fast is accepted only with a --maps-origin on this machine (127.0.0.0/8, localhost, [::1]).");
+    }
+    options.pacing = MapsPacing::fast();
+  }
+
+  const Database store(database_path(args));
+  StopFlag collection_stop;
+  StopFlag extraction_stop;
+  const InterruptStops interrupts{&collection_stop, &extraction_stop};
+  const MapsJobCallbacks callbacks{
+      [](const std::string& line) { std::cerr << line << std::endl; },
+      [](const Lead& lead) { print_json_line(to_record(lead)); },
+      [](const std::string&) {},
+      [](const std::string& message) { std::cerr << message << std::endl; },
+  };
+  return run_maps_job(store, request, collection_stop, extraction_stop, callbacks, options) ? 0 : 1;
+}
+
+const Registration maps_command{Command{
+    "maps",
+    "maps KEYWORD LOCATION [--max N] [--no-enrich] [--headless] [--db PATH] [--maps-origin URL] [--fast]",
+    "the Google Leads job: a map search whose new leads are saved and printed as JSON lines "
+    "(Ctrl-C stops collecting, a second Ctrl-C stops the detail pages)",
+    {{"max", true}, {"no-enrich", false}, {"headless", false}, db_option, {"maps-origin", true}, {"fast", false}},
+    run_maps,
+}};
+
+}  // namespace
+}  // namespace ft::cli

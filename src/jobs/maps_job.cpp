@@ -1,0 +1,46 @@
+#include "jobs/maps_job.h"
+
+#include <exception>
+
+namespace ft {
+
+std::string maps_job_completed_message(int saved, bool collection_stopped, bool extraction_stopped) {
+  std::string message = "Extraction completed. Saved " + std::to_string(saved) + " new lead" +
+                        (saved == 1 ? "" : "s") + ".";
+  if (extraction_stopped) return "Detail extraction stopped early. " + message;
+  if (collection_stopped) return "Collection stopped early; all collected listings were processed. " + message;
+  return message;
+}
+
+bool run_maps_job(const Database& store, const MapsJobRequest& request, const StopFlag& collection_stop,
+                  const StopFlag& extraction_stop, const MapsJobCallbacks& callbacks,
+                  const GoogleMapsScraper::Options& options) {
+  int saved = 0;
+  std::string final_message;
+  bool completed = false;
+  try {
+    // A store error leaves the callback and fails that one listing inside the scraper.
+    const auto save_lead = [&](const Lead& lead) {
+      const bool stored = store.save_lead(lead);
+      if (stored) {
+        callbacks.lead(lead);
+        ++saved;
+      }
+      return stored;
+    };
+    GoogleMapsScraper scraper(callbacks.log, save_lead, [&] { return collection_stop.is_set(); }, options);
+    scraper.extraction_stopped = [&] { return extraction_stop.is_set(); };
+    scraper.phase_callback = callbacks.phase;
+    scraper.run(request.keyword, request.location, request.max_results, request.enrich);
+    final_message = maps_job_completed_message(saved, collection_stop.is_set(), extraction_stop.is_set());
+    completed = true;
+  } catch (const std::exception& error) {
+    final_message = std::string("Extraction failed: ") + error.what();
+  } catch (...) {
+    final_message = "Extraction failed: unknown error";
+  }
+  callbacks.done(final_message);
+  return completed;
+}
+
+}  // namespace ft

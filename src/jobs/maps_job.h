@@ -1,0 +1,38 @@
+#pragma once
+// The Google Leads job: one map search whose new leads are stored the moment they are read.
+#include <functional>
+#include <string>
+
+#include "core/records.h"
+#include "core/stop_flag.h"
+#include "maps/google_maps_scraper.h"
+#include "store/database.h"
+
+namespace ft {
+
+struct MapsJobRequest {
+  std::string keyword;
+  std::string location;
+  int max_results = 25;
+  bool enrich = true;
+};
+
+// What the job reports, in the order it happens, all on the job's own thread.
+struct MapsJobCallbacks {
+  std::function<void(const std::string&)> log;
+  std::function<void(const Lead&)> lead;          // a lead that was new and is now stored
+  std::function<void(const std::string&)> phase;  // "collecting", "extracting", "finished"
+  std::function<void(const std::string&)> done;   // the final message, always the last report
+};
+
+// Runs the search to its end; never throws: a failed search becomes the final message and the
+// result is false. `options` differ from the defaults only in tests and the command line's
+// test-site mode.
+bool run_maps_job(const Database& store, const MapsJobRequest& request, const StopFlag& collection_stop,
+                  const StopFlag& extraction_stop, const MapsJobCallbacks& callbacks,
+                  const GoogleMapsScraper::Options& options = {});
+
+// "Extraction completed. Saved {n} new lead{s}." behind the prefix of the stop that ended it.
+std::string maps_job_completed_message(int saved, bool collection_stopped, bool extraction_stopped);
+
+}  // namespace ft

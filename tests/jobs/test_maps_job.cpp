@@ -1,0 +1,126 @@
+#include "jobs/maps_job.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "maps/fixture_map_service.h"
+#include "support/loopback_server.h"
+#include "support/temp_folder.h"
+
+namespace ft {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+GoogleMapsScraper::Options test_speed(const std::string& origin) {
+  GoogleMapsScraper::Options options;
+  options.origin = origin;
+  options.headless = true;
+  options.pacing = {std::chrono::milliseconds(0), std::chrono::milliseconds(20), std::chrono::milliseconds(20),
+                    std::chrono::milliseconds(100), 0.03};
+  return options;
+}
+
+// Everything the job reported, in one ordered trail.
+struct Reports {
+  Lines trail;
+  std::vector<Lead> leads;
+
+  MapsJobCallbacks callbacks() {
+    return {[this](const std::string& line) { trail.push_back("log: " + line); },
+            [this](const Lead& lead) {
+              leads.push_back(lead);
+              trail.push_back("lead: " + lead.name);
+            },
+            [this](const std::string& phase) { trail.push_back("phase: " + phase); },
+            [this](const std::string& message) { trail.push_back("done: " + message); }};
+  }
+};
+
+TEST(MapsJobMessage, CountsAndStopPrefixes) {
+  struct Case {
+    int saved;
+    bool collection_stopped, extraction_stopped;
+    const char* message;
+  };
+  const Case cases[] = {
+      {0, false, false, "Extraction completed. Saved 0 new leads."},
+      {1, false, false, "Extraction completed. Saved 1 new lead."},
+      {2, true, false, "Collection stopped early; all collected listings were processed. Extraction completed. Saved 2 new leads."},
+      {1, false, true, "Detail extraction stopped early. Extraction completed. Saved 1 new lead."},
+      {3, true, true, "Detail extraction stopped early. Extraction completed. Saved 3 new leads."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(maps_job_completed_message(c.saved, c.collection_stopped, c.extraction_stopped), c.message);
+  }
+}
+
+TEST(MapsJob, StoresNewLeadsSkipsKnownOnesAndEndsWithTheCompletedMessage) {
+  test::TempFolder folder;
+  const Database store(folder / "leads.db");
+  test::FixtureMapService service;
+  service.search_results({{"/maps/place/Known/@1.5,2.5", "/maps/place/Fresh/@3.5,4.5"}});
+  service.place("Known", test::listing_page("Known Bakery", "", "+1 555 0101"));
+  service.place("Fresh", test::listing_page("Fresh Bakery", "", "+1 555 0202"));
+  service.serve_places();
+  // Stored by an earlier run: the same phone makes it a duplicate.
+  Lead earlier;
+  earlier.name = "Known Bakery (old name)";
+  earlier.phone = "+1 555 0101";
+  ASSERT_TRUE(store.save_lead(earlier));
+
+  Reports reports;
+  StopFlag collection_stop, extraction_stop;
+  run_maps_job(store, {"bakery", "Leeds", 5, false}, collection_stop, extraction_stop, reports.callbacks(),
+               test_speed(service.origin()));
+
+  ASSERT_EQ(reports.leads.size(), 1u);
+  EXPECT_EQ(reports.leads[0].name, "Fresh Bakery");
+  EXPECT_EQ(store.get_leads().size(), 2u);
+  EXPECT_EQ(reports.trail.back(), "done: Extraction completed. Saved 1 new lead.");
+  const Lines tail(reports.trail.end() - 8, reports.trail.end());
+  EXPECT_EQ(tail, (Lines{"log: Extracting 1/2", "log: Duplicate skipped: Known Bakery", "log: Extracting 2/2",
+                         "lead: Fresh Bakery", "log: Saved: Fresh Bakery",
+                         "log: Run finished. Saved: 1. Duplicates skipped: 1.", "phase: finished",
+                         "done: Extraction completed. Saved 1 new lead."}));
+}
+
+TEST(MapsJob, AFailedSearchBecomesTheFinalMessage) {
+  test::TempFolder folder;
+  const Database store(folder / "leads.db");
+  const std::string origin = "http://127.0.0.1:" + std::to_string(test::closed_loopback_port());
+  Reports reports;
+  StopFlag collection_stop, extraction_stop;
+  collection_stop.set();
+  run_maps_job(store, {"x", "y", 3, true}, collection_stop, extraction_stop, reports.callbacks(), test_speed(origin));
+  EXPECT_EQ(reports.trail,
+            (Lines{"log: Opening Google Maps search directly: x y", "phase: finished",
+                   "done: Extraction failed: net::ERR_CONNECTION_REFUSED at " + origin + "/maps/search/x+y"}));
+}
+
+TEST(MapsJob, StopDuringCollectionStillProcessesWhatWasCollected) {
+  test::TempFolder folder;
+  const Database store(folder / "leads.db");
+  test::FixtureMapService service;
+  service.search_results({{"/maps/place/Only/@1.5,2.5"}});
+  service.place("Only", test::listing_page("Only Shop", "", "+1 555 0303"));
+  service.serve_places();
+  Reports reports;
+  StopFlag collection_stop, extraction_stop;
+  MapsJobCallbacks callbacks = reports.callbacks();
+  const auto log = callbacks.log;
+  callbacks.log = [&](const std::string& line) {
+    log(line);
+    if (line == "Found listing 1") collection_stop.set();
+  };
+  run_maps_job(store, {"shop", "Bath", 10, false}, collection_stop, extraction_stop, callbacks,
+               test_speed(service.origin()));
+  EXPECT_EQ(reports.leads.size(), 1u);
+  EXPECT_EQ(reports.trail.back(),
+            "done: Collection stopped early; all collected listings were processed. Extraction completed. Saved 1 new lead.");
+}
+
+}  // namespace
+}  // namespace ft

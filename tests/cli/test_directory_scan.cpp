@@ -154,6 +154,16 @@ TEST_F(DirectoryCommand, RefusesWhatItMayNotScan) {
   EXPECT_TRUE(Database(db()).get_directory_leads().empty());
 }
 
+TEST_F(DirectoryCommand, FastAcceptsEveryLoopbackHost) {
+  // Nothing listens there, so the robots.txt gate refuses after --fast was accepted.
+  const std::string port = std::to_string(closed_loopback_port());
+  for (const std::string host : {"localhost", "127.1.2.3", "[::1]"}) {
+    const CliResult result = run_cli({"directory", "http://" + host + ":" + port + "/list", "--fast", "--db", db()});
+    EXPECT_EQ(result.exit_code, 2) << host;
+    EXPECT_THAT(result.err, HasSubstr("Directory scan not started: ")) << host;
+  }
+}
+
 TEST_F(DirectoryCommand, CtrlCStopsTheScanAndPrintsTheStoppedMessage) {
   RunningCli cli({"directory", directory.url("/held"), "--fast", "--no-enrich", "--db", db()});
   wait_until([&] { return directory.request_count() >= 2; });  // robots.txt, then the page

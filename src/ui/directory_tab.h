@@ -44,6 +44,8 @@ class DirectoryTab : public QWidget {
   void on_directory_done(const QString& message);
 
   int row_count() const;
+  // Blocks until this tab's worker, if any, has ended; the window asks it to stop first.
+  void wait_for_worker() const { directory_thread_.wait_until_ended(); }
 
  private:
   QWidget* build_page_box();

@@ -1,5 +1,6 @@
 #include "ui/job_worker.h"
 
+#include <chrono>
 #include <thread>
 
 namespace ft {
@@ -14,5 +15,9 @@ void JobWorker::start(std::function<void()> job) {
 }
 
 bool JobWorker::is_running() const { return alive_ && alive_->load(); }
+
+void JobWorker::wait_until_ended() const {
+  while (is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
 
 }  // namespace ft

@@ -15,6 +15,8 @@ class JobWorker {
   // True while a handle is held and its thread has not finished.
   bool is_running() const;
   bool has_handle() const { return alive_ != nullptr; }
+  // Blocks until the job's thread has finished; returns at once when none runs.
+  void wait_until_ended() const;
   // Empties the handle once the job's done message has been handled.
   void release() { alive_.reset(); }
 

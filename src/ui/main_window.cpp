@@ -21,7 +21,14 @@ MainWindow::MainWindow(std::filesystem::path base_dir, std::filesystem::path ass
   load_existing();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  // The workers use this window's store, stop flags and signals. The application ends without
+  // destroying the window, but wherever it is destroyed its workers must have ended first.
+  set_all_stop_flags();
+  maps_tab_->wait_for_worker();
+  website_tab_->wait_for_worker();
+  directory_tab_->wait_for_worker();
+}
 
 void MainWindow::build_ui(const std::filesystem::path& assets_dir, Desktop& desktop) {
   auto* root = new QWidget;
@@ -37,7 +44,7 @@ void MainWindow::build_ui(const std::filesystem::path& assets_dir, Desktop& desk
 
   tabs_ = new QTabWidget;
   tabs_->setObjectName("tabs");
-  const TabContext context{base_dir_, db_, desktop};
+  const TabContext context{base_dir_, db_, desktop, signals_};
   maps_tab_ = new MapsTab(context, maps_stop_event_, maps_extraction_stop_event_);
   website_tab_ = new WebsiteTab(context, scan_stop_event_);
   directory_tab_ = new DirectoryTab(context, directory_stop_event_);
@@ -83,11 +90,15 @@ void MainWindow::log(const QString& message) { maps_tab_->log(message); }
 
 const std::string& MainWindow::maps_phase() const { return maps_tab_->maps_phase(); }
 
-void MainWindow::closeEvent(QCloseEvent* event) {
+void MainWindow::set_all_stop_flags() {
   maps_stop_event_.set();
   maps_extraction_stop_event_.set();
   scan_stop_event_.set();
   directory_stop_event_.set();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  set_all_stop_flags();
   event->accept();
 }
 

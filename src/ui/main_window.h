@@ -49,6 +49,7 @@ class MainWindow : public QMainWindow {
   void connect_signals();
   void build_ui(const std::filesystem::path& assets_dir, Desktop& desktop);
   void load_existing();
+  void set_all_stop_flags();
 
   std::filesystem::path base_dir_;
   Database db_;

@@ -47,6 +47,8 @@ class MapsTab : public QWidget {
 
   const std::string& maps_phase() const { return maps_phase_; }
   int row_count() const;
+  // Blocks until this tab's worker, if any, has ended; the window asks it to stop first.
+  void wait_for_worker() const { maps_thread_.wait_until_ended(); }
 
  private:
   QWidget* build_search_box();

@@ -6,11 +6,13 @@ namespace ft {
 
 class Database;
 class Desktop;
+class Signals;
 
 struct TabContext {
   std::filesystem::path base_dir;  // the application directory; exports go to its exports/ folder
   const Database& db;
   Desktop& desktop;
+  Signals& signals;  // the workers' only way back to the window
 };
 
 }  // namespace ft

@@ -12,11 +12,13 @@
 #include <exception>
 
 #include "files/website_list.h"
+#include "jobs/website_scan_job.h"
 #include "store/database.h"
 #include "ui/desktop.h"
 #include "ui/export_action.h"
-#include "ui/not_available.h"
 #include "ui/record_table_model.h"
+#include "ui/signals.h"
+#include "ui/start_guard.h"
 #include "ui/styles.h"
 #include "ui/widget_factory.h"
 
@@ -29,6 +31,25 @@ const std::vector<TableColumn> scan_cols{
     {"Social Links", "social_links"}, {"Status", "status"},
 };
 constexpr int website_column = 0;
+
+QString counted_websites(std::size_t count) { return QString("%1 website%2").arg(count).arg(count == 1 ? "" : "s"); }
+
+// The website worker: runs on its own thread and reaches the window only through the signals.
+void scan_websites(const std::vector<std::string>& websites, const StopFlag& stop, const Database& db,
+                   Signals& signals) {
+  WebsiteScanCallbacks callbacks;
+  callbacks.scan = [&signals](const ScanRow& row) { Q_EMIT signals.scan(row); };
+  callbacks.progress = [&signals](int percent) { Q_EMIT signals.scan_progress(percent); };
+  callbacks.status = [&signals](const std::string& text) { Q_EMIT signals.scan_log(QString::fromStdString(text)); };
+  std::string message;
+  try {
+    message = run_website_scan(websites, stop, db, callbacks);
+  } catch (const std::exception& failure) {
+    // Each website's own failures are already rows; this is the run itself giving out.
+    message = std::string("Website scan failed: ") + failure.what();
+  }
+  Q_EMIT signals.scan_done(QString::fromStdString(message));
+}
 
 }  // namespace
 
@@ -120,9 +141,33 @@ std::vector<std::string> WebsiteTab::read_websites() const {
   return read_website_file(website_file_->text().trimmed().toStdString());
 }
 
-void WebsiteTab::start_scan() { show_job_not_available(context_.desktop, this, "The website scan"); }
+void WebsiteTab::start_scan() {
+  if (refuse_second_start(scan_thread_, context_.desktop, this, "A website scan is already running.")) return;
+  // Read again, so the scan uses the file as it is now.
+  std::vector<std::string> websites;
+  try {
+    websites = read_websites();
+  } catch (const std::exception& error) {
+    context_.desktop.warning(this, "Could not read file", QString::fromUtf8(error.what()));
+    return;
+  }
+  if (websites.empty()) {
+    context_.desktop.warning(this, "No websites", "The selected file does not contain valid website addresses.");
+    return;
+  }
+  scan_stop_event_.clear();
+  scan_progress_->setValue(0);
+  set_scan_running(true);
+  scan_log_->setText("Starting scan of " + counted_websites(websites.size()) + "...");
+  scan_thread_.start([websites = std::move(websites), &stop = scan_stop_event_, &db = context_.db,
+                      &signals = context_.signals] { scan_websites(websites, stop, db, signals); });
+}
 
-void WebsiteTab::stop_scan() { show_job_not_available(context_.desktop, this, "The website scan"); }
+void WebsiteTab::stop_scan() {
+  scan_stop_event_.set();
+  scan_log_->setText("Stop requested. Waiting for the current website request to finish...");
+  scan_stop_->setEnabled(false);
+}
 
 void WebsiteTab::set_scan_running(bool running) {
   scan_btn_->setEnabled(!running);

@@ -44,6 +44,8 @@ class WebsiteTab : public QWidget {
   void on_scan_done(const QString& message);
 
   int row_count() const;
+  // Blocks until this tab's worker, if any, has ended; the window asks it to stop first.
+  void wait_for_worker() const { scan_thread_.wait_until_ended(); }
 
  private:
   QWidget* build_upload_box();

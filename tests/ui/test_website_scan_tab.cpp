@@ -1,0 +1,232 @@
+// The website tab end to end: a list file, real sites on loopback, the real worker and store.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <atomic>
+#include <fstream>
+#include <iterator>
+
+#include "support/loopback_server.h"
+#include "ui/website_tab.h"
+#include "window_fixture.h"
+
+namespace ft::test {
+namespace {
+
+constexpr int job_deadline_ms = 90'000;
+
+QStringList column_texts(const QAbstractItemView* view, int column) {
+  QStringList texts;
+  for (int row = 0; row < view->model()->rowCount(); ++row) texts << view->model()->index(row, column).data().toString();
+  return texts;
+}
+
+std::vector<int> progress_values(const QSignalSpy& spy) {
+  std::vector<int> values;
+  for (const auto& arguments : spy) values.push_back(arguments.at(0).toInt());
+  return values;
+}
+
+// A site whose home page answers only when the test lets it, so a scan can be caught mid-site.
+class HeldSite {
+ public:
+  HeldSite() {
+    server_.server().Get("/", [this](const httplib::Request&, httplib::Response& response) {
+      entered_ = true;
+      while (!released_ && !server_.stopping()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      response.set_content("<p>held@site.test</p><a href='/contact'>Contact</a>", "text/html");
+    });
+    server_.page("/contact", "<p>+44 20 7946 0000</p>");
+    server_.start();
+  }
+  std::string url() const { return server_.url("/"); }
+  bool entered() const { return entered_; }
+  void release() { released_ = true; }
+
+ private:
+  LoopbackServer server_;
+  std::atomic<bool> entered_{false};
+  std::atomic<bool> released_{false};
+};
+
+class WebsiteScanTab : public WindowTest {
+ protected:
+  void SetUp() override {
+    agency_.serve_folder(std::filesystem::path(FT_TEST_DATA_DIR) / "sites" / "agency");
+    agency_.start();
+    plain_.serve_folder(std::filesystem::path(FT_TEST_DATA_DIR) / "sites" / "plain");
+    plain_.start();
+    open_window();
+    status_ = window_->findChild<QLabel*>("scan_log");
+    table_ = window_->findChild<QAbstractItemView*>("scan_table");
+  }
+
+  QString write_list(const std::string& name, const std::vector<std::string>& lines) {
+    std::ofstream out(base_dir() / name);
+    for (const auto& line : lines) out << line << '\n';
+    return QString::fromStdString((base_dir() / name).string());
+  }
+
+  QPushButton* button(const char* name) const { return window_->findChild<QPushButton*>(name); }
+  void click(const char* name) { QTest::mouseClick(button(name), Qt::LeftButton); }
+
+  void upload(const QString& path) {
+    desktop_.next_file_name = path;
+    click("upload_btn");
+  }
+
+  // The done handler has run once Start Scan is enabled again.
+  bool wait_for_scan_end() {
+    return QTest::qWaitFor([this] { return button("scan_btn")->isEnabled(); }, job_deadline_ms);
+  }
+
+  LoopbackServer agency_;
+  LoopbackServer plain_;
+  QLabel* status_ = nullptr;
+  QAbstractItemView* table_ = nullptr;
+};
+
+TEST_F(WebsiteScanTab, ScansTheListIntoTheTableAndTheStoreAndUpdatesRowsInPlaceOnARescan) {
+  const std::string refused = "http://127.0.0.1:" + std::to_string(closed_loopback_port()) + "/";
+  upload(write_list("sites.txt", {agency_.url("/"), plain_.url("/"), refused}));
+  ASSERT_EQ(status_->text(), "Ready to scan 3 unique websites.");
+  QSignalSpy progress(window_->findChild<QProgressBar*>("scan_progress"), &QProgressBar::valueChanged);
+
+  click("scan_btn");
+  EXPECT_EQ(status_->text(), "Starting scan of 3 websites...");
+  EXPECT_FALSE(button("scan_btn")->isEnabled());
+  EXPECT_FALSE(button("upload_btn")->isEnabled());
+  EXPECT_TRUE(button("scan_stop")->isEnabled());
+  EXPECT_TRUE(button("scan_csv")->isEnabled());
+  ASSERT_TRUE(wait_for_scan_end());
+
+  EXPECT_EQ(status_->text(), "Website scan completed: 3/3.");
+  EXPECT_EQ(progress_values(progress), (std::vector<int>{33, 66, 100}));
+  EXPECT_FALSE(button("scan_stop")->isEnabled());
+  EXPECT_TRUE(button("upload_btn")->isEnabled());
+  EXPECT_EQ(column_texts(table_, 0),
+            QStringList({QString::fromStdString(agency_.url("/")), QString::fromStdString(plain_.url("/")),
+                         QString::fromStdString(refused)}));
+  const QStringList statuses = column_texts(table_, 5);
+  EXPECT_TRUE(statuses[0].startsWith("Contacts found (") && statuses[0].endsWith(" pages scanned)"))
+      << statuses[0].toStdString();
+  EXPECT_TRUE(column_texts(table_, 1)[0].contains("a@agency.test"));
+  EXPECT_TRUE(column_texts(table_, 2)[0].contains("555 010 0199"));
+  EXPECT_TRUE(statuses[2].startsWith("Failed: ")) << statuses[2].toStdString();
+  EXPECT_EQ(window_->db().get_scans().size(), 3u);
+
+  // The same list again: each website keeps its one line and its one stored row.
+  progress.clear();
+  click("scan_btn");
+  ASSERT_TRUE(wait_for_scan_end());
+  EXPECT_EQ(progress_values(progress), (std::vector<int>{0, 33, 66, 100}));
+  EXPECT_EQ(window_->website_tab().row_count(), 3);
+  EXPECT_EQ(column_texts(table_, 5), statuses);
+  EXPECT_EQ(window_->db().get_scans().size(), 3u);
+
+  click("scan_csv");
+  ASSERT_EQ(desktop_.last_box().title, "Export complete");
+  std::ifstream exported(desktop_.last_box().text.mid(10).toStdString());
+  const std::string csv(std::istreambuf_iterator<char>(exported), {});
+  for (const auto& website : {agency_.url("/"), plain_.url("/"), refused}) {
+    EXPECT_NE(csv.find(website), std::string::npos) << website;
+  }
+}
+
+TEST_F(WebsiteScanTab, AStopLetsTheWebsiteInHandFinishAndTheNextStartRunsAgain) {
+  HeldSite held;
+  upload(write_list("held.txt", {held.url(), agency_.url("/"), plain_.url("/")}));
+  click("scan_btn");
+  ASSERT_TRUE(QTest::qWaitFor([&held] { return held.entered(); }, job_deadline_ms));
+
+  // A second start while the first runs changes nothing but shows the box.
+  desktop_.boxes.clear();
+  window_->website_tab().start_scan();
+  ASSERT_EQ(desktop_.boxes.size(), 1u);
+  EXPECT_EQ(desktop_.last_box().kind, "information");
+  EXPECT_EQ(desktop_.last_box().title, "Already running");
+  EXPECT_EQ(desktop_.last_box().text, "A website scan is already running.");
+
+  click("scan_stop");
+  EXPECT_EQ(status_->text(), "Stop requested. Waiting for the current website request to finish...");
+  EXPECT_FALSE(button("scan_stop")->isEnabled());
+  EXPECT_FALSE(button("scan_btn")->isEnabled());
+  EXPECT_TRUE(window_->scan_stop_event().is_set());
+  held.release();
+  ASSERT_TRUE(wait_for_scan_end());
+
+  EXPECT_EQ(status_->text(), "Website scan stopped after 1/3. Website scan completed: 1/3.");
+  EXPECT_EQ(window_->findChild<QProgressBar*>("scan_progress")->value(), 33);
+  ASSERT_EQ(window_->website_tab().row_count(), 1);
+  // The held site's home page was read; the stop came before its contact page.
+  EXPECT_EQ(column_texts(table_, 1), QStringList({"held@site.test"}));
+  EXPECT_EQ(column_texts(table_, 5), QStringList({"Stopped (1 page scanned)"}));
+  EXPECT_EQ(window_->db().get_scans().size(), 1u);
+
+  // The stop flag is cleared at every start.
+  upload(write_list("plain.txt", {plain_.url("/")}));
+  click("scan_btn");
+  EXPECT_EQ(status_->text(), "Starting scan of 1 website...");
+  ASSERT_TRUE(wait_for_scan_end());
+  EXPECT_EQ(status_->text(), "Website scan completed: 1/1.");
+  EXPECT_FALSE(window_->scan_stop_event().is_set());
+}
+
+TEST_F(WebsiteScanTab, AListThatCannotBeScannedIsRefusedWithAWarningAndNothingStarts) {
+  struct Case {
+    const char* name;
+    QString path;
+    QString title;
+    QString text;
+  };
+  const Case cases[] = {
+      {"missing file", QString::fromStdString((base_dir() / "gone.txt").string()), "Could not read file", ""},
+      {"unsupported type", write_list("list.pdf", {"a.example"}), "Could not read file",
+       "Supported file types are TXT, CSV, XLSX, and XLS."},
+      {"only header words", write_list("header.txt", {"website", "url"}), "No websites",
+       "The selected file does not contain valid website addresses."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window_->findChild<QLineEdit*>("website_file")->setText(c.path);
+    status_->setText("before");
+    desktop_.boxes.clear();
+    click("scan_btn");
+    ASSERT_EQ(desktop_.boxes.size(), 1u);
+    EXPECT_EQ(desktop_.last_box().kind, "warning");
+    EXPECT_EQ(desktop_.last_box().title, c.title);
+    if (!c.text.isEmpty()) {
+      EXPECT_EQ(desktop_.last_box().text, c.text);
+    }
+    EXPECT_FALSE(desktop_.last_box().text.isEmpty());
+    EXPECT_EQ(status_->text(), "before");
+    EXPECT_TRUE(button("scan_btn")->isEnabled());
+    EXPECT_FALSE(button("scan_stop")->isEnabled());
+  }
+}
+
+TEST_F(WebsiteScanTab, ClosingTheWindowDuringAScanSetsEveryStopFlagWithoutWaiting) {
+  HeldSite held;
+  upload(write_list("held.txt", {held.url(), plain_.url("/")}));
+  click("scan_btn");
+  ASSERT_TRUE(QTest::qWaitFor([&held] { return held.entered(); }, job_deadline_ms));
+  EXPECT_TRUE(window_->close());
+  EXPECT_TRUE(window_->maps_stop_event().is_set());
+  EXPECT_TRUE(window_->maps_extraction_stop_event().is_set());
+  EXPECT_TRUE(window_->scan_stop_event().is_set());
+  EXPECT_TRUE(window_->directory_stop_event().is_set());
+  // Still in the held request: closing did not wait for the worker.
+  EXPECT_FALSE(button("scan_btn")->isEnabled());
+  held.release();
+  ASSERT_TRUE(wait_for_scan_end());
+  EXPECT_EQ(status_->text(), "Website scan stopped after 1/2. Website scan completed: 1/2.");
+}
+
+}  // namespace
+}  // namespace ft::test

@@ -46,7 +46,8 @@ std::string _clean_phone(std::string_view value);
 // The address hidden in a data-cfemail attribute (hex pairs, the first one the XOR mask), or "".
 std::string _decode_cloudflare_email(std::string_view value);
 
-// Whether the link's host is one of SOCIAL_DOMAINS or a sub-domain of one.
+// Whether the link's host, without one leading "www.", is one of SOCIAL_DOMAINS or a sub-domain of
+// one. A link that cannot be split has no host and is not social.
 bool _is_social_url(std::string_view url);
 
 // Scheme, authority and path ("/" when empty), without parameters, query and fragment.

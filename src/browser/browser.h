@@ -14,7 +14,8 @@
 //
 // Every call blocks the calling thread up to its deadline and reports failures as
 // ft::BrowserError (ft::BrowserTimeout for deadlines). Objects close themselves when destroyed;
-// the Chromium process never outlives the Browser object or the thread that launched it.
+// the Chromium process never outlives the Browser object or the thread that launched it, so
+// launch on the thread that keeps the browser for its whole run.
 #include <sys/types.h>
 
 #include <chrono>

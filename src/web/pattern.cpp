@@ -78,20 +78,39 @@ std::size_t character_length(std::string_view subject, std::size_t offset) {
 
 }  // namespace
 
-Pattern::Pattern(std::string_view expression, bool caseless) {
-  uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
-  if (caseless) options |= PCRE2_CASELESS;
+namespace {
+
+// Compiled with JIT; anchoring given here rather than at match time keeps the JIT code usable.
+pcre2_code* compile(std::string_view expression, uint32_t options) {
   int error = 0;
   PCRE2_SIZE error_offset = 0;
-  code_ = pcre2_compile(bytes(expression), expression.size(), options, &error, &error_offset, nullptr);
-  if (code_ == nullptr) {
+  pcre2_code* code = pcre2_compile(bytes(expression), expression.size(), options, &error, &error_offset, nullptr);
+  if (code == nullptr) {
     throw std::invalid_argument("Invalid pattern at offset " + std::to_string(error_offset) + ": " + error_text(error));
   }
   // Without JIT support the interpreter gives the same matches, only slower.
-  pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE);
+  pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+  return code;
 }
 
-Pattern::~Pattern() { pcre2_code_free(code_); }
+}  // namespace
+
+Pattern::Pattern(std::string_view expression, bool caseless) {
+  uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
+  if (caseless) options |= PCRE2_CASELESS;
+  code_ = compile(expression, options);
+  try {
+    whole_code_ = compile(expression, options | PCRE2_ANCHORED | PCRE2_ENDANCHORED);
+  } catch (...) {
+    pcre2_code_free(code_);
+    throw;
+  }
+}
+
+Pattern::~Pattern() {
+  pcre2_code_free(whole_code_);
+  pcre2_code_free(code_);
+}
 
 void Pattern::for_each_match(std::string_view subject, const std::function<void(const Groups&)>& visit) const {
   MatchData data = match_data_for(code_);
@@ -116,8 +135,8 @@ void Pattern::for_each_match(std::string_view subject, const std::function<void(
 }
 
 bool Pattern::matches_whole(std::string_view subject) const {
-  MatchData data = match_data_for(code_);
-  return match_at(code_, subject, 0, PCRE2_ANCHORED | PCRE2_ENDANCHORED, data.get());
+  MatchData data = match_data_for(whole_code_);
+  return match_at(whole_code_, subject, 0, 0, data.get());
 }
 
 std::string Pattern::replace_all(std::string_view subject, std::string_view replacement) const {

@@ -34,6 +34,7 @@ class Pattern {
 
  private:
   pcre2_real_code_8* code_ = nullptr;
+  pcre2_real_code_8* whole_code_ = nullptr;  // the same expression anchored at both ends
 };
 
 }  // namespace ft

@@ -66,6 +66,12 @@ std::string repair_utf8(std::string_view bytes) {
   out.reserve(bytes.size());
   std::size_t at = 0;
   while (at < bytes.size()) {
+    // Most of a page is ASCII: copy such runs whole.
+    std::size_t ascii_end = at;
+    while (ascii_end < bytes.size() && static_cast<unsigned char>(bytes[ascii_end]) < 0x80) ++ascii_end;
+    out.append(bytes.substr(at, ascii_end - at));
+    at = ascii_end;
+    if (at == bytes.size()) break;
     std::size_t consumed = 0;
     std::size_t length = valid_sequence_length(bytes, at, consumed);
     if (length > 0) {

@@ -14,11 +14,15 @@
 
 #include "core/errors.h"
 #include "directory/catalogue.h"
+#include "jobs/directory_scan_address.h"
+#include "jobs/directory_scan_job.h"
 #include "store/database.h"
 #include "ui/desktop.h"
 #include "ui/export_action.h"
-#include "ui/not_available.h"
+#include "ui/job_profiles.h"
 #include "ui/record_table_model.h"
+#include "ui/signals.h"
+#include "ui/start_guard.h"
 #include "ui/styles.h"
 #include "ui/widget_factory.h"
 
@@ -41,6 +45,19 @@ struct SourceChoice {
 };
 constexpr SourceChoice source_choices[] = {
     {"GoodFirms", "goodfirms"}, {"DesignRush", "designrush"}, {"Sortlist", "sortlist"}, {"Custom URL", "custom"}};
+
+// The directory worker: runs on its own thread and reaches the window only through the signals.
+void scan_directory(const DirectoryScanRequest& request, const StopFlag& stop, const Database& db, Signals& signals,
+                    const DirectoryScanOptions& options) {
+  DirectoryScanCallbacks callbacks;
+  callbacks.directory = [&signals](const DirectoryRow& row) { Q_EMIT signals.directory(row); };
+  callbacks.progress = [&signals](int percent) { Q_EMIT signals.directory_progress(percent); };
+  callbacks.status = [&signals](const std::string& text) {
+    Q_EMIT signals.directory_log(QString::fromStdString(text));
+  };
+  const DirectoryScanOutcome outcome = run_directory_scan(request, stop, db, callbacks, options);
+  Q_EMIT signals.directory_done(QString::fromStdString(outcome.message));
+}
 
 }  // namespace
 
@@ -176,9 +193,41 @@ void DirectoryTab::update_directory_url_preview() {
   }
 }
 
-void DirectoryTab::start_directory_scan() { show_job_not_available(context_.desktop, this, "The directory scan"); }
+void DirectoryTab::start_directory_scan() {
+  if (refuse_second_start(directory_thread_, context_.desktop, this, "A directory scan is already running.")) return;
+  const std::string key = directory_source_->currentData().toString().toStdString();
+  DirectoryScanRequest request;
+  try {
+    request.url = directory_scan_address(key, directory_country_->currentText().toStdString(),
+                                         directory_keyword_->text().toStdString(), directory_url_->text().toStdString());
+  } catch (const InvalidArgument& refusal) {
+    context_.desktop.warning(this, "Unsupported selection", QString::fromUtf8(refusal.what()));
+    return;
+  }
+  if (key != CUSTOM_DIRECTORY_KEY) directory_url_->setText(QString::fromStdString(request.url));
+  if (request.url.empty()) {
+    context_.desktop.warning(this, "Missing URL", "Paste a public directory results URL.");
+    return;
+  }
+  request.max_results = static_cast<std::size_t>(directory_max_->value());
+  request.keyword = directory_keyword_->text().trimmed().toStdString();
+  request.enrich = directory_enrich_->isChecked();
 
-void DirectoryTab::stop_directory_scan() { show_job_not_available(context_.desktop, this, "The directory scan"); }
+  directory_stop_event_.clear();
+  directory_progress_->setValue(0);
+  set_directory_running(true);
+  directory_status_->setText("Preparing directory scan...");
+  directory_thread_.start([request = std::move(request), &stop = directory_stop_event_, &db = context_.db,
+                           &signals = context_.signals, options = context_.profiles.directory] {
+    scan_directory(request, stop, db, signals, options);
+  });
+}
+
+void DirectoryTab::stop_directory_scan() {
+  directory_stop_event_.set();
+  directory_status_->setText("Stop requested. Waiting for the current request to finish...");
+  directory_stop_->setEnabled(false);
+}
 
 void DirectoryTab::set_directory_running(bool running) {
   directory_btn_->setEnabled(!running);

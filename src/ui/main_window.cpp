@@ -13,8 +13,11 @@
 namespace ft {
 
 MainWindow::MainWindow(std::filesystem::path base_dir, std::filesystem::path assets_dir, Desktop& desktop,
-                       QWidget* parent)
-    : QMainWindow(parent), base_dir_(std::move(base_dir)), db_(base_dir_ / "data" / "leads.db") {
+                       JobProfiles profiles, QWidget* parent)
+    : QMainWindow(parent),
+      base_dir_(std::move(base_dir)),
+      db_(base_dir_ / "data" / "leads.db"),
+      profiles_(std::move(profiles)) {
   setWindowTitle("Ferntrace");
   build_ui(assets_dir, desktop);
   connect_signals();
@@ -44,7 +47,7 @@ void MainWindow::build_ui(const std::filesystem::path& assets_dir, Desktop& desk
 
   tabs_ = new QTabWidget;
   tabs_->setObjectName("tabs");
-  const TabContext context{base_dir_, db_, desktop, signals_};
+  const TabContext context{base_dir_, db_, desktop, signals_, profiles_};
   maps_tab_ = new MapsTab(context, maps_stop_event_, maps_extraction_stop_event_);
   website_tab_ = new WebsiteTab(context, scan_stop_event_);
   directory_tab_ = new DirectoryTab(context, directory_stop_event_);

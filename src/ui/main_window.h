@@ -8,6 +8,7 @@
 
 #include "core/stop_flag.h"
 #include "store/database.h"
+#include "ui/job_profiles.h"
 #include "ui/signals.h"
 
 class QTabWidget;
@@ -25,7 +26,7 @@ class MainWindow : public QMainWindow {
   // Opens (and if need be creates) data/leads.db under base_dir and loads every stored result;
   // throws the store's error when the database cannot be opened. Icons come from assets_dir.
   MainWindow(std::filesystem::path base_dir, std::filesystem::path assets_dir, Desktop& desktop,
-             QWidget* parent = nullptr);
+             JobProfiles profiles = {}, QWidget* parent = nullptr);
   ~MainWindow() override;
 
   void log(const QString& message);
@@ -58,6 +59,7 @@ class MainWindow : public QMainWindow {
   StopFlag scan_stop_event_;
   StopFlag directory_stop_event_;
   Signals signals_;
+  JobProfiles profiles_;
   QTabWidget* tabs_ = nullptr;
   MapsTab* maps_tab_ = nullptr;
   WebsiteTab* website_tab_ = nullptr;

@@ -30,10 +30,11 @@ bool create_folder(const std::filesystem::path& folder, Desktop& desktop) {
 }  // namespace
 
 std::unique_ptr<MainWindow> open_main_window(const std::filesystem::path& base_dir,
-                                             const std::filesystem::path& assets_dir, Desktop& desktop) {
+                                             const std::filesystem::path& assets_dir, Desktop& desktop,
+                                             const JobProfiles& profiles) {
   if (!create_folder(base_dir / "data", desktop) || !create_folder(base_dir / "exports", desktop)) return nullptr;
   try {
-    return std::make_unique<MainWindow>(base_dir, assets_dir, desktop);
+    return std::make_unique<MainWindow>(base_dir, assets_dir, desktop, profiles);
   } catch (const std::exception& error) {
     const auto database = base_dir / "data" / "leads.db";
     desktop.critical(nullptr, cannot_start_title,

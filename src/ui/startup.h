@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "ui/job_profiles.h"
+
 namespace ft {
 
 class Desktop;
@@ -12,6 +14,7 @@ class MainWindow;
 // created or the database cannot be opened, shows an error box that tells the operator what
 // to do and returns nothing; the caller then exits without a window.
 std::unique_ptr<MainWindow> open_main_window(const std::filesystem::path& base_dir,
-                                             const std::filesystem::path& assets_dir, Desktop& desktop);
+                                             const std::filesystem::path& assets_dir, Desktop& desktop,
+                                             const JobProfiles& profiles = {});
 
 }  // namespace ft

@@ -7,12 +7,14 @@ namespace ft {
 class Database;
 class Desktop;
 class Signals;
+struct JobProfiles;
 
 struct TabContext {
   std::filesystem::path base_dir;  // the application directory; exports go to its exports/ folder
   const Database& db;
   Desktop& desktop;
   Signals& signals;  // the workers' only way back to the window
+  const JobProfiles& profiles;
 };
 
 }  // namespace ft

@@ -161,7 +161,7 @@ TEST_F(MainWindowStartUp, ProfileButtonsAreRoundIconButtonsThatOpenTheirProfiles
 }
 
 TEST_F(MainWindowStartUp, MissingIconFilesLeaveTheButtonsWithoutIcons) {
-  auto& window = open_window(base_dir() / "no-assets-here");
+  auto& window = open_window({}, base_dir() / "no-assets-here");
   for (const char* name : {"socialLinkedIn", "socialFacebook", "socialInstagram"}) {
     EXPECT_TRUE(window.findChild<QToolButton*>(name)->icon().isNull()) << name;
   }

@@ -152,7 +152,7 @@ TEST_F(Tabs, DirectoryPreviewGeneratesTheAddressAndCustomLeavesItEditable) {
 
 TEST_F(Tabs, JobButtonsSayTheJobIsNotAvailableYet) {
   auto& window = open_window();
-  for (const char* name : {"start_btn", "resume_btn", "directory_btn"}) {
+  for (const char* name : {"start_btn", "resume_btn"}) {
     SCOPED_TRACE(name);
     desktop_.boxes.clear();
     QTest::mouseClick(window.findChild<QPushButton*>(name), Qt::LeftButton);

@@ -6,12 +6,16 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <ostream>
 
 #include "store/database.h"
 #include "support/temp_folder.h"
 #include "ui/main_window.h"
 #include "ui/startup.h"
 #include "ui/scripted_desktop.h"
+
+// Failed expectations show texts, not the bytes of a QString.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace ft::test {
 
@@ -20,8 +24,9 @@ class WindowTest : public ::testing::Test {
   // The store under the application directory, for filling it before the window opens.
   Database store() { return Database(base_dir() / "data" / "leads.db"); }
 
-  MainWindow& open_window(const std::filesystem::path& assets_dir = FT_ASSETS_DIR) {
-    window_ = open_main_window(base_dir(), assets_dir, desktop_);
+  // Tests of the browser jobs pass a fast profile for pages served on this machine.
+  MainWindow& open_window(const JobProfiles& profiles = {}, const std::filesystem::path& assets_dir = FT_ASSETS_DIR) {
+    window_ = open_main_window(base_dir(), assets_dir, desktop_, profiles);
     if (!window_) throw std::runtime_error("the window did not open: " + desktop_.last_box().text.toStdString());
     return *window_;
   }

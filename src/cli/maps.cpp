@@ -1,7 +1,10 @@
 // The Google Leads job from the command line: each saved lead as a JSON line on stdout, the
 // window's log lines and final message on stderr.
+#include <atomic>
+#include <chrono>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include "cli/command.h"
 #include "cli/interrupt.h"
@@ -56,21 +59,43 @@ int run_maps(const Args& args) {
   const Database store(database_path(args));
   StopFlag collection_stop;
   StopFlag extraction_stop;
-  const InterruptStops interrupts{&collection_stop, &extraction_stop};
+  std::atomic<bool> extracting{false};
+  // Like the window's Stop button, a Ctrl-C stops whatever phase is running: collecting, or
+  // the detail pages once they have begun; the next one stops the detail pages too.
+  StopFlag first_press;
+  StopFlag second_press;
+  const InterruptStops interrupts{&first_press, &second_press};
+  std::atomic<bool> finished{false};
+  std::thread forward_presses([&] {
+    bool first_forwarded = false;
+    while (!finished) {
+      if (first_press.is_set() && !first_forwarded) {
+        (extracting ? extraction_stop : collection_stop).set();
+        first_forwarded = true;
+      }
+      if (second_press.is_set()) extraction_stop.set();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
   const MapsJobCallbacks callbacks{
       [](const std::string& line) { std::cerr << line << std::endl; },
       [](const Lead& lead) { print_json_line(to_record(lead)); },
-      [](const std::string&) {},
+      [&](const std::string& phase) {
+        if (phase == "extracting") extracting = true;
+      },
       [](const std::string& message) { std::cerr << message << std::endl; },
   };
-  return run_maps_job(store, request, collection_stop, extraction_stop, callbacks, options) ? 0 : 1;
+  const bool completed = run_maps_job(store, request, collection_stop, extraction_stop, callbacks, options);
+  finished = true;
+  forward_presses.join();
+  return completed ? 0 : 1;
 }
 
 const Registration maps_command{Command{
     "maps",
     "maps KEYWORD LOCATION [--max N] [--no-enrich] [--headless] [--db PATH] [--maps-origin URL] [--fast]",
     "the Google Leads job: a map search whose new leads are saved and printed as JSON lines "
-    "(Ctrl-C stops collecting, a second Ctrl-C stops the detail pages)",
+    "(Ctrl-C stops the running phase, a second one the detail pages, a third exits at once)",
     {{"max", true}, {"no-enrich", false}, {"headless", false}, db_option, {"maps-origin", true}, {"fast", false}},
     run_maps,
 }};

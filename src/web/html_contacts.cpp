@@ -119,6 +119,17 @@ std::string social_link_of(std::string_view base_url, std::string_view href) {
   }
 }
 
+// Whether the link can name a host of its own: only with "//" (tabs and line breaks, which URL
+// parsing drops, ignored). A link without one stays on the base's host or has none.
+bool may_name_a_host(std::string_view href) {
+  std::string compact;
+  compact.reserve(href.size());
+  for (char c : href) {
+    if (c != '\t' && c != '\r' && c != '\n') compact.push_back(c);
+  }
+  return compact.find("//") != std::string::npos;
+}
+
 }  // namespace
 
 std::string _clean_email(std::string_view value) {
@@ -226,7 +237,11 @@ PageContacts extract_from_html(std::string_view html, std::string_view base_url)
   }
 
   std::set<std::string> social_links;
-  for (std::string_view href : hrefs) add_found(social_links, social_link_of(base_url, href));
+  // Resolving every link is the dearest step; most links stay on the page's own host.
+  const bool base_is_social = _is_social_url(base_url);
+  for (std::string_view href : hrefs) {
+    if (base_is_social || may_name_a_host(href)) add_found(social_links, social_link_of(base_url, href));
+  }
 
   return {sorted(std::move(emails)), sorted(std::move(phones)), sorted(std::move(social_links))};
 }

@@ -97,6 +97,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "https://www.facebook.com/acmebakery", {}, {},
                  {"https://www.facebook.com/acmebakery", "https://www.facebook.com/acmebakery/about",
                   "https://www.facebook.com/photos"}},
+        PageCase{"SchemeRelativeLinksAndLinksWrappedAcrossLines",
+                 "<a href='//www.instagram.com/acme'>i</a><a href='/&#9;/twitter.com/acme'>t</a>"
+                 "<a href='https:&#10;//tiktok.com/@acme'>k</a><a href='/twitter.com/acme'>own page</a>",
+                 "https://acme.example/contact", {}, {},
+                 {"https://tiktok.com/@acme", "https://twitter.com/acme", "https://www.instagram.com/acme"}},
         PageCase{"UnreadableLinkIsSkippedAndTheRestIsKept",
                  "<a href='http://[broken'>x</a><a href='https://twitter.com/acme'>t</a><p>info@acme.com</p>",
                  "https://acme.example/", {"info@acme.com"}, {}, {"https://twitter.com/acme"}},

@@ -13,10 +13,13 @@
 #include <QTime>
 #include <QVBoxLayout>
 
+#include "jobs/maps_job.h"
 #include "ui/desktop.h"
 #include "ui/export_action.h"
-#include "ui/not_available.h"
+#include "ui/job_profiles.h"
 #include "ui/record_table_model.h"
+#include "ui/signals.h"
+#include "ui/start_guard.h"
 #include "ui/styles.h"
 #include "ui/widget_factory.h"
 
@@ -33,6 +36,20 @@ const std::vector<TableColumn> lead_columns{
 };
 
 QString plural_s(int count) { return count == 1 ? "" : "s"; }
+
+// The map worker: runs on its own thread and reaches the window only through the signals. The
+// job saves each lead and reports only those that were new.
+void search_maps(const MapsJobRequest& request, const StopFlag& collection_stop, const StopFlag& extraction_stop,
+                 const Database& db, Signals& signals, const GoogleMapsScraper::Options& options) {
+  MapsJobCallbacks callbacks;
+  callbacks.log = [&signals](const std::string& line) { Q_EMIT signals.log(QString::fromStdString(line)); };
+  callbacks.lead = [&signals](const Lead& lead) { Q_EMIT signals.lead(lead); };
+  callbacks.phase = [&signals](const std::string& phase) { Q_EMIT signals.maps_phase(QString::fromStdString(phase)); };
+  callbacks.done = [&signals](const std::string& message) {
+    Q_EMIT signals.maps_done(QString::fromStdString(message));
+  };
+  run_maps_job(db, request, collection_stop, extraction_stop, callbacks, options);
+}
 
 }  // namespace
 
@@ -150,9 +167,45 @@ void MapsTab::export_leads(const QString& extension) {
                        context_.desktop, this);
 }
 
-void MapsTab::start_maps() { show_job_not_available(context_.desktop, this, "The Google Leads search"); }
+void MapsTab::start_maps() {
+  const QString keyword = keyword_->text().trimmed();
+  const QString location = location_->text().trimmed();
+  if (keyword.isEmpty() || location.isEmpty()) {
+    context_.desktop.warning(this, "Missing info", "Enter keyword and location.");
+    return;
+  }
+  if (refuse_second_start(maps_thread_, context_.desktop, this, "A Google Leads extraction is already running.")) {
+    return;
+  }
+  const MapsJobRequest request{keyword.toStdString(), location.toStdString(), max_results_->value(),
+                               enrich_->isChecked()};
+  maps_stop_event_.clear();
+  maps_extraction_stop_event_.clear();
+  if (model_->rowCount() > 0 && clear_maps_results(false)) {
+    log("Starting a new Google Leads batch with a clean results table. Previously saved leads are still used for "
+        "duplicate checking.");
+  }
+  set_maps_phase("collecting");
+  progress_->setValue(0);
+  for (auto* button : {start_btn_, resume_btn_, clear_maps_btn_}) button->setEnabled(false);
+  stop_btn_->setEnabled(true);
+  maps_thread_.start([request, &collection_stop = maps_stop_event_, &extraction_stop = maps_extraction_stop_event_,
+                      &db = context_.db, &signals = context_.signals, options = context_.profiles.maps] {
+    search_maps(request, collection_stop, extraction_stop, db, signals, options);
+  });
+}
 
-void MapsTab::stop_maps() { show_job_not_available(context_.desktop, this, "The Google Leads search"); }
+void MapsTab::stop_maps() {
+  if (maps_phase_ == "extracting") {
+    maps_extraction_stop_event_.set();
+    log("Detail extraction stop requested. Finishing the current listing and saving completed results...");
+    stop_btn_->setEnabled(false);
+    return;
+  }
+  // Stop stays enabled, so that the extraction that follows can be stopped too.
+  maps_stop_event_.set();
+  log("Collection stop requested. Waiting for the current action, then processing all collected listings...");
+}
 
 void MapsTab::set_maps_phase(const QString& phase) {
   maps_phase_ = phase.toStdString();

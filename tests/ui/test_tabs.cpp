@@ -150,18 +150,6 @@ TEST_F(Tabs, DirectoryPreviewGeneratesTheAddressAndCustomLeavesItEditable) {
   EXPECT_NE(status->text(), "Ready. Review the generated URL, then start the directory scan.");
 }
 
-TEST_F(Tabs, JobButtonsSayTheJobIsNotAvailableYet) {
-  auto& window = open_window();
-  for (const char* name : {"start_btn", "resume_btn"}) {
-    SCOPED_TRACE(name);
-    desktop_.boxes.clear();
-    QTest::mouseClick(window.findChild<QPushButton*>(name), Qt::LeftButton);
-    ASSERT_EQ(desktop_.boxes.size(), 1u);
-    EXPECT_EQ(desktop_.last_box().title, "Not available yet");
-    EXPECT_TRUE(desktop_.last_box().text.contains("not available in this build yet"));
-  }
-}
-
 TEST_F(Tabs, UploadReadsTheChosenListAndReportsItsSizeOrWhyItCannot) {
   std::ofstream(base_dir() / "two.txt") << "website\nhttps://a.example\nb.example\na.example\n";
   std::ofstream(base_dir() / "one.txt") << "https://a.example\n";

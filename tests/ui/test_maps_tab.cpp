@@ -1,0 +1,251 @@
+// The Google Leads tab end to end: a loopback map service in the visible Chromium (under a
+// virtual display), loopback business websites, the real worker and store.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <atomic>
+
+#include "child_processes.h"
+#include "maps/fixture_map_service.h"
+#include "support/loopback_server.h"
+#include "ui/maps_tab.h"
+#include "window_fixture.h"
+
+namespace ft::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int job_deadline_ms = 120'000;
+constexpr const char* batch_line =
+    "Starting a new Google Leads batch with a clean results table. Previously saved leads are still used for "
+    "duplicate checking.";
+
+JobProfiles map_service_profiles(const std::string& origin) {
+  JobProfiles profiles;
+  profiles.maps.origin = origin;
+  profiles.maps.pacing = MapsPacing::fast();
+  return profiles;
+}
+
+QStringList column_texts(const QAbstractItemView* view, int column) {
+  QStringList texts;
+  for (int row = 0; row < view->model()->rowCount(); ++row) texts << view->model()->index(row, column).data().toString();
+  return texts;
+}
+
+// A log line without its "[HH:MM:SS] " stamp.
+QString message_of(const QString& line) { return line.mid(11); }
+
+class MapsTabTest : public WindowTest {
+ protected:
+  void TearDown() override {
+    EXPECT_TRUE(children_left_after_a_grace().empty()) << "a browser outlived the map search";
+  }
+
+  template <class Widget = QWidget>
+  Widget* widget(const char* name) const {
+    return window_->findChild<Widget*>(name);
+  }
+
+  void click(const char* name) { QTest::mouseClick(widget<QPushButton>(name), Qt::LeftButton); }
+
+  void enter_search(const QString& keyword, const QString& location) {
+    widget<QLineEdit>("keyword")->setText(keyword);
+    widget<QLineEdit>("location")->setText(location);
+  }
+
+  // on_maps_done has run once Start is enabled again.
+  bool wait_for_search_end() const {
+    return QTest::qWaitFor([this] { return widget("start_btn")->isEnabled(); }, job_deadline_ms);
+  }
+
+  QStringList log_messages() const {
+    QStringList messages;
+    for (const auto& line : log_lines()) messages << message_of(line);
+    return messages;
+  }
+};
+
+// The visible browser needs a display; the suite runs under xvfb-run.
+#define REQUIRE_DISPLAY()                                                                  \
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) {                                            \
+    GTEST_SKIP() << "the visible map browser needs a display; run the tests under xvfb-run"; \
+  }
+
+TEST_F(MapsTabTest, ASearchSavesAndShowsOnlyNewLeadsAndResumeAddsNothingTwice) {
+  REQUIRE_DISPLAY();
+  LoopbackServer website;
+  website.page("/", "<p>Write to hello@fresh.test</p>");
+  website.start();
+  FixtureMapService service;
+  service.search_results({{"/maps/place/Known/@1.5,2.5", "/maps/place/Fresh/@3.5,4.5"}});
+  service.place("Known", listing_page("Known Bakery", "", "+1 555 0101"));
+  service.place("Fresh",
+                listing_page("Fresh Bakery", "http://localhost:" + std::to_string(website.port()) + "/", "+1 555 0202"));
+  service.serve_places();
+  // Saved by an earlier run: shown at start-up and, by its phone, a duplicate of the listing.
+  std::filesystem::create_directory(base_dir() / "data");
+  Lead earlier;
+  earlier.name = "Known Bakery (old name)";
+  earlier.phone = "+1 555 0101";
+  ASSERT_TRUE(store().save_lead(earlier));
+  open_window(map_service_profiles(service.origin()));
+  auto* table = widget<QAbstractItemView>("leads_table");
+  ASSERT_EQ(table->model()->rowCount(), 1);
+
+  enter_search("  bakery ", " Leeds  ");
+  click("start_btn");
+  EXPECT_EQ(table->model()->rowCount(), 0);
+  EXPECT_EQ(log_messages().back(), batch_line);
+  EXPECT_FALSE(log_messages().join('\n').contains("Cleared "));
+  EXPECT_EQ(window_->maps_phase(), "collecting");
+  EXPECT_EQ(widget<QPushButton>("stop_btn")->text(), "Stop collection");
+  EXPECT_TRUE(widget("stop_btn")->isEnabled());
+  for (const char* name : {"start_btn", "resume_btn", "clear_maps_btn"}) EXPECT_FALSE(widget(name)->isEnabled()) << name;
+  ASSERT_TRUE(wait_for_search_end());
+
+  EXPECT_EQ(log_messages().back(), "Extraction completed. Saved 1 new lead.");
+  EXPECT_TRUE(log_messages().contains("Duplicate skipped: Known Bakery"));
+  EXPECT_EQ(widget<QProgressBar>("progress")->value(), 100);
+  EXPECT_EQ(window_->maps_phase(), "idle");
+  EXPECT_EQ(widget<QPushButton>("stop_btn")->text(), "Stop");
+  EXPECT_FALSE(widget("stop_btn")->isEnabled());
+  EXPECT_EQ(column_texts(table, 0), QStringList({"Fresh Bakery"}));
+  EXPECT_EQ(column_texts(table, 5), QStringList({"hello@fresh.test"}));
+  EXPECT_EQ(column_texts(table, 11), QStringList({"bakery"}));
+  EXPECT_EQ(column_texts(table, 12), QStringList({"Leeds"}));
+  EXPECT_EQ(window_->db().get_leads().size(), 2u);
+
+  // Resume runs the same search again: both listings are now known, so nothing is added.
+  click("resume_btn");
+  EXPECT_EQ(log_messages().back(), batch_line);
+  ASSERT_TRUE(wait_for_search_end());
+  EXPECT_EQ(log_messages().back(), "Extraction completed. Saved 0 new leads.");
+  EXPECT_EQ(table->model()->rowCount(), 0);
+  EXPECT_EQ(window_->db().get_leads().size(), 2u);
+  EXPECT_EQ(service.searches().size(), 2u);
+}
+
+TEST_F(MapsTabTest, StopEndsTheCollectionFirstAndTheExtractionAfterTheListingInHand) {
+  REQUIRE_DISPLAY();
+  // Scrolling the feed asks the server, which holds the answer: collection is surely under way.
+  // The first listing page is held too: extraction is surely under way.
+  std::atomic<bool> scroll_released{false};
+  std::atomic<bool> listing_released{false};
+  std::atomic<int> second_listing_opened{0};
+  LoopbackServer service;
+  service.page(R"(/maps/search/.*)",
+               "<div role=\"feed\" style=\"height:600px;overflow-y:auto\">"
+               "<a href=\"/maps/place/First/@1.5,2.5\">First</a><div style=\"height:4000px\"></div>"
+               "<a href=\"/maps/place/Second/@3.5,4.5\">Second</a><div style=\"height:4000px\"></div></div>"
+               "<script>document.querySelector('div[role=\"feed\"]').addEventListener('scroll', () => {"
+               " const request = new XMLHttpRequest(); request.open('GET', '/scrolled', false); request.send();"
+               "}, {once: true});</script>");
+  service.server().Get("/scrolled", [&](const httplib::Request&, httplib::Response& response) {
+    while (!scroll_released && !service.stopping()) std::this_thread::sleep_for(10ms);
+    response.set_content("scrolled", "text/plain");
+  });
+  service.server().Get(R"(/maps/place/First/.*)", [&](const httplib::Request&, httplib::Response& response) {
+    while (!listing_released && !service.stopping()) std::this_thread::sleep_for(10ms);
+    response.set_content(listing_page("First Shop", "", "+1 555 0301"), "text/html");
+  });
+  service.server().Get(R"(/maps/place/Second/.*)", [&](const httplib::Request&, httplib::Response& response) {
+    ++second_listing_opened;
+    response.set_content(listing_page("Second Shop", "", "+1 555 0302"), "text/html");
+  });
+  service.start();
+  open_window(map_service_profiles(service.origin()));
+  const auto requested = [&service](const std::string& path) {
+    return [&service, path] {
+      for (const auto& seen : service.paths()) {
+        if (seen.starts_with(path)) return true;
+      }
+      return false;
+    };
+  };
+
+  enter_search("shop", "Bath");
+  click("start_btn");
+  ASSERT_TRUE(QTest::qWaitFor(requested("/scrolled"), job_deadline_ms));
+
+  // While it runs: a second start and clearing the table are refused.
+  window_->maps_tab().start_maps();
+  ASSERT_EQ(desktop_.boxes.size(), 1u);
+  EXPECT_EQ(desktop_.last_box().title, "Already running");
+  EXPECT_EQ(desktop_.last_box().text, "A Google Leads extraction is already running.");
+  EXPECT_FALSE(window_->maps_tab().clear_maps_results());
+  EXPECT_EQ(desktop_.last_box().title, "Search running");
+  EXPECT_EQ(desktop_.last_box().text,
+            "Please stop or wait for the current Google Leads search before clearing results.");
+
+  click("stop_btn");
+  EXPECT_EQ(log_messages().back(),
+            "Collection stop requested. Waiting for the current action, then processing all collected listings...");
+  EXPECT_TRUE(window_->maps_stop_event().is_set());
+  EXPECT_TRUE(widget("stop_btn")->isEnabled());
+  scroll_released = true;
+
+  ASSERT_TRUE(QTest::qWaitFor(requested("/maps/place/First"), job_deadline_ms));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window_->maps_phase() == "extracting"; }, job_deadline_ms));
+  EXPECT_EQ(widget<QPushButton>("stop_btn")->text(), "Stop extraction");
+  EXPECT_TRUE(widget("stop_btn")->isEnabled());
+  click("stop_btn");
+  EXPECT_EQ(log_messages().back(),
+            "Detail extraction stop requested. Finishing the current listing and saving completed results...");
+  EXPECT_FALSE(widget("stop_btn")->isEnabled());
+  listing_released = true;
+  ASSERT_TRUE(wait_for_search_end());
+
+  EXPECT_EQ(log_messages().back(), "Detail extraction stopped early. Extraction completed. Saved 1 new lead.");
+  EXPECT_TRUE(log_messages().contains("Collection stopped with 2 listings. Processing collected listings..."));
+  EXPECT_EQ(widget<QProgressBar>("progress")->value(), 0);
+  EXPECT_EQ(column_texts(widget<QAbstractItemView>("leads_table"), 0), QStringList({"First Shop"}));
+  EXPECT_EQ(second_listing_opened.load(), 0);
+  EXPECT_EQ(window_->db().get_leads().size(), 1u);
+  EXPECT_EQ(widget<QPushButton>("stop_btn")->text(), "Stop");
+}
+
+TEST_F(MapsTabTest, AFailedSearchEndsWithItsReasonAndTheTabIsIdleAgain) {
+  REQUIRE_DISPLAY();
+  const std::string origin = "http://127.0.0.1:" + std::to_string(closed_loopback_port());
+  open_window(map_service_profiles(origin));
+  enter_search("x", "y");
+  click("start_btn");
+  ASSERT_TRUE(wait_for_search_end());
+  EXPECT_EQ(log_messages().back(),
+            QString::fromStdString("Extraction failed: net::ERR_CONNECTION_REFUSED at " + origin + "/maps/search/x+y"));
+  // Nobody stopped it, so the bar is full although the search failed.
+  EXPECT_EQ(widget<QProgressBar>("progress")->value(), 100);
+  EXPECT_EQ(window_->maps_phase(), "idle");
+  EXPECT_TRUE(widget("resume_btn")->isEnabled());
+}
+
+TEST_F(MapsTabTest, AKeywordOrLocationOfOnlyBlanksIsMissingInfo) {
+  open_window();
+  struct Case {
+    QString keyword, location;
+  };
+  for (const Case& c : {Case{"", "Leeds"}, Case{"bakery", " \t "}, Case{"   ", ""}}) {
+    SCOPED_TRACE(c.keyword.toStdString() + "|" + c.location.toStdString());
+    desktop_.boxes.clear();
+    enter_search(c.keyword, c.location);
+    click("start_btn");
+    ASSERT_EQ(desktop_.boxes.size(), 1u);
+    EXPECT_EQ(desktop_.last_box().kind, "warning");
+    EXPECT_EQ(desktop_.last_box().title, "Missing info");
+    EXPECT_EQ(desktop_.last_box().text, "Enter keyword and location.");
+    EXPECT_EQ(window_->maps_phase(), "idle");
+    EXPECT_TRUE(widget("start_btn")->isEnabled());
+    EXPECT_FALSE(widget("stop_btn")->isEnabled());
+  }
+}
+
+}  // namespace
+}  // namespace ft::test

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/bundled_browsers.h"
 #include "core/app_paths.h"
 #include "ui/desktop.h"
 #include "ui/main_window.h"
@@ -9,6 +10,7 @@
 
 int main(int argc, char** argv) {
   const auto base_dir = ft::application_directory();
+  ft::use_bundled_browsers(base_dir);
   QApplication app(argc, argv);
   QApplication::setApplicationName("Ferntrace");
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "support/loopback_server.h"
 #include "ui/website_tab.h"
@@ -226,6 +227,24 @@ TEST_F(WebsiteScanTab, ClosingTheWindowDuringAScanSetsEveryStopFlagWithoutWaitin
   held.release();
   ASSERT_TRUE(wait_for_scan_end());
   EXPECT_EQ(status_->text(), "Website scan stopped after 1/2. Website scan completed: 1/2.");
+}
+
+TEST_F(WebsiteScanTab, ADestroyedWindowWaitsForItsWorkerWhichUsesItsStoreAndSignals) {
+  HeldSite held;
+  upload(write_list("held.txt", {held.url(), plain_.url("/")}));
+  click("scan_btn");
+  ASSERT_TRUE(QTest::qWaitFor([&held] { return held.entered(); }, job_deadline_ms));
+  std::atomic<bool> released{false};
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    released = true;
+    held.release();
+  });
+  window_.reset();
+  EXPECT_TRUE(released) << "the window was gone while its worker still ran";
+  releaser.join();
+  // The held website was finished and saved; the stop set on the way out ended the list there.
+  EXPECT_EQ(store().get_scans().size(), 1u);
 }
 
 }  // namespace

@@ -14,3 +14,20 @@ function(ft_add_test name)
   target_compile_definitions(${name} PRIVATE FT_TEST_DATA_DIR="${FERNTRACE_TEST_DATA_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300 ENVIRONMENT "${T_ENV}")
 endfunction()
+
+# ft_add_test_folder(PREFIX [SOURCES shared.cpp ...] LIBS ft_x ...)
+# Every test_*.cpp in the calling folder becomes its own test program PREFIX_test_*, built with
+# the shared SOURCES, linked with LIBS and the loopback fixture servers, and able to include
+# "support/..." headers. FT_FOLDER_TESTS is set to the programs made, for per-folder additions.
+function(ft_add_test_folder prefix)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  set(made)
+  foreach(source IN LISTS test_sources)
+    get_filename_component(name ${source} NAME_WE)
+    ft_add_test(${prefix}_${name} SOURCES ${source} ${T_SOURCES} LIBS ${T_LIBS} PkgConfig::HTTPLIB OpenSSL::SSL)
+    target_include_directories(${prefix}_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    list(APPEND made ${prefix}_${name})
+  endforeach()
+  set(FT_FOLDER_TESTS ${made} PARENT_SCOPE)
+endfunction()

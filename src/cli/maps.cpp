@@ -9,10 +9,10 @@
 #include "cli/command.h"
 #include "cli/interrupt.h"
 #include "cli/json_output.h"
+#include "cli/loopback_host.h"
 #include "core/errors.h"
 #include "core/records.h"
 #include "core/stop_flag.h"
-#include "core/uri.h"
 #include "ferntrace/settings.h"
 #include "jobs/maps_job.h"
 #include "maps/maps_search_url.h"
@@ -23,17 +23,6 @@ namespace {
 
 constexpr long long kDefaultMaxLeads = 25;
 constexpr long long kMostLeads = 5000;
-
-// Fast pacing may only ever hit a service on this machine.
-bool is_loopback_origin(const std::string& origin) {
-  try {
-    const std::string host = split_authority(split_url(origin).netloc).host;
-    return host == "localhost" || host == "::1" || (host.rfind("127.", 0) == 0 &&
-                                                    host.find_first_not_of("0123456789.") == std::string::npos);
-  } catch (const UrlError&) {
-    return false;
-  }
-}
 
 int run_maps(const Args& args) {
   if (args.positional.size() != 2) throw UsageError("expected KEYWORD LOCATION");
@@ -50,7 +39,7 @@ int run_maps(const Args& args) {
   options.origin = args.value_or("maps-origin", settings::maps_origin);
   options.headless = args.flag("headless");
   if (args.flag("fast")) {
-    if (!is_loopback_origin(options.origin)) {
+    if (!is_loopback_address(options.origin)) {
       throw InvalidArgument("--fast is accepted only with a --maps-origin on this machine (127.0.0.0/8, localhost, [::1]).");
     }
     options.pacing = MapsPacing::fast();

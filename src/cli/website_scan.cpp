@@ -1,13 +1,11 @@
 // collect-links, scan-site, scan-list: the website contact finder from the command line.
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/html_input.h"
 #include "cli/interrupt.h"
 #include "cli/json_output.h"
 #include "core/errors.h"
@@ -25,18 +23,8 @@ std::string one_positional(const Args& args, const char* what) {
   return args.positional.front();
 }
 
-// "-" reads standard input.
-std::string read_html(const std::string& path) {
-  if (path == "-") return std::string(std::istreambuf_iterator<char>(std::cin), {});
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw InvalidArgument("Cannot read the HTML file \"" + path + "\".");
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 int run_collect_links(const Args& args) {
-  const std::string html = read_html(one_positional(args, "FILE"));
+  const std::string html = read_html_input(one_positional(args, "FILE"));
   const auto base = args.value("base");
   if (!base) throw UsageError("--base is required");
   const long long limit = args.number_or("limit", DEFAULT_LINK_LIMIT);

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "../support/child_processes.h"
 #include "../support/loopback_server.h"
 #include "../support/temp_folder.h"
 #include "cli_runner.h"
@@ -43,27 +44,6 @@ void wait_until(const std::function<bool()>& condition) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the condition never held";
     std::this_thread::sleep_for(10ms);
   }
-}
-
-// Field 4 (parent) and 5 (process group) of /proc/PID/stat for every live process.
-struct ProcessEntry {
-  int pid, parent, group;
-};
-std::vector<ProcessEntry> live_processes() {
-  std::vector<ProcessEntry> processes;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
-    std::istringstream rest(line.substr(line.rfind(')') + 2));
-    char state = 0;
-    int parent = 0, group = 0;
-    rest >> state >> parent >> group;
-    if (state != 'Z') processes.push_back({std::stoi(name), parent, group});
-  }
-  return processes;
 }
 
 // The browser that the command started: its child, which leads a process group of its own.

@@ -1,11 +1,5 @@
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -17,9 +11,8 @@
 #include "../support/loopback_server.h"
 #include "../support/temp_folder.h"
 #include "cli_runner.h"
+#include "running_cli.h"
 #include "store/database.h"
-
-extern char** environ;
 
 namespace ft::test {
 namespace {
@@ -44,81 +37,6 @@ std::string file_text(const std::filesystem::path& path) {
 }
 
 void write_file(const std::filesystem::path& path, const std::string& text) { std::ofstream(path) << text; }
-
-// ferntrace-cli running in the background, so a test can interrupt it as an operator would.
-class RunningCli {
- public:
-  explicit RunningCli(const std::vector<std::string>& args) {
-    int out_pipe[2], err_pipe[2];
-    if (pipe2(out_pipe, O_CLOEXEC) || pipe2(err_pipe, O_CLOEXEC)) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-    std::vector<std::string> words{FT_CLI_PATH};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    int failed = posix_spawn(&pid_, FT_CLI_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out_pipe[1]);
-    close(err_pipe[1]);
-    if (failed) throw std::runtime_error("could not start ferntrace-cli");
-    reader_ = std::thread([this, out = out_pipe[0], err = err_pipe[0]] { read_until_closed(out, err); });
-  }
-  ~RunningCli() {
-    if (!exited_) {
-      kill(pid_, SIGKILL);
-      wait_for_exit();
-    }
-  }
-
-  void interrupt() { kill(pid_, SIGINT); }
-
-  int wait_for_exit() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    exited_ = true;
-    if (reader_.joinable()) reader_.join();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
-  std::string out() {
-    std::lock_guard lock(mutex_);
-    return out_;
-  }
-  std::string err() {
-    std::lock_guard lock(mutex_);
-    return err_;
-  }
-
- private:
-  void read_until_closed(int out_fd, int err_fd) {
-    pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
-    char buffer[4096];
-    while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-      poll(fds, 2, -1);
-      for (int i = 0; i < 2; ++i) {
-        if (fds[i].fd < 0 || !fds[i].revents) continue;
-        ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-        if (n <= 0) {
-          close(fds[i].fd);
-          fds[i].fd = -1;
-          continue;
-        }
-        std::lock_guard lock(mutex_);
-        (i == 0 ? out_ : err_).append(buffer, static_cast<std::size_t>(n));
-      }
-    }
-  }
-
-  pid_t pid_ = 0;
-  bool exited_ = false;
-  std::thread reader_;
-  std::mutex mutex_;
-  std::string out_, err_;
-};
 
 // Polls until the condition holds; fails the test after a generous limit.
 void wait_until(const std::function<bool()>& condition) {

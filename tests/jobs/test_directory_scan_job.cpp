@@ -5,13 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -20,6 +18,7 @@
 #include "core/errors.h"
 #include "directory/catalogue.h"
 #include "jobs/directory_scan_address.h"
+#include "support/child_processes.h"
 #include "support/loopback_server.h"
 #include "support/temp_folder.h"
 
@@ -44,24 +43,6 @@ std::string replaced(std::string text, const std::string& placeholder, const std
     text.replace(at, placeholder.size(), value);
   }
   return text;
-}
-
-// Child processes of this test that are still alive (zombies excluded): a browser left behind.
-std::vector<int> live_children() {
-  std::vector<int> children;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
-    std::istringstream rest(line.substr(line.rfind(')') + 2));
-    char state = 0;
-    int parent = 0;
-    rest >> state >> parent;
-    if (parent == getpid() && state != 'Z') children.push_back(std::stoi(name));
-  }
-  return children;
 }
 
 DirectoryScanOptions quick_options() {
@@ -109,11 +90,7 @@ class DirectoryScanJob : public ::testing::Test {
   }
 
   void TearDown() override {
-    for (auto deadline = std::chrono::steady_clock::now() + 20s;
-         !live_children().empty() && std::chrono::steady_clock::now() < deadline;) {
-      std::this_thread::sleep_for(50ms);
-    }
-    EXPECT_THAT(live_children(), IsEmpty()) << "a browser outlived the scan";
+    EXPECT_THAT(test::children_left_after_a_grace(), IsEmpty()) << "a browser outlived the scan";
   }
 
   DirectoryScanOutcome scan(const std::string& path, bool enrich = true, std::size_t max_results = 50,

@@ -1,0 +1,57 @@
+#pragma once
+// Processes as /proc shows them, to prove that no browser outlives the job that started it.
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ft::test {
+
+// Fields 1, 4 (parent) and 5 (process group) of /proc/PID/stat.
+struct ProcessEntry {
+  int pid, parent, group;
+};
+
+// Every live process; zombies are left out, as they hold nothing but an exit status.
+inline std::vector<ProcessEntry> live_processes() {
+  std::vector<ProcessEntry> processes;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    char state = 0;
+    int parent = 0, group = 0;
+    rest >> state >> parent >> group;
+    if (state != 'Z') processes.push_back({std::stoi(name), parent, group});
+  }
+  return processes;
+}
+
+// The live child processes of this test program: a browser that a job left behind shows here.
+inline std::vector<int> live_children() {
+  std::vector<int> children;
+  for (const auto& process : live_processes()) {
+    if (process.parent == getpid()) children.push_back(process.pid);
+  }
+  return children;
+}
+
+// Gives a browser that is being closed a moment to go; returns whoever is still there.
+inline std::vector<int> children_left_after_a_grace() {
+  using namespace std::chrono_literals;
+  for (auto deadline = std::chrono::steady_clock::now() + 20s;
+       !live_children().empty() && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(50ms);
+  }
+  return live_children();
+}
+
+}  // namespace ft::test

@@ -10,7 +10,7 @@
 #include "web/html_contacts.h"
 #include "web/html_document.h"
 #include "web/html_entities.h"
-#include "web/pattern.h"
+#include "core/pattern.h"
 
 namespace {
 

@@ -1,9 +1,7 @@
 #include "core/url.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
 #include <arpa/inet.h>
 #include <idna.h>
-#include <pcre2.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/pattern.h"
 #include "core/text.h"
 #include "core/uri.h"
 
@@ -229,23 +228,6 @@ std::string normalize_or_throw(std::string_view url) {
   return normalized;
 }
 
-class CompiledPattern {
- public:
-  explicit CompiledPattern(std::string_view pattern) {
-    int error = 0;
-    PCRE2_SIZE offset = 0;
-    code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                          PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF, &error, &offset, nullptr);
-  }
-  ~CompiledPattern() { pcre2_code_free(code_); }
-  CompiledPattern(const CompiledPattern&) = delete;
-  CompiledPattern& operator=(const CompiledPattern&) = delete;
-  const pcre2_code* code() const { return code_; }
-
- private:
-  pcre2_code* code_ = nullptr;
-};
-
 }  // namespace
 
 std::string normalize_url(std::string_view url) {
@@ -257,15 +239,10 @@ std::string normalize_url(std::string_view url) {
 }
 
 std::pair<std::string, std::string> extract_lat_lng_from_url(std::string_view url) {
-  static const CompiledPattern coordinates(R"(@(-?\d+\.\d+),(-?\d+\.\d+))");
-  const std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> match(
-      pcre2_match_data_create_from_pattern(coordinates.code(), nullptr), &pcre2_match_data_free);
-  const int found = pcre2_match(coordinates.code(), reinterpret_cast<PCRE2_SPTR>(url.data()), url.size(), 0, 0,
-                                match.get(), nullptr);
-  if (found < 3) return {};
-  const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(match.get());
-  return {std::string(url.substr(offsets[2], offsets[3] - offsets[2])),
-          std::string(url.substr(offsets[4], offsets[5] - offsets[4]))};
+  static const Pattern coordinates(R"(@(-?\d+\.\d+),(-?\d+\.\d+))");
+  const auto match = coordinates.find_first(url);
+  if (!match) return {};
+  return {std::string((*match)[1]), std::string((*match)[2])};
 }
 
 }  // namespace ft

@@ -14,7 +14,7 @@
 #include "core/url.h"
 #include "directory/card_fields.h"
 #include "directory/form_query.h"
-#include "directory/pattern.h"
+#include "core/pattern.h"
 #include "directory/unicode_text.h"
 
 namespace ft {
@@ -54,13 +54,13 @@ bool is_tracking_key(const std::string& key) {
                      [&](const char* name) { return lowered == name; });
 }
 
-const text::Pattern& generic_name_pattern() {
-  static const text::Pattern pattern(GENERIC_LISTING_NAME_RE, true);
+const Pattern& generic_name_pattern() {
+  static const Pattern pattern(GENERIC_LISTING_NAME_RE, true);
   return pattern;
 }
 
 std::string without_separators(std::string_view value) {
-  static const text::Pattern separators("[\\s_-]+");
+  static const Pattern separators("[\\s_-]+");
   std::string kept;
   std::size_t start = 0;
   for (const auto run : separators.find_all(value)) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/text.h"
-#include "directory/pattern.h"
+#include "core/pattern.h"
 #include "directory/unicode_text.h"
 
 namespace ft {
@@ -24,24 +24,24 @@ constexpr std::size_t kMinAddressLength = 4;
 constexpr std::size_t kMaxAddressLength = 120;
 constexpr const char* kNotAddressWords[] = {"review", "rating", "client", "project", "service"};
 
-const text::Pattern& email_pattern() {
-  static const text::Pattern pattern("[A-Z0-9._%+-]+@[A-Z0-9.-]+\\.[A-Z]{2,}", true);
+const Pattern& email_pattern() {
+  static const Pattern pattern("[A-Z0-9._%+-]+@[A-Z0-9.-]+\\.[A-Z]{2,}", true);
   return pattern;
 }
-const text::Pattern& phone_pattern() {
-  static const text::Pattern pattern("(?<!\\w)(?:\\+?\\d[\\d\\s()./-]{5,}\\d)(?!\\w)");
+const Pattern& phone_pattern() {
+  static const Pattern pattern("(?<!\\w)(?:\\+?\\d[\\d\\s()./-]{5,}\\d)(?!\\w)");
   return pattern;
 }
-const text::Pattern& line_break_run() {
-  static const text::Pattern pattern("[\\r\\n]+");
+const Pattern& line_break_run() {
+  static const Pattern pattern("[\\r\\n]+");
   return pattern;
 }
-const text::Pattern& price_pattern() {
-  static const text::Pattern pattern("\\$\\d");
+const Pattern& price_pattern() {
+  static const Pattern pattern("\\$\\d");
   return pattern;
 }
-const text::Pattern& ascii_letter() {
-  static const text::Pattern pattern("[a-zA-Z]");
+const Pattern& ascii_letter() {
+  static const Pattern pattern("[a-zA-Z]");
   return pattern;
 }
 
@@ -106,11 +106,11 @@ bool reads_like_address(const std::string& line, const std::string& lowered_name
   if (lowered == lowered_name) return false;
   const std::size_t length = text::character_count(line);
   if (length < kMinAddressLength || length > kMaxAddressLength) return false;
-  if (line.find(',') == std::string::npos || !ascii_letter().search(line)) return false;
+  if (line.find(',') == std::string::npos || !ascii_letter().find_first(line).has_value()) return false;
   for (const char* word : kNotAddressWords) {
     if (lowered.find(word) != std::string::npos) return false;
   }
-  return !price_pattern().search(line);
+  return !price_pattern().find_first(line).has_value();
 }
 
 std::string extract_address(std::string_view card_text, std::string_view name) {

@@ -12,7 +12,7 @@
 #include "core/uri.h"
 #include "web/html_document.h"
 #include "web/html_entities.h"
-#include "web/pattern.h"
+#include "core/pattern.h"
 #include "web/percent_decoding.h"
 #include "web/utf8.h"
 

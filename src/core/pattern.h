@@ -2,6 +2,7 @@
 // A PCRE2 regular expression compiled once (UTF, Unicode classes for \w \d \s \b, JIT) and
 // shared read-only between threads; every match call brings its own match data.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,12 @@ class Pattern {
   // Visits every leftmost, non-overlapping match in order. Invalid UTF-8 in the subject is
   // tolerated: no match covers it.
   void for_each_match(std::string_view subject, const std::function<void(const Groups&)>& visit) const;
+
+  // The first match, if any.
+  std::optional<Groups> find_first(std::string_view subject) const;
+
+  // The whole text of every match, in the order of for_each_match.
+  std::vector<std::string_view> find_all(std::string_view subject) const;
 
   // Whether the expression matches the subject from its first to its last character.
   bool matches_whole(std::string_view subject) const;

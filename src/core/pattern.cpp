@@ -1,4 +1,4 @@
-#include "web/pattern.h"
+#include "core/pattern.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -67,6 +67,15 @@ bool match_at(const pcre2_code* code, std::string_view subject, std::size_t offs
   return true;
 }
 
+// Copies the spans of the last match into `groups`, one view per group of the expression.
+void fill_groups(pcre2_match_data* data, std::string_view subject, Pattern::Groups& groups) {
+  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    groups[i] = ovector[2 * i] == PCRE2_UNSET ? std::string_view()
+                                               : subject.substr(ovector[2 * i], ovector[2 * i + 1] - ovector[2 * i]);
+  }
+}
+
 // The length of the UTF-8 character at `offset` (1 for a stray byte).
 std::size_t character_length(std::string_view subject, std::size_t offset) {
   std::size_t length = 1;
@@ -114,16 +123,12 @@ Pattern::~Pattern() {
 
 void Pattern::for_each_match(std::string_view subject, const std::function<void(const Groups&)>& visit) const {
   MatchData data = match_data_for(code_);
-  const uint32_t group_count = pcre2_get_ovector_count(data.get());
-  Groups groups(group_count);
+  Groups groups(pcre2_get_ovector_count(data.get()));
   std::size_t offset = 0;
   while (offset <= subject.size() && match_at(code_, subject, offset, 0, data.get())) {
-    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
-    for (uint32_t i = 0; i < group_count; ++i) {
-      groups[i] = ovector[2 * i] == PCRE2_UNSET ? std::string_view()
-                                                 : subject.substr(ovector[2 * i], ovector[2 * i + 1] - ovector[2 * i]);
-    }
+    fill_groups(data.get(), subject, groups);
     visit(groups);
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
     const std::size_t end = ovector[1];
     if (end == ovector[0]) {
       if (end >= subject.size()) break;
@@ -132,6 +137,20 @@ void Pattern::for_each_match(std::string_view subject, const std::function<void(
       offset = end;
     }
   }
+}
+
+std::optional<Pattern::Groups> Pattern::find_first(std::string_view subject) const {
+  MatchData data = match_data_for(code_);
+  if (!match_at(code_, subject, 0, 0, data.get())) return std::nullopt;
+  Groups groups(pcre2_get_ovector_count(data.get()));
+  fill_groups(data.get(), subject, groups);
+  return groups;
+}
+
+std::vector<std::string_view> Pattern::find_all(std::string_view subject) const {
+  std::vector<std::string_view> found;
+  for_each_match(subject, [&](const Groups& groups) { found.push_back(groups[0]); });
+  return found;
 }
 
 bool Pattern::matches_whole(std::string_view subject) const {

@@ -16,7 +16,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "child_processes.h"
+#include "support/child_processes.h"
 #include "support/loopback_server.h"
 #include "ui/directory_tab.h"
 #include "window_fixture.h"

@@ -11,7 +11,7 @@
 #include <QTest>
 #include <atomic>
 
-#include "child_processes.h"
+#include "support/child_processes.h"
 #include "maps/fixture_map_service.h"
 #include "support/loopback_server.h"
 #include "ui/maps_tab.h"

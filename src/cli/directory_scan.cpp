@@ -12,7 +12,7 @@
 #include "core/stop_flag.h"
 #include "core/url.h"
 #include "directory/catalogue.h"
-#include "directory/unicode_text.h"
+#include "core/unicode_text.h"
 #include "jobs/directory_scan_address.h"
 #include "jobs/directory_scan_job.h"
 #include "store/database.h"
@@ -60,7 +60,7 @@ int run_directory(const Args& args) {
   const long long max_results = args.number_or("max", kDefaultMaxLeads);
   if (max_results < 1 || max_results > kMostLeads) throw UsageError("--max takes a whole number from 1 to 500");
   request.max_results = static_cast<std::size_t>(max_results);
-  request.keyword = std::string(directory_text::trim(args.value_or("keyword", "")));
+  request.keyword = std::string(unicode_text::trim(args.value_or("keyword", "")));
   request.enrich = !args.flag("no-enrich");
 
   DirectoryScanOptions options;

@@ -15,7 +15,7 @@
 #include "directory/card_fields.h"
 #include "directory/form_query.h"
 #include "core/pattern.h"
-#include "directory/unicode_text.h"
+#include "core/unicode_text.h"
 
 namespace ft {
 
@@ -27,7 +27,7 @@ const char* const GENERIC_LISTING_NAME_RE =
 
 namespace {
 
-namespace text = directory_text;
+namespace text = unicode_text;
 using nlohmann::json;
 
 constexpr std::size_t kMaxFieldLength = 250;

@@ -9,12 +9,12 @@
 
 #include "core/text.h"
 #include "core/pattern.h"
-#include "directory/unicode_text.h"
+#include "core/unicode_text.h"
 
 namespace ft {
 namespace {
 
-namespace text = directory_text;
+namespace text = unicode_text;
 
 constexpr std::size_t kMaxEmails = 5;
 constexpr std::size_t kMaxPhones = 5;

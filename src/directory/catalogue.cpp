@@ -4,7 +4,7 @@
 #include <array>
 
 #include "core/errors.h"
-#include "directory/unicode_text.h"
+#include "core/unicode_text.h"
 #include "ferntrace/settings.h"
 
 namespace ft {
@@ -86,7 +86,7 @@ constexpr const char* kCountryMessage = "Select a supported country or Global / 
 std::string keyword_form(std::string_view keyword) {
   std::string form;
   bool pending_space = false;
-  for (char c : directory_text::lower_case(keyword)) {
+  for (char c : unicode_text::lower_case(keyword)) {
     if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
       if (pending_space && !form.empty()) form += ' ';
       pending_space = false;
@@ -147,7 +147,7 @@ std::string resolve_service_key(std::string_view keyword) {
 }
 
 std::string build_directory_url(std::string_view provider, std::string_view country, std::string_view keyword) {
-  const std::string provider_key = directory_text::lower_case(directory_text::trim(provider));
+  const std::string provider_key = unicode_text::lower_case(unicode_text::trim(provider));
   const auto& providers = directory_providers();
   const auto provider_it = std::find_if(providers.begin(), providers.end(),
                                         [&](const DirectoryProvider& p) { return p.key == provider_key; });

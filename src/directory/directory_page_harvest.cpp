@@ -11,7 +11,7 @@
 #include "directory/candidate_normalization.h"
 #include "directory/card_script.h"
 #include "directory/directory_access_error.h"
-#include "directory/unicode_text.h"
+#include "core/unicode_text.h"
 #include "directory/user_agent.h"
 
 namespace ft {
@@ -49,7 +49,7 @@ class CandidateCollection {
   }
   static std::string identity_of(const json& candidate) {
     for (const char* name : {"website", "profile_url", "name"}) {
-      if (std::string value = text_form(candidate, name); !value.empty()) return directory_text::lower_case(value);
+      if (std::string value = text_form(candidate, name); !value.empty()) return unicode_text::lower_case(value);
     }
     return {};
   }
@@ -65,7 +65,7 @@ std::string text_member(const json& payload, const char* name) {
 }
 
 void refuse_blocked_page(browser::Page& page, const HarvestPacing& pacing) {
-  const std::string body = directory_text::lower_case(clean_text(page.text("body", pacing.body_text_timeout)));
+  const std::string body = unicode_text::lower_case(clean_text(page.text("body", pacing.body_text_timeout)));
   for (const char* marker : BLOCK_MARKERS) {
     if (body.find(marker) != std::string::npos) {
       throw DirectoryAccessError(

@@ -8,7 +8,7 @@
 
 #include "core/uri.h"
 #include "directory/robots_rules.h"
-#include "directory/unicode_text.h"
+#include "core/unicode_text.h"
 #include "directory/user_agent.h"
 
 namespace ft {
@@ -85,7 +85,7 @@ std::string robots_address(std::string_view url, std::string& error) {
 }
 
 std::string declared_charset(std::string_view content_type) {
-  const std::string lowered = directory_text::lower_case(content_type);
+  const std::string lowered = unicode_text::lower_case(content_type);
   const auto at = lowered.find("charset=");
   if (at == std::string::npos) return {};
   std::string charset = lowered.substr(at + 8);
@@ -163,7 +163,7 @@ RobotsVerdict check_robots(std::string_view url, const RobotsFetchProfile& profi
   const char* content_type = nullptr;
   curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &content_type);
   const std::string type = content_type ? content_type : "";
-  if (directory_text::lower_case(type).find("html") != std::string::npos) {
+  if (unicode_text::lower_case(type).find("html") != std::string::npos) {
     return {false, "robots.txt returned a verification page instead of rules"};
   }
   if (!_robots_can_fetch(decode_body(transfer.body, type), url, USER_AGENT)) {

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "core/uri.h"
-#include "directory/unicode_text.h"
+#include "core/unicode_text.h"
 
 namespace ft {
 namespace {
 
-namespace text = directory_text;
+namespace text = unicode_text;
 
 struct Rule {
   bool allow = false;

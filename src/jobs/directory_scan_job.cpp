@@ -8,7 +8,7 @@
 
 #include "core/text_cut.h"
 #include "directory/directory_access_error.h"
-#include "directory/unicode_text.h"
+#include "core/unicode_text.h"
 #include "web/site_scan.h"
 
 namespace ft {
@@ -117,9 +117,9 @@ std::string _merge_contact_values(std::initializer_list<std::string_view> values
   for (std::string_view value : values) {
     for (std::size_t start = 0; start <= value.size();) {
       const std::size_t comma = std::min(value.find(',', start), value.size());
-      const std::string_view item = directory_text::trim(value.substr(start, comma - start));
+      const std::string_view item = unicode_text::trim(value.substr(start, comma - start));
       start = comma + 1;
-      if (item.empty() || !seen.insert(directory_text::lower_case(item)).second) continue;
+      if (item.empty() || !seen.insert(unicode_text::lower_case(item)).second) continue;
       if (!merged.empty()) merged += ", ";
       merged += item;
     }

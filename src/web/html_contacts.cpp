@@ -1,18 +1,18 @@
 #include "web/html_contacts.h"
 
-#include <unicode/locid.h>
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
 #include <set>
 
+#include "core/pattern.h"
+#include "core/percent_decoding.h"
 #include "core/text.h"
+#include "core/unicode_text.h"
 #include "core/uri.h"
 #include "web/html_document.h"
 #include "web/html_entities.h"
-#include "core/pattern.h"
 #include "web/percent_decoding.h"
 #include "web/utf8.h"
 
@@ -59,30 +59,6 @@ std::string_view trim_ascii(std::string_view text, std::string_view characters) 
   return text.substr(first, text.find_last_not_of(characters) - first + 1);
 }
 
-std::string_view trim_unicode_whitespace(std::string_view text) {
-  std::size_t begin = text.size(), end = 0;
-  for_each_code_point(text, [&](char32_t c, std::size_t offset) {
-    if (is_unicode_whitespace(c)) return;
-    begin = std::min(begin, offset);
-    end = offset + U8_LENGTH(static_cast<UChar32>(c));
-  });
-  return begin < end ? text.substr(begin, end - begin) : std::string_view();
-}
-
-std::string lower_case(std::string_view text) {
-  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
-    return lowered;
-  }
-  std::string lowered;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-      .toLower(icu::Locale::getRoot())
-      .toUTF8String(lowered);
-  return lowered;
-}
-
 // The prefix is lower-case ASCII.
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
@@ -92,13 +68,6 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
 }
 
 std::string_view before_query(std::string_view text) { return text.substr(0, text.find('?')); }
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 void add_found(std::set<std::string>& found, std::string value) {
   if (!value.empty()) found.insert(std::move(value));
@@ -134,8 +103,8 @@ bool may_name_a_host(std::string_view href) {
 
 std::string _clean_email(std::string_view value) {
   const std::string decoded = percent_decode(decode_html_references(value));
-  const std::string_view trimmed = trim_ascii(trim_unicode_whitespace(decoded), "<>()[]{}.,;:'\"");
-  std::string email = lower_case(trimmed);
+  const std::string_view trimmed = trim_ascii(unicode_text::trim(decoded), "<>()[]{}.,;:'\"");
+  std::string email = unicode_text::lower_case(trimmed);
   if (!email_pattern().matches_whole(email)) return {};
   for (std::string_view suffix : IGNORED_EMAIL_SUFFIXES) {
     if (email.ends_with(suffix)) return {};
@@ -164,9 +133,9 @@ std::string _clean_phone(std::string_view value) {
 }
 
 std::string _decode_cloudflare_email(std::string_view value) {
-  if (value.empty() || !std::all_of(value.begin(), value.end(), [](char c) { return hex_value(c) >= 0; })) return {};
+  if (value.empty() || !std::all_of(value.begin(), value.end(), [](char c) { return hex_digit_value(c) >= 0; })) return {};
   auto byte_at = [&](std::size_t i) {
-    return i + 1 < value.size() ? hex_value(value[i]) * 16 + hex_value(value[i + 1]) : hex_value(value[i]);
+    return i + 1 < value.size() ? hex_digit_value(value[i]) * 16 + hex_digit_value(value[i + 1]) : hex_digit_value(value[i]);
   };
   const int mask = byte_at(0);
   std::string address;

@@ -1,4 +1,4 @@
-#include "directory/unicode_text.h"
+#include "core/unicode_text.h"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <utility>
 
-namespace ft::directory_text {
+#include "core/text.h"
+
+namespace ft::unicode_text {
 namespace {
 
 bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
@@ -25,6 +27,8 @@ std::pair<long, std::size_t> decode(std::string_view text, std::size_t at) {
   return {code, length};
 }
 
+bool is_space(long code) { return code >= 0 && is_unicode_whitespace(static_cast<char32_t>(code)); }
+
 // The byte length of a well-formed UTF-8 sequence at `at` (no overlong forms, surrogates or
 // values above U+10FFFF), or 0 when the bytes there are not one.
 std::size_t well_formed_length(std::string_view text, std::size_t at) {
@@ -33,12 +37,6 @@ std::size_t well_formed_length(std::string_view text, std::size_t at) {
   static constexpr long kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
   if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
   return length;
-}
-
-bool is_unicode_space(long code) {
-  return (code >= 0x09 && code <= 0x0D) || (code >= 0x1C && code <= 0x20) || code == 0x85 || code == 0xA0 ||
-         code == 0x1680 || (code >= 0x2000 && code <= 0x200A) || code == 0x2028 || code == 0x2029 ||
-         code == 0x202F || code == 0x205F || code == 0x3000;
 }
 
 }  // namespace
@@ -91,7 +89,7 @@ std::string_view trim(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
     const auto [code, length] = decode(text, begin);
-    if (!is_unicode_space(code)) break;
+    if (!is_space(code)) break;
     begin += length;
   }
   std::size_t end = text.size();
@@ -99,10 +97,10 @@ std::string_view trim(std::string_view text) {
     std::size_t start = end - 1;
     while (start > begin && is_continuation(static_cast<unsigned char>(text[start])) && end - start < 4) --start;
     const auto [code, length] = decode(text, start);
-    if (start + length != end || !is_unicode_space(code)) break;
+    if (start + length != end || !is_space(code)) break;
     end = start;
   }
   return text.substr(begin, end - begin);
 }
 
-}  // namespace ft::directory_text
+}  // namespace ft::unicode_text

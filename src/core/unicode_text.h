@@ -1,10 +1,10 @@
 #pragma once
-// Small UTF-8 helpers the directory code shares: case, length and trimming in characters.
+// Small UTF-8 helpers: case, length and trimming in characters.
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace ft::directory_text {
+namespace ft::unicode_text {
 
 // Full Unicode lower-casing (root locale); invalid bytes come back as U+FFFD.
 std::string lower_case(std::string_view text);
@@ -21,4 +21,4 @@ std::string valid_utf8(std::string_view text);
 // Removes Unicode whitespace from both ends.
 std::string_view trim(std::string_view text);
 
-}  // namespace ft::directory_text
+}  // namespace ft::unicode_text

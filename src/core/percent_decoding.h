@@ -1,0 +1,18 @@
+#pragma once
+// Percent escapes, as addresses and HTML form queries carry them.
+#include <string>
+#include <string_view>
+
+namespace ft {
+
+// The value of one hexadecimal digit, or -1 for any other character.
+int hex_digit_value(char c);
+
+// How a "+" reads: as itself in an address, as a space in an HTML form query.
+enum class PlusSign { kept, space };
+
+// Decodes every "%" followed by two hexadecimal digits into its byte; a "%" that does not start
+// an escape stays as written. The result is raw bytes: callers choose how to repair bad UTF-8.
+std::string percent_decode_bytes(std::string_view text, PlusSign plus = PlusSign::kept);
+
+}  // namespace ft

@@ -9,20 +9,14 @@
 
 #include "support/loopback_server.h"
 #include "support/temp_folder.h"
+#include "quick_http_profile.h"
 
 namespace ft {
 namespace {
 
 using test::LoopbackServer;
+using test::quick_profile;
 using namespace std::chrono_literals;
-
-HttpProfile quick_profile() {
-  HttpProfile profile;
-  profile.connect_timeout = 2s;
-  profile.read_timeout = 1s;
-  profile.max_redirects = 5;
-  return profile;
-}
 
 // Serves `size` bytes in 64 KiB chunks for as long as the client reads (size 0: without end).
 void serve_stream(LoopbackServer& site, const std::string& path, const std::string& content_type) {

@@ -8,26 +8,20 @@
 #include "core/uri.h"
 #include "support/loopback_server.h"
 #include "support/temp_folder.h"
+#include "quick_http_profile.h"
 #include "web/site_scan.h"
 
 namespace ft {
 namespace {
 
 using test::LoopbackServer;
+using test::quick_profile;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::StartsWith;
 using namespace std::chrono_literals;
 
 const std::filesystem::path sites = std::filesystem::path(FT_TEST_DATA_DIR) / "sites";
-
-HttpProfile quick_profile() {
-  HttpProfile profile;
-  profile.connect_timeout = 2s;
-  profile.read_timeout = 1s;
-  profile.max_redirects = 5;
-  return profile;
-}
 
 // Sends each named host, on both ports, to the loopback server.
 HttpProfile routed(const std::vector<std::string>& hosts, int http_port, int https_port) {

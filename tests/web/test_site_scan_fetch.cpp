@@ -7,24 +7,18 @@
 
 #include "support/loopback_server.h"
 #include "support/temp_folder.h"
+#include "quick_http_profile.h"
 #include "web/page_fetch.h"
 
 namespace ft {
 namespace {
 
 using test::LoopbackServer;
+using test::quick_profile;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using namespace std::chrono_literals;
-
-HttpProfile quick_profile() {
-  HttpProfile profile;
-  profile.connect_timeout = 2s;
-  profile.read_timeout = 1s;
-  profile.max_redirects = 5;
-  return profile;
-}
 
 struct ContentTypeCase {
   std::string content_type;  // empty: a Content-Type header without a value

@@ -25,6 +25,8 @@ class Record {
 
   // Replaces the value of an existing field in place, or appends a new field.
   void set(std::string_view name, Value value);
+  // Replaces the value of the field at `index`; for readers that know the field order already.
+  void set_at(std::size_t index, Value value) { fields_.at(index).value = std::move(value); }
   const Value* find(std::string_view name) const;
   bool has(std::string_view name) const { return find(name) != nullptr; }
   // The field as text: empty for a missing field or no value, decimal digits for a number.

@@ -76,18 +76,18 @@ Record Statement::row() {
     row_prototype_ = std::move(prototype);
   }
   Record record = *row_prototype_;
-  const auto& names = row_prototype_->fields();
-  for (int column = 0; column < static_cast<int>(names.size()); ++column) {
-    const std::string& name = names[static_cast<std::size_t>(column)].name;
+  const int columns = static_cast<int>(row_prototype_->fields().size());
+  for (int column = 0; column < columns; ++column) {
+    const auto index = static_cast<std::size_t>(column);
     switch (sqlite3_column_type(handle_, column)) {
       case SQLITE_NULL:
         break;
       case SQLITE_INTEGER:
-        record.set(name, static_cast<std::int64_t>(sqlite3_column_int64(handle_, column)));
+        record.set_at(index, static_cast<std::int64_t>(sqlite3_column_int64(handle_, column)));
         break;
       default: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(handle_, column));
-        record.set(name, std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(handle_, column))));
+        record.set_at(index, std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(handle_, column))));
       }
     }
   }

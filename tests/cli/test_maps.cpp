@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "cli_runner.h"
+#include "running_cli.h"
 #include "../maps/fixture_map_service.h"
+#include "../support/child_processes.h"
 #include "../support/temp_folder.h"
 
 namespace ft {
@@ -71,6 +76,113 @@ TEST(CliMaps, AFailedSearchExitsWithOne) {
                                (folder / "leads.db").string()});
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_NE(result.err.find("Extraction failed: net::ERR_CONNECTION_REFUSED"), std::string::npos) << result.err;
+}
+
+void wait_until(const std::function<bool()>& condition, const std::string& what) {
+  using namespace std::chrono_literals;
+  for (auto deadline = std::chrono::steady_clock::now() + 60s; !condition();) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "waited in vain for " << what;
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+// The browser that the command started: its child, which leads a process group of its own.
+int browser_of(int cli) {
+  for (const auto& process : test::live_processes()) {
+    if (process.parent == cli && process.group == process.pid) return process.pid;
+  }
+  return 0;
+}
+
+bool group_is_gone(int group) {
+  for (const auto& process : test::live_processes()) {
+    if (process.group == group) return false;
+  }
+  return true;
+}
+
+std::string last_line(const std::string& text) {
+  const auto end = text.find_last_not_of('\n');
+  if (end == std::string::npos) return "";
+  const auto start = text.rfind('\n', end);
+  return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+// A results feed that never runs dry: one new listing per scroll, far more than a test waits for.
+class EndlessFeed : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<std::vector<std::string>> batches;
+    if (!first_listing.empty()) batches.push_back({first_listing});
+    for (int i = 1; i <= 400; ++i) {
+      const std::string name = "Shop" + std::to_string(i);
+      batches.push_back({"/maps/place/" + name + "/@51.5,-0.12"});
+      service.place(name, test::listing_page(name + " Books", "", ""));
+    }
+    service.search_results(batches);
+    service.serve_places();
+  }
+
+  std::vector<std::string> args() const {
+    return {"maps", "books", "London", "--max", "1000", "--no-enrich", "--headless", "--fast",
+            "--maps-origin", service.origin(), "--db", (folder / "leads.db").string()};
+  }
+
+  std::string first_listing;
+  test::TempFolder folder;
+  test::FixtureMapService service;
+};
+
+TEST_F(EndlessFeed, TheFirstCtrlCStopsCollectionAndTheCollectedListingsAreStillSaved) {
+  test::RunningCli cli(args());
+  wait_until([&] { return cli.err().find("Found listing 2\n") != std::string::npos; }, "two listings");
+  cli.interrupt();
+  wait_until([&] { return cli.interrupt_delivered(); }, "the press to be taken");
+
+  EXPECT_EQ(cli.wait_for_exit(), 0) << cli.err();
+  const std::string err = cli.err();
+  EXPECT_NE(err.find("Collection stopped with "), std::string::npos) << err;
+  EXPECT_EQ(err.find("Detail extraction stop requested."), std::string::npos) << err;
+  std::istringstream lines(cli.out());
+  int printed = 0;
+  for (std::string line; std::getline(lines, line); ++printed) {
+    EXPECT_EQ(nlohmann::json::parse(line)["name"], "Shop" + std::to_string(printed + 1) + " Books");
+  }
+  EXPECT_GE(printed, 2);
+  EXPECT_LT(printed, 400);  // the feed was far from exhausted
+  EXPECT_EQ(last_line(err), "Collection stopped early; all collected listings were processed. Extraction "
+                            "completed. Saved " + std::to_string(printed) + " new leads.");
+}
+
+// The first listing page never answers, so the run is surely still extracting when the presses
+// beyond the two stops arrive.
+class EndlessFeedWithAStalledListing : public EndlessFeed {
+ protected:
+  void SetUp() override {
+    stalled.stalled("/maps/place/Stalled/@1,2");
+    stalled.start();
+    first_listing = stalled.url("/maps/place/Stalled/@1,2");
+    EndlessFeed::SetUp();
+  }
+
+  test::LoopbackServer stalled;
+};
+
+TEST_F(EndlessFeedWithAStalledListing, APressBeyondTheLastStopExitsAtOnceAndTakesTheBrowserWithIt) {
+  test::RunningCli cli(args());
+  int browser = 0;
+  wait_until([&] { return (browser = browser_of(cli.pid())) != 0; }, "the browser to start");
+  wait_until([&] { return cli.err().find("Found listing 2\n") != std::string::npos; }, "two listings");
+  cli.interrupt();
+  wait_until([&] { return cli.interrupt_delivered(); }, "the first press to be taken");
+  wait_until([&] { return cli.err().find("Extracting 1/") != std::string::npos; }, "the stalled listing");
+  cli.interrupt();
+  wait_until([&] { return cli.interrupt_delivered(); }, "the second press to be taken");
+  cli.interrupt();
+
+  EXPECT_EQ(cli.wait_for_exit(), 130) << cli.err();
+  EXPECT_EQ(cli.err().find("Extraction completed."), std::string::npos) << cli.err();
+  wait_until([&] { return group_is_gone(browser); }, "the browser's process group to go");
 }
 
 }  // namespace

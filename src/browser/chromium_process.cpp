@@ -58,7 +58,8 @@ std::vector<std::string> chromium_arguments(const std::filesystem::path& executa
   if (headless) args.emplace_back("--headless");
   // Chromium refuses to start its sandbox as root; everywhere else the sandbox stays on.
   if (::geteuid() == 0) args.emplace_back("--no-sandbox");
-  args.emplace_back("about:blank");
+  // Pages come from Target.createTarget; a start-up tab would only spend a renderer's start-up.
+  args.emplace_back("--no-startup-window");
   return args;
 }
 

@@ -73,12 +73,23 @@ class OnePageServer {
   std::thread thread_;
 };
 
+// The counters split each launch: the browser answering, the blank page attached with its
+// renderer running, and the first loopback page loaded (the benchmark's own time).
 void BM_LaunchToFirstPageReady(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const auto ms_since = [](Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  };
   OnePageServer server(kListingPage);
+  double browser_ready_ms = 0;
+  double blank_page_ready_ms = 0;
   for (auto _ : state) {
+    const auto start = Clock::now();
     auto browser = ft::browser::Browser::launch();
+    browser_ready_ms += ms_since(start);
     auto context = browser->new_context({.viewport = {1366, 850}});
     auto page = context->new_page();
+    blank_page_ready_ms += ms_since(start);
     page->navigate(server.url(), milliseconds(90000));
     benchmark::DoNotOptimize(page->url());
     state.PauseTiming();
@@ -86,6 +97,9 @@ void BM_LaunchToFirstPageReady(benchmark::State& state) {
     browser->close();
     state.ResumeTiming();
   }
+  state.counters["browser_ready_ms"] = benchmark::Counter(browser_ready_ms, benchmark::Counter::kAvgIterations);
+  state.counters["blank_page_ready_ms"] =
+      benchmark::Counter(blank_page_ready_ms, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_LaunchToFirstPageReady)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

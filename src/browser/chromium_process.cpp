@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "browser/browser_error.h"
+#include "browser/profile_folder.h"
 
 namespace ft::browser {
 namespace {
@@ -27,14 +28,6 @@ bool is_executable_file(const std::filesystem::path& path) {
 }
 
 std::string system_error_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
-
-std::filesystem::path make_temp_root() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "ferntrace-chromium-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    throw BrowserError(system_error_text("Could not create a temporary Chromium profile folder"));
-  }
-  return pattern;
-}
 
 std::vector<std::string> chromium_arguments(const std::filesystem::path& executable,
                                             const std::filesystem::path& profile_dir, bool headless) {
@@ -118,8 +111,12 @@ std::filesystem::path find_chromium_executable() {
                      std::string(kBrowsersPathVariable) + " to a folder that holds a chromium executable.");
 }
 
-ChromiumProcess::ChromiumProcess(const std::filesystem::path& executable, bool headless)
-    : temp_root_(make_temp_root()), profile_dir_(temp_root_ / "profile"), stderr_path_(temp_root_ / "chromium.log") {
+ChromiumProcess::ChromiumProcess(const std::filesystem::path& executable, bool headless) {
+  const auto temp_dir = std::filesystem::temp_directory_path();
+  remove_abandoned_profile_folders(temp_dir);
+  folder_ = std::make_unique<ProfileFolder>(temp_dir);
+  profile_dir_ = folder_->path() / "profile";
+  stderr_path_ = folder_->path() / "chromium.log";
   std::vector<int> to_close;
   try {
     std::filesystem::create_directory(profile_dir_);
@@ -192,11 +189,7 @@ void ChromiumProcess::terminate(std::chrono::milliseconds grace) {
     reaped_ = true;
   }
   transport_.reset();
-  if (!temp_root_.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(temp_root_, ec);
-    temp_root_.clear();
-  }
+  if (folder_) folder_->remove();
 }
 
 }  // namespace ft::browser

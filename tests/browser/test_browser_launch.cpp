@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 
 #include "browser/browser.h"
 #include "browser/chromium_process.h"
+#include "support/child_processes.h"
 #include "support/loopback_server.h"
 
 namespace ft::browser {
@@ -48,15 +50,6 @@ std::set<int> processes_in_group(int group) {
   return members;
 }
 
-fs::path profile_directory_of(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-  const std::string prefix = "--user-data-dir=";
-  for (std::string arg; std::getline(in, arg, '\0');) {
-    if (arg.rfind(prefix, 0) == 0) return arg.substr(prefix.size());
-  }
-  return {};
-}
-
 // Sets an environment variable for one scope.
 class ScopedEnvironment {
  public:
@@ -73,7 +66,7 @@ TEST(BrowserLaunch, StartsAnswersAndLeavesNoProcessProfileOrDescriptorBehind) {
   const int pid = browser->process_id();
   EXPECT_NE(browser->version().find("Chrome/"), std::string::npos);
   EXPECT_FALSE(processes_in_group(pid).empty());
-  const fs::path profile = profile_directory_of(pid);
+  const fs::path profile = test::profile_directory_of(pid);
   ASSERT_FALSE(profile.empty());
   EXPECT_TRUE(fs::is_directory(profile));
   {
@@ -88,6 +81,27 @@ TEST(BrowserLaunch, StartsAnswersAndLeavesNoProcessProfileOrDescriptorBehind) {
   EXPECT_FALSE(fs::exists(profile.parent_path()));
   browser.reset();
   EXPECT_EQ(open_descriptor_count(), descriptors_before);
+}
+
+// Ctrl-C beyond the last stop ends the command-line tool at once, leaving its profile folder.
+TEST(BrowserLaunch, ClearsAwayTheProfileFolderOfAProcessThatEndedWithoutCleaningUp) {
+  const fs::path temp = fs::temp_directory_path() / ("ferntrace-test-tmp-" + std::to_string(::getpid()));
+  fs::create_directories(temp);
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  const fs::path left = temp / ("ferntrace-chromium-" + std::to_string(ended) + "-Xy12Zw");
+  fs::create_directories(left / "profile");
+  std::ofstream(left / "chromium.log") << "left by a hard exit";
+  {
+    ScopedEnvironment variable("TMPDIR", temp.string());
+    auto browser = Browser::launch();
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_EQ(test::profile_directory_of(browser->process_id()).parent_path().parent_path(), temp);
+    browser->close();
+  }
+  EXPECT_TRUE(fs::is_empty(temp));
+  fs::remove_all(temp);
 }
 
 TEST(BrowserLaunch, UsesTheChromiumInTheBrowsersFolderWhenOneIsNamed) {

@@ -15,6 +15,7 @@
 #include "../support/child_processes.h"
 #include "../support/loopback_server.h"
 #include "../support/temp_folder.h"
+#include "browser/profile_folder.h"
 #include "cli_runner.h"
 #include "running_cli.h"
 #include "store/database.h"
@@ -44,21 +45,6 @@ void wait_until(const std::function<bool()>& condition) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the condition never held";
     std::this_thread::sleep_for(10ms);
   }
-}
-
-// The browser that the command started: its child, which leads a process group of its own.
-int browser_of(int cli) {
-  for (const auto& process : live_processes()) {
-    if (process.parent == cli && process.group == process.pid) return process.pid;
-  }
-  return 0;
-}
-
-bool group_is_gone(int group) {
-  for (const auto& process : live_processes()) {
-    if (process.group == group) return false;
-  }
-  return true;
 }
 
 class DirectoryCommand : public ::testing::Test {
@@ -160,11 +146,15 @@ TEST_F(DirectoryCommand, ASecondCtrlCExitsAtOnceAndTakesTheBrowserWithIt) {
   wait_until([&] { return directory.request_count() >= 2; });
   int browser = 0;
   wait_until([&] { return (browser = browser_of(cli.pid())) != 0; });
+  const auto profile_folder = profile_directory_of(browser).parent_path();
   cli.interrupt();
   wait_until([&] { return cli.interrupt_delivered(); });
   cli.interrupt();
   EXPECT_EQ(cli.wait_for_exit(), 130);
   wait_until([&] { return group_is_gone(browser); });
+  // The hard exit leaves the profile folder; the next launch clears it away.
+  ft::browser::remove_abandoned_profile_folders(profile_folder.parent_path());
+  EXPECT_FALSE(std::filesystem::exists(profile_folder)) << profile_folder;
 }
 
 }  // namespace

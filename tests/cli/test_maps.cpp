@@ -9,6 +9,7 @@
 
 #include "cli_runner.h"
 #include "running_cli.h"
+#include "browser/profile_folder.h"
 #include "../maps/fixture_map_service.h"
 #include "../support/child_processes.h"
 #include "../support/temp_folder.h"
@@ -86,21 +87,6 @@ void wait_until(const std::function<bool()>& condition, const std::string& what)
   }
 }
 
-// The browser that the command started: its child, which leads a process group of its own.
-int browser_of(int cli) {
-  for (const auto& process : test::live_processes()) {
-    if (process.parent == cli && process.group == process.pid) return process.pid;
-  }
-  return 0;
-}
-
-bool group_is_gone(int group) {
-  for (const auto& process : test::live_processes()) {
-    if (process.group == group) return false;
-  }
-  return true;
-}
-
 std::string last_line(const std::string& text) {
   const auto end = text.find_last_not_of('\n');
   if (end == std::string::npos) return "";
@@ -171,7 +157,8 @@ class EndlessFeedWithAStalledListing : public EndlessFeed {
 TEST_F(EndlessFeedWithAStalledListing, APressBeyondTheLastStopExitsAtOnceAndTakesTheBrowserWithIt) {
   test::RunningCli cli(args());
   int browser = 0;
-  wait_until([&] { return (browser = browser_of(cli.pid())) != 0; }, "the browser to start");
+  wait_until([&] { return (browser = test::browser_of(cli.pid())) != 0; }, "the browser to start");
+  const auto profile_folder = test::profile_directory_of(browser).parent_path();
   wait_until([&] { return cli.err().find("Found listing 2\n") != std::string::npos; }, "two listings");
   cli.interrupt();
   wait_until([&] { return cli.interrupt_delivered(); }, "the first press to be taken");
@@ -182,7 +169,10 @@ TEST_F(EndlessFeedWithAStalledListing, APressBeyondTheLastStopExitsAtOnceAndTake
 
   EXPECT_EQ(cli.wait_for_exit(), 130) << cli.err();
   EXPECT_EQ(cli.err().find("Extraction completed."), std::string::npos) << cli.err();
-  wait_until([&] { return group_is_gone(browser); }, "the browser's process group to go");
+  wait_until([&] { return test::group_is_gone(browser); }, "the browser's process group to go");
+  // The hard exit leaves the profile folder; the next launch clears it away.
+  ft::browser::remove_abandoned_profile_folders(profile_folder.parent_path());
+  EXPECT_FALSE(std::filesystem::exists(profile_folder)) << profile_folder;
 }
 
 }  // namespace

@@ -54,4 +54,29 @@ inline std::vector<int> children_left_after_a_grace() {
   return live_children();
 }
 
+// The browser that `launcher` started: its child, which leads a process group of its own.
+inline int browser_of(int launcher) {
+  for (const auto& process : live_processes()) {
+    if (process.parent == launcher && process.group == process.pid) return process.pid;
+  }
+  return 0;
+}
+
+inline bool group_is_gone(int group) {
+  for (const auto& process : live_processes()) {
+    if (process.group == group) return false;
+  }
+  return true;
+}
+
+// Where a running browser keeps its throw-away profile (its --user-data-dir).
+inline std::filesystem::path profile_directory_of(int browser) {
+  std::ifstream in("/proc/" + std::to_string(browser) + "/cmdline", std::ios::binary);
+  const std::string prefix = "--user-data-dir=";
+  for (std::string arg; std::getline(in, arg, '\0');) {
+    if (arg.rfind(prefix, 0) == 0) return arg.substr(prefix.size());
+  }
+  return {};
+}
+
 }  // namespace ft::test

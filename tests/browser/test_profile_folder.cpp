@@ -1,0 +1,130 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "browser/profile_folder.h"
+#include "support/temp_folder.h"
+
+namespace ft::browser {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The id of a process that has come and gone.
+pid_t pid_of_an_ended_process() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+bool lock_is_free(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (fd >= 0) ::close(fd);
+  return free;
+}
+
+TEST(ProfileFolder, CarriesItsOwnersIdStaysLockedWhileHeldAndLeavesNothingWhenRemoved) {
+  test::TempFolder temp;
+  fs::path path;
+  {
+    ProfileFolder folder(temp.path());
+    path = folder.path();
+    EXPECT_EQ(path.parent_path(), temp.path());
+    EXPECT_EQ(path.filename().string().rfind("ferntrace-chromium-" + std::to_string(::getpid()) + "-", 0), 0u)
+        << path;
+    EXPECT_TRUE(fs::is_directory(path));
+    EXPECT_FALSE(lock_is_free(path));
+    std::ofstream(path / "chromium.log") << "written by the browser";
+
+    // Held by a live owner: a sweep leaves it alone.
+    remove_abandoned_profile_folders(temp.path());
+    EXPECT_TRUE(fs::exists(path / "chromium.log"));
+  }
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_TRUE(fs::is_empty(temp.path()));
+}
+
+TEST(ProfileFolder, ANamedFolderThatCannotBeCreatedFailsWithTheFolderInTheMessage) {
+  test::TempFolder temp;
+  try {
+    ProfileFolder folder(temp / "missing");
+    ADD_FAILURE() << "a profile folder was made in a folder that does not exist";
+  } catch (const std::exception& error) {
+    EXPECT_NE(std::string(error.what()).find((temp / "missing").string()), std::string::npos) << error.what();
+  }
+}
+
+TEST(AbandonedProfileFolders, OnlyUnlockedFoldersOfEndedOwnersAreRemoved) {
+  test::TempFolder temp;
+  test::TempFolder elsewhere;
+  std::ofstream(elsewhere / "keep.txt") << "not ours to delete";
+  const std::string ended = std::to_string(pid_of_an_ended_process());
+  const std::string alive = std::to_string(::getpid());
+
+  struct Case {
+    std::string name;
+    enum { folder, locked_folder, file, link, other_users_folder } kind;
+    bool removed;
+  };
+  std::vector<Case> cases{
+      {"ferntrace-chromium-" + ended + "-a1B2c3", Case::folder, true},
+      {"ferntrace-chromium-" + alive + "-a1B2c3", Case::folder, false},
+      // An owner in another process namespace looks ended here; its lock says otherwise.
+      {"ferntrace-chromium-" + ended + "-locked", Case::locked_folder, false},
+      {"ferntrace-chromium-a1B2c3", Case::folder, false},
+      {"ferntrace-chromium-" + ended, Case::folder, false},
+      {"ferntrace-chromium--" + ended + "-a1B2c3", Case::folder, false},
+      {"ferntrace-test-" + ended + "-a1B2c3", Case::folder, false},
+      {"ferntrace-chromium-" + ended + "-file", Case::file, false},
+      {"ferntrace-chromium-" + ended + "-link", Case::link, false},
+  };
+  if (::geteuid() == 0) cases.push_back({"ferntrace-chromium-" + ended + "-nobody", Case::other_users_folder, false});
+
+  int held_lock = -1;
+  for (const auto& c : cases) {
+    const fs::path path = temp / c.name;
+    switch (c.kind) {
+      case Case::file:
+        std::ofstream(path) << "a file";
+        break;
+      case Case::link:
+        fs::create_directory_symlink(elsewhere.path(), path);
+        break;
+      default:
+        fs::create_directory(path);
+        std::ofstream(path / "chromium.log") << "left behind";
+    }
+    if (c.kind == Case::locked_folder) {
+      held_lock = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ASSERT_EQ(::flock(held_lock, LOCK_EX | LOCK_NB), 0);
+    }
+    if (c.kind == Case::other_users_folder) {
+      ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    }
+  }
+
+  remove_abandoned_profile_folders(temp.path());
+
+  for (const auto& c : cases) {
+    EXPECT_EQ(!fs::exists(fs::symlink_status(temp / c.name)), c.removed) << c.name;
+  }
+  EXPECT_TRUE(fs::exists(elsewhere / "keep.txt"));
+  ::close(held_lock);
+}
+
+TEST(AbandonedProfileFolders, AMissingTemporaryFolderIsNotAnError) {
+  test::TempFolder temp;
+  EXPECT_NO_THROW(remove_abandoned_profile_folders(temp / "missing"));
+}
+
+}  // namespace
+}  // namespace ft::browser

@@ -179,6 +179,32 @@ TEST_F(WebsiteScanTab, AStopLetsTheWebsiteInHandFinishAndTheNextStartRunsAgain) 
   EXPECT_FALSE(window_->scan_stop_event().is_set());
 }
 
+TEST_F(WebsiteScanTab, AnExportDuringAScanWritesTheRowsStoredSoFarAndTheScanGoesOn) {
+  HeldSite held;
+  upload(write_list("sites.txt", {agency_.url("/"), held.url(), plain_.url("/")}));
+  click("scan_btn");
+  ASSERT_TRUE(QTest::qWaitFor([&held] { return held.entered(); }, job_deadline_ms));
+
+  const auto export_text = [this] {
+    click("scan_csv");
+    EXPECT_EQ(desktop_.last_box().title, "Export complete") << desktop_.last_box().text.toStdString();
+    std::ifstream exported(desktop_.last_box().text.mid(10).toStdString());
+    return std::string(std::istreambuf_iterator<char>(exported), {});
+  };
+  const std::string during = export_text();
+  EXPECT_NE(during.find(agency_.url("/")), std::string::npos) << during;
+  EXPECT_EQ(during.find(held.url()), std::string::npos) << during;
+  EXPECT_FALSE(button("scan_btn")->isEnabled());
+
+  held.release();
+  ASSERT_TRUE(wait_for_scan_end());
+  EXPECT_EQ(status_->text(), "Website scan completed: 3/3.");
+  const std::string after = export_text();
+  for (const auto& website : {agency_.url("/"), held.url(), plain_.url("/")}) {
+    EXPECT_NE(after.find(website), std::string::npos) << website;
+  }
+}
+
 TEST_F(WebsiteScanTab, AListThatCannotBeScannedIsRefusedWithAWarningAndNothingStarts) {
   struct Case {
     const char* name;

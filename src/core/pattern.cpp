@@ -85,10 +85,6 @@ std::size_t character_length(std::string_view subject, std::size_t offset) {
   return length;
 }
 
-}  // namespace
-
-namespace {
-
 // Compiled with JIT; anchoring given here rather than at match time keeps the JIT code usable.
 pcre2_code* compile(std::string_view expression, uint32_t options) {
   int error = 0;

@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/percent_decoding.h"
+
+namespace ft {
+namespace {
+
+TEST(PercentDecoding, DecodesEveryCompleteEscapeAndKeepsTheRest) {
+  struct Case {
+    std::string text;
+    PlusSign plus;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"%41%62", PlusSign::kept, "Ab"},
+      {"%e2%82%AC", PlusSign::kept, "\u20ac"},
+      {"%ff", PlusSign::kept, "\xff"},  // raw bytes: repairing them is the caller's choice
+      {"100%", PlusSign::kept, "100%"},
+      {"%4", PlusSign::kept, "%4"},
+      {"%zz%4g", PlusSign::kept, "%zz%4g"},
+      {"%%41", PlusSign::kept, "%A"},
+      {"%4%41", PlusSign::kept, "%4A"},
+      {"%2541", PlusSign::kept, "%41"},  // decoded once, not twice
+      {"a+b", PlusSign::kept, "a+b"},
+      {"a+b", PlusSign::space, "a b"},
+      {"%2B", PlusSign::space, "+"},  // an escaped plus stays a plus in a form query
+      {"", PlusSign::space, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(percent_decode_bytes(c.text, c.plus), c.expected) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace ft

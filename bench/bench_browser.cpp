@@ -1,17 +1,12 @@
 // Chromium driver speed: launch to a ready page (target under 1 s) and one navigation with the
 // eight field reads of a map listing (target under 150 ms), against a page served on loopback.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "browser/browser.h"
+#include "support/loopback_server.h"
 
 namespace {
 
@@ -26,51 +21,17 @@ constexpr const char* kListingPage = R"(<!doctype html><title>Listing</title>
 <button data-item-id="address">1 Leaf Lane, Springfield</button>
 <div aria-label="Hours">Open 9-17</div>)";
 
-// The smallest HTTP server that serves one page to a browser on 127.0.0.1.
-class OnePageServer {
+// The listing page on a loopback server, at "/".
+class ListingSite {
  public:
-  explicit OnePageServer(std::string body) : body_(std::move(body)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener_, 16);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { serve(); });
+  ListingSite() {
+    server_.page("/", kListingPage);
+    server_.start();
   }
-  ~OnePageServer() {
-    ::shutdown(listener_, SHUT_RDWR);
-    thread_.join();
-    ::close(listener_);
-  }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+  std::string url() const { return server_.url("/"); }
 
  private:
-  void serve() {
-    while (true) {
-      const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (client < 0) return;
-      std::string request;
-      char buffer[4096];
-      while (request.find("\r\n\r\n") == std::string::npos) {
-        const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        request.append(buffer, static_cast<std::size_t>(n));
-      }
-      const std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-                                   std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
-      ::send(client, response.data(), response.size(), MSG_NOSIGNAL);
-      ::close(client);
-    }
-  }
-
-  std::string body_;
-  int listener_ = -1;
-  int port_ = 0;
-  std::thread thread_;
+  ft::test::LoopbackServer server_;
 };
 
 // The counters split each launch: the browser answering, the blank page attached with its
@@ -80,7 +41,7 @@ void BM_LaunchToFirstPageReady(benchmark::State& state) {
   const auto ms_since = [](Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   };
-  OnePageServer server(kListingPage);
+  ListingSite server;
   double browser_ready_ms = 0;
   double blank_page_ready_ms = 0;
   for (auto _ : state) {
@@ -104,7 +65,7 @@ void BM_LaunchToFirstPageReady(benchmark::State& state) {
 BENCHMARK(BM_LaunchToFirstPageReady)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void BM_NavigateAndReadEightFields(benchmark::State& state) {
-  OnePageServer server(kListingPage);
+  ListingSite server;
   auto browser = ft::browser::Browser::launch();
   auto context = browser->new_context({.viewport = {1366, 850}});
   auto page = context->new_page();

@@ -13,6 +13,16 @@ extern char** environ;
 
 namespace ft::test {
 
+pid_t spawn_cli(const std::vector<std::string>& args, const posix_spawn_file_actions_t& actions) {
+  std::vector<std::string> words{FT_CLI_PATH};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  return posix_spawn(&pid, FT_CLI_PATH, &actions, nullptr, argv.data(), environ) == 0 ? pid : 0;
+}
+
 CliResult run_cli(const std::vector<std::string>& args, const std::string& input) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe2(in_pipe, O_CLOEXEC) || pipe2(out_pipe, O_CLOEXEC) || pipe2(err_pipe, O_CLOEXEC)) {
@@ -23,18 +33,12 @@ CliResult run_cli(const std::vector<std::string>& args, const std::string& input
   posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
   posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-  std::vector<std::string> words{FT_CLI_PATH};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  int spawn_error = posix_spawn(&pid, FT_CLI_PATH, &actions, nullptr, argv.data(), environ);
+  const pid_t pid = spawn_cli(args, actions);
   posix_spawn_file_actions_destroy(&actions);
   close(in_pipe[0]);
   close(out_pipe[1]);
   close(err_pipe[1]);
-  if (spawn_error) throw std::runtime_error("could not start ferntrace-cli");
+  if (pid == 0) throw std::runtime_error("could not start ferntrace-cli");
 
   CliResult result;
   std::size_t written = 0;

@@ -1,4 +1,6 @@
 #pragma once
+#include <spawn.h>
+
 #include <string>
 #include <vector>
 
@@ -9,6 +11,10 @@ struct CliResult {
   std::string out;
   std::string err;
 };
+
+// Starts ferntrace-cli with the arguments; `actions` wire its standard streams.
+// Returns its process id, or 0 when it could not be started.
+pid_t spawn_cli(const std::vector<std::string>& args, const posix_spawn_file_actions_t& actions);
 
 // Runs ferntrace-cli with the arguments, feeding `input` to its standard input.
 CliResult run_cli(const std::vector<std::string>& args, const std::string& input = "");

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "cli_runner.h"
 
 namespace ft::test {
 
@@ -27,16 +27,11 @@ class RunningCli {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-    std::vector<std::string> words{FT_CLI_PATH};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const int failed = posix_spawn(&pid_, FT_CLI_PATH, &actions, nullptr, argv.data(), environ);
+    pid_ = spawn_cli(args, actions);
     posix_spawn_file_actions_destroy(&actions);
     close(out_pipe[1]);
     close(err_pipe[1]);
-    if (failed) throw std::runtime_error("could not start ferntrace-cli");
+    if (pid_ == 0) throw std::runtime_error("could not start ferntrace-cli");
     reader_ = std::thread([this, out = out_pipe[0], err = err_pipe[0]] { read_until_closed(out, err); });
   }
   ~RunningCli() {

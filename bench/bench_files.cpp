@@ -1,7 +1,6 @@
 // Website list reading and table export at 100,000 rows.
 // Run: build/bench/bench_files
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 #include <xlsxwriter.h>
 
 #include <filesystem>
@@ -12,6 +11,7 @@
 
 #include "files/export.h"
 #include "files/website_list.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -20,31 +20,14 @@ constexpr int row_count = 100'000;
 std::string site(int i) { return "site-" + std::to_string(i) + ".example"; }
 
 // One scratch folder for the whole run, holding the generated lists and the exports.
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ferntrace-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a scratch folder");
-    folder_ = pattern;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-  const std::filesystem::path& folder() const { return folder_; }
-
- private:
-  std::filesystem::path folder_;
-};
-
-const Scratch& scratch() {
-  static const Scratch instance;
+const ft::test::TempFolder& scratch() {
+  static const ft::test::TempFolder instance;
   return instance;
 }
 
 const std::filesystem::path& csv_list() {
   static const std::filesystem::path path = [] {
-    auto file = scratch().folder() / "websites.csv";
+    auto file = scratch().path() / "websites.csv";
     std::ofstream out(file);
     out << "website,notes\n";
     for (int i = 0; i < row_count; ++i) out << (i % 10 == 0 ? "https://www." : "") << site(i) << ",lead " << i << "\n";
@@ -55,7 +38,7 @@ const std::filesystem::path& csv_list() {
 
 const std::filesystem::path& xlsx_list() {
   static const std::filesystem::path path = [] {
-    auto file = scratch().folder() / "websites.xlsx";
+    auto file = scratch().path() / "websites.xlsx";
     lxw_workbook* workbook = workbook_new(file.c_str());
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Websites");
     worksheet_write_string(sheet, 0, 0, "Website", nullptr);
@@ -105,7 +88,7 @@ void BM_ReadWebsiteFileXlsx(benchmark::State& state) { read_website_list(state, 
 
 void export_scan_rows(benchmark::State& state, const char* ext) {
   const auto& rows = scan_rows();
-  const auto folder = scratch().folder() / "exports";
+  const auto folder = scratch().path() / "exports";
   std::uintmax_t bytes = 0;
   for (auto _ : state) bytes = std::filesystem::file_size(ft::export_rows(rows, folder, "website_contacts", ext));
   state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;

@@ -2,15 +2,14 @@
 // test plus insert of one more lead, whose website, phone and name rules scan the whole table.
 // Run: build/bench/bench_store
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "store/database.h"
 #include "store/sqlite_connection.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -19,9 +18,6 @@ constexpr int row_count = 100'000;
 class FullStore {
  public:
   FullStore() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ferntrace-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a scratch folder");
-    folder_ = pattern;
     db_.emplace(folder_ / "leads.db");
     ft::sqlite::Connection connection(db_->path());
     ft::sqlite::Transaction transaction(connection, ft::sqlite::Transaction::Kind::write);
@@ -47,14 +43,10 @@ class FullStore {
     }
     transaction.commit();
   }
-  ~FullStore() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
   const ft::Database& db() const { return *db_; }
 
  private:
-  std::filesystem::path folder_;
+  ft::test::TempFolder folder_;
   std::optional<ft::Database> db_;
 };
 

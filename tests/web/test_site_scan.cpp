@@ -7,7 +7,7 @@
 
 #include "core/uri.h"
 #include "support/loopback_server.h"
-#include "support/temp_folder.h"
+#include "pdf_shop_on_both_schemes.h"
 #include "quick_http_profile.h"
 #include "web/site_scan.h"
 
@@ -201,20 +201,8 @@ TEST(EnrichWebsite, FallsBackToPlainHttpForAHomePageWithoutTls) {
 }
 
 TEST(EnrichWebsite, FailsWhenTheHomePageIsAPdfOverBothSchemes) {
-  test::SelfSignedCertificate certificate({"shop.test"});
-  test::TempFolder folder;
-  certificate.write_pem(folder / "ca.pem");
-  LoopbackServer secure(certificate);
-  LoopbackServer plain;
-  for (LoopbackServer* site : {&secure, &plain}) {
-    site->page("/", "%PDF-1.7", "application/pdf");
-    site->start();
-  }
-  HttpProfile profile = quick_profile();
-  profile.ca_file = (folder / "ca.pem").string();
-  profile.connect_to = {"shop.test:443:127.0.0.1:" + std::to_string(secure.port()),
-                        "shop.test:80:127.0.0.1:" + std::to_string(plain.port())};
-  ContactFindings findings = enrich_website("https://shop.test", {}, profile);
+  test::PdfShopOnBothSchemes shop;
+  ContactFindings findings = enrich_website("https://shop.test", {}, shop.profile());
   EXPECT_EQ(findings, (ContactFindings{"", "", "", "", "", "Failed: Unsupported content type: application/pdf", 0}));
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "support/loopback_server.h"
-#include "support/temp_folder.h"
+#include "pdf_shop_on_both_schemes.h"
 #include "quick_http_profile.h"
 #include "web/page_fetch.h"
 
@@ -120,26 +120,14 @@ TEST(Fetch, FallsBackFromHttpsToHttpAfterAnyFailure) {
 }
 
 TEST(Fetch, ReportsTheLastAttemptsErrorWhenBothFail) {
-  test::SelfSignedCertificate certificate({"shop.test"});
-  test::TempFolder folder;
-  certificate.write_pem(folder / "ca.pem");
-  LoopbackServer secure(certificate);
-  LoopbackServer plain;
-  for (LoopbackServer* site : {&secure, &plain}) {
-    site->page("/", "%PDF-1.7", "application/pdf");
-    site->start();
-  }
-  HttpProfile profile = quick_profile();
-  profile.ca_file = (folder / "ca.pem").string();
-  profile.connect_to = {"shop.test:443:127.0.0.1:" + std::to_string(secure.port()),
-                        "shop.test:80:127.0.0.1:" + std::to_string(plain.port())};
-  HttpClient session(profile);
+  test::PdfShopOnBothSchemes shop;
+  HttpClient session(shop.profile());
   FetchResult page = fetch("https://shop.test/", &session);
   EXPECT_EQ(page.html, "");
   EXPECT_EQ(page.final_url, "https://shop.test/");
   EXPECT_EQ(page.error, "Unsupported content type: application/pdf");
-  EXPECT_EQ(secure.request_count(), 1u);
-  EXPECT_EQ(plain.request_count(), 1u);
+  EXPECT_EQ(shop.secure().request_count(), 1u);
+  EXPECT_EQ(shop.plain().request_count(), 1u);
 }
 
 TEST(Fetch, FailsOnAnUntrustedCertificateAndNamesTheFailure) {

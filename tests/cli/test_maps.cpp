@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -92,6 +94,27 @@ std::string last_line(const std::string& text) {
   if (end == std::string::npos) return "";
   const auto start = text.rfind('\n', end);
   return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+TEST(CliMaps, WithoutHeadlessTheSearchRunsInTheVisibleBrowser) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display to show the browser on";
+  test::TempFolder folder;
+  test::FixtureMapService service;
+  service.search_results({{"/maps/place/Corner/@51.5,-0.12"}});
+  service.place("Corner", test::listing_page("Corner Books", "", "+44 20 1"));
+  service.serve_places();
+  test::RunningCli cli({"maps", "books", "London", "--max", "1", "--no-enrich", "--fast", "--maps-origin",
+                        service.origin(), "--db", (folder / "leads.db").string()});
+  int browser = 0;
+  wait_until([&] { return (browser = test::browser_of(cli.pid())) != 0; }, "the browser to start");
+  const auto arguments = test::arguments_of(browser);
+  EXPECT_FALSE(arguments.empty());
+  EXPECT_EQ(std::find(arguments.begin(), arguments.end(), "--headless"), arguments.end());
+
+  EXPECT_EQ(cli.wait_for_exit(), 0) << cli.err();
+  const std::string out = cli.out();
+  ASSERT_FALSE(out.empty()) << cli.err();
+  EXPECT_EQ(nlohmann::json::parse(out.substr(0, out.find('\n')))["name"], "Corner Books");
 }
 
 // A results feed that never runs dry: one new listing per scroll, far more than a test waits for.

@@ -69,12 +69,19 @@ inline bool group_is_gone(int group) {
   return true;
 }
 
+// The command-line arguments of a live process, its program first.
+inline std::vector<std::string> arguments_of(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+  std::vector<std::string> arguments;
+  for (std::string argument; std::getline(in, argument, '\0');) arguments.push_back(argument);
+  return arguments;
+}
+
 // Where a running browser keeps its throw-away profile (its --user-data-dir).
 inline std::filesystem::path profile_directory_of(int browser) {
-  std::ifstream in("/proc/" + std::to_string(browser) + "/cmdline", std::ios::binary);
   const std::string prefix = "--user-data-dir=";
-  for (std::string arg; std::getline(in, arg, '\0');) {
-    if (arg.rfind(prefix, 0) == 0) return arg.substr(prefix.size());
+  for (const auto& argument : arguments_of(browser)) {
+    if (argument.rfind(prefix, 0) == 0) return argument.substr(prefix.size());
   }
   return {};
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,7 +8,6 @@
 #include <fstream>
 #include <future>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "browser/browser.h"
@@ -32,20 +30,8 @@ std::size_t open_descriptor_count() {
 // Live processes whose process group is `group` (the browser and its helpers).
 std::set<int> processes_in_group(int group) {
   std::set<int> members;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    // After the command's closing parenthesis: state, parent, process group.
-    const auto after = line.rfind(')');
-    if (after == std::string::npos) continue;
-    std::istringstream rest(line.substr(after + 2));
-    char state = 0;
-    int parent = 0, pgrp = 0;
-    rest >> state >> parent >> pgrp;
-    if (pgrp == group && state != 'Z') members.insert(std::stoi(name));
+  for (const auto& process : test::live_processes()) {
+    if (process.group == group) members.insert(process.pid);
   }
   return members;
 }
@@ -87,10 +73,7 @@ TEST(BrowserLaunch, StartsAnswersAndLeavesNoProcessProfileOrDescriptorBehind) {
 TEST(BrowserLaunch, ClearsAwayTheProfileFolderOfAProcessThatEndedWithoutCleaningUp) {
   const fs::path temp = fs::temp_directory_path() / ("ferntrace-test-tmp-" + std::to_string(::getpid()));
   fs::create_directories(temp);
-  const pid_t ended = ::fork();
-  if (ended == 0) ::_exit(0);
-  ::waitpid(ended, nullptr, 0);
-  const fs::path left = temp / ("ferntrace-chromium-" + std::to_string(ended) + "-Xy12Zw");
+  const fs::path left = temp / ("ferntrace-chromium-" + std::to_string(test::pid_of_an_ended_process()) + "-Xy12Zw");
   fs::create_directories(left / "profile");
   std::ofstream(left / "chromium.log") << "left by a hard exit";
   {

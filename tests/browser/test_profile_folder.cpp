@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,20 +9,13 @@
 #include <vector>
 
 #include "browser/profile_folder.h"
+#include "support/child_processes.h"
 #include "support/temp_folder.h"
 
 namespace ft::browser {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The id of a process that has come and gone.
-pid_t pid_of_an_ended_process() {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  ::waitpid(child, nullptr, 0);
-  return child;
-}
 
 bool lock_is_free(const fs::path& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -67,7 +59,7 @@ TEST(AbandonedProfileFolders, OnlyUnlockedFoldersOfEndedOwnersAreRemoved) {
   test::TempFolder temp;
   test::TempFolder elsewhere;
   std::ofstream(elsewhere / "keep.txt") << "not ours to delete";
-  const std::string ended = std::to_string(pid_of_an_ended_process());
+  const std::string ended = std::to_string(test::pid_of_an_ended_process());
   const std::string alive = std::to_string(::getpid());
 
   struct Case {

@@ -1,5 +1,6 @@
 #pragma once
 // Processes as /proc shows them, to prove that no browser outlives the job that started it.
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -67,6 +68,14 @@ inline bool group_is_gone(int group) {
     if (process.group == group) return false;
   }
   return true;
+}
+
+// The id of a process that has come and gone.
+inline pid_t pid_of_an_ended_process() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
 }
 
 // The command-line arguments of a live process, its program first.

@@ -3,6 +3,8 @@ include(GoogleTest)
 # Loopback HTTP(S) fixture servers for the tests; the Debian build has TLS support compiled in.
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 find_package(OpenSSL REQUIRED)
+# Compressed fixture bodies (gzip bombs) are built in the tests themselves.
+find_package(ZLIB REQUIRED)
 
 set(FERNTRACE_TEST_DATA_DIR ${CMAKE_SOURCE_DIR}/tests/fixtures)
 

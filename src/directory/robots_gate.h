@@ -1,24 +1,25 @@
 #pragma once
 // The robots.txt gate in front of every directory page: one plain request for the origin's
 // robots.txt, judged strictly (only a missing file means "no restrictions").
-#include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "web/http_client.h"
+
 namespace ft {
+
+// Decoded text of robots.txt beyond this is ignored; the rules are read from what came before.
+inline constexpr std::size_t MAX_ROBOTS_BYTES = 500 * 1024;
 
 struct RobotsVerdict {
   bool allowed = false;
   std::string reason;
 };
 
-struct RobotsFetchProfile {
-  std::chrono::milliseconds connect_timeout{5000};
-  std::chrono::milliseconds read_timeout{12000};  // longest silence while waiting for the answer's bytes
-};
-
 // `url` is an absolute http(s) page address that passed normalize_url. Never throws for network
-// trouble: every failure is a refusing verdict with its reason.
-RobotsVerdict check_robots(std::string_view url, const RobotsFetchProfile& profile = {});
+// trouble: every failure is a refusing verdict with its reason. `profile` is the HTTP client's;
+// the product always uses the defaults.
+RobotsVerdict check_robots(std::string_view url, const HttpProfile& profile = {});
 
 }  // namespace ft

@@ -53,7 +53,15 @@ std::vector<std::string_view> split_lines(std::string_view content) {
   return lines;
 }
 
+// Editors that save UTF-8 with a byte-order mark put it before the first field name.
+std::string_view without_byte_order_mark(std::string_view content) {
+  constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+  if (content.substr(0, byte_order_mark.size()) == byte_order_mark) content.remove_prefix(byte_order_mark.size());
+  return content;
+}
+
 std::vector<Group> parse_groups(std::string_view content) {
+  content = without_byte_order_mark(content);
   std::vector<Group> groups;
   Group current;
   bool current_has_rules = false;

@@ -58,6 +58,14 @@ UConverter* open_converter(const std::string& charset) {
 
 bool is_utf8_lead(unsigned char byte) { return (byte & 0xC0) != 0x80; }
 
+// The length of the UTF-8 sequence a lead byte opens; ICU writes only well-formed sequences.
+std::size_t utf8_sequence_length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead < 0xE0) return 2;
+  if (lead < 0xF0) return 3;
+  return 4;
+}
+
 }  // namespace
 
 std::string charset_from_content_type(std::string_view content_type) {
@@ -100,10 +108,10 @@ struct BodyDecoder::Converter {
   Converter& operator=(const Converter&) = delete;
 };
 
-BodyDecoder::BodyDecoder(std::string declared_charset, std::size_t max_characters)
-    : declared_charset_(std::move(declared_charset)), max_characters_(max_characters) {
+BodyDecoder::BodyDecoder(std::string declared_charset, std::size_t max_characters, std::size_t max_bytes)
+    : declared_charset_(std::move(declared_charset)), max_characters_(max_characters), max_bytes_(max_bytes) {
   if (UConverter* declared = open_converter(declared_charset_)) converter_ = std::make_unique<Converter>(declared);
-  if (max_characters_ == 0) complete_ = true;
+  if (max_characters_ == 0 || max_bytes_ == 0) complete_ = true;
 }
 
 BodyDecoder::~BodyDecoder() = default;
@@ -154,8 +162,9 @@ void BodyDecoder::convert(std::string_view bytes, bool flush) {
                    converter_->pivot.data(), &converter_->pivot_source, &converter_->pivot_target,
                    converter_->pivot.data() + converter_->pivot.size(), false, flush, &error);
     for (const char* at = buffer.data(); at != target; ++at) {
-      if (is_utf8_lead(static_cast<unsigned char>(*at))) {
-        if (characters_ == max_characters_) {
+      const auto byte = static_cast<unsigned char>(*at);
+      if (is_utf8_lead(byte)) {
+        if (characters_ == max_characters_ || text_.size() + utf8_sequence_length(byte) > max_bytes_) {
           complete_ = true;
           break;
         }

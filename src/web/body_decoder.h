@@ -19,12 +19,13 @@ std::string charset_from_meta(std::string_view first_bytes);
 // bytes; else as UTF-8. Bytes the charset cannot read become U+FFFD.
 class BodyDecoder {
  public:
-  BodyDecoder(std::string declared_charset, std::size_t max_characters);
+  // Decoding ends at max_characters code points or max_bytes bytes of UTF-8, whichever comes first.
+  BodyDecoder(std::string declared_charset, std::size_t max_characters, std::size_t max_bytes);
   ~BodyDecoder();
   BodyDecoder(const BodyDecoder&) = delete;
   BodyDecoder& operator=(const BodyDecoder&) = delete;
 
-  // Takes the next bytes; false once max_characters are decoded, so later bytes cannot matter.
+  // Takes the next bytes; false once the text is complete, so later bytes cannot matter.
   bool feed(std::string_view bytes);
 
   // The text decoded so far, with any unfinished sequence at the end read as U+FFFD.
@@ -37,6 +38,7 @@ class BodyDecoder {
 
   std::string declared_charset_;
   std::size_t max_characters_;
+  std::size_t max_bytes_;
   std::string undecided_bytes_;  // held until the charset is known
   std::unique_ptr<Converter> converter_;
   std::string text_;

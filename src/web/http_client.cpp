@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <mutex>
 
 #include "web/body_decoder.h"
@@ -109,6 +110,10 @@ struct Transfer {
   bool body_skipped = false;
   bool body_complete = false;
   bool read_timed_out = false;
+  // The end of the whole attempt, redirects included; curl calls on_progress as bytes arrive and
+  // at least once a second, so no request runs much past it.
+  Clock::time_point deadline;
+  bool deadline_passed = false;
   bool connected = false;  // the connect time-out, not the read time-out, covers the time before
   std::unique_ptr<BodyDecoder> decoder;
   Clock::time_point last_activity = Clock::now();
@@ -128,6 +133,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     if (code_start != std::string_view::npos) {
       std::string_view rest = line.substr(code_start + 1);
       std::size_t code_end = rest.find(' ');
+      std::from_chars(rest.data(), rest.data() + std::min(code_end, rest.size()), transfer->head.status);
       transfer->head.reason = code_end == std::string_view::npos ? "" : std::string(trimmed(rest.substr(code_end)));
     }
   } else if (std::size_t colon = line.find(':'); colon != std::string_view::npos) {
@@ -148,7 +154,8 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
       return 0;
     }
     std::string charset = charset_from_content_type(transfer->head.header("Content-Type").value_or(""));
-    transfer->decoder = std::make_unique<BodyDecoder>(charset, transfer->body->max_characters);
+    transfer->decoder =
+        std::make_unique<BodyDecoder>(charset, transfer->body->max_characters, transfer->body->max_bytes);
   }
   if (!transfer->decoder->feed(std::string_view(data, size * count))) {
     transfer->body_complete = true;
@@ -166,6 +173,10 @@ int on_connected(void* user, char*, char*, int, int) {
 
 int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
   auto* transfer = static_cast<Transfer*>(user);
+  if (Clock::now() >= transfer->deadline) {
+    transfer->deadline_passed = true;
+    return 1;
+  }
   if (received != transfer->last_received) {
     transfer->last_received = received;
     transfer->saw_activity();
@@ -213,6 +224,7 @@ HttpResponse HttpClient::get(const std::string& url, const std::vector<std::stri
   Transfer transfer;
   transfer.body = &body;
   transfer.read_timeout = profile_.read_timeout;
+  transfer.deadline = Clock::now() + profile_.attempt_deadline;
 
   curl_slist* headers = nullptr;
   for (const auto& line : header_lines) headers = curl_slist_append(headers, line.c_str());
@@ -231,8 +243,12 @@ HttpResponse HttpClient::get(const std::string& url, const std::vector<std::stri
   bool stopped_on_purpose = code == CURLE_WRITE_ERROR && (transfer.body_skipped || transfer.body_complete);
   if (code != CURLE_OK && !stopped_on_purpose) {
     if (transfer.read_timed_out) {
-      throw HttpError("Timeout", "No data received for " + std::to_string(profile_.read_timeout.count()) +
-                                     " ms from " + address + " (read time-out)");
+      throw HttpError("Timeout", "Read timed out: no data from " + address + " for " +
+                                     std::to_string(profile_.read_timeout.count()) + " ms");
+    }
+    if (transfer.deadline_passed) {
+      throw HttpError("Timeout", "Read timed out: the answer from " + address + " took longer than " +
+                                     std::to_string(profile_.attempt_deadline.count()) + " ms");
     }
     std::string message = handle_->error_text[0] ? handle_->error_text : curl_easy_strerror(code);
     throw HttpError(failure_kind(code), message);

@@ -1,9 +1,11 @@
 #pragma once
-// The HTTP client of the website scanner: one instance per scanned site, so cookies and open
-// connections are shared between the pages of one site and never between two sites.
+// The one HTTP client of the website scanner and the robots.txt gate: one instance per scanned
+// site, so cookies and open connections are shared between the pages of one site and never
+// between two sites.
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -19,6 +21,9 @@ struct HttpProfile {
   std::chrono::milliseconds connect_timeout{5000};
   // How long a response may stay silent before the request fails.
   std::chrono::milliseconds read_timeout{12000};
+  // How long one request may take in all, redirects included: a server that sends a byte now and
+  // then never stays silent long enough for the read time-out.
+  std::chrono::milliseconds attempt_deadline{30000};
   long max_redirects = 30;
   // Loopback test sites only: certificates to trust instead of the system's, and
   // "HOST:PORT:CONNECT-HOST:CONNECT-PORT" routes that send a named host to a local server.
@@ -53,9 +58,13 @@ struct HttpResponse {
   std::string text;       // the body decoded to UTF-8, cut to the requested number of characters
 };
 
+// Both limits count the decoded text, never the bytes on the wire: a compressed body stops
+// downloading as soon as its decoded text is complete.
 struct BodyRequest {
   // The body is read only up to this many characters (code points); the rest is never read.
   std::size_t max_characters = 1'000'000;
+  // Nor beyond this many bytes of UTF-8 text; the cut never splits a character.
+  std::size_t max_bytes = std::numeric_limits<std::size_t>::max();
   // Asked once the last response's headers are in; when it returns false the body is skipped.
   std::function<bool(const HttpResponseHead&)> wanted;
 };

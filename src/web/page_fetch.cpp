@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "core/text.h"
@@ -20,6 +21,11 @@ std::string ascii_lower(std::string text) {
 
 bool is_error_status(long status) { return status >= 400 && status <= 599; }
 
+// Failure texts carry server-chosen bytes into a status: tidied, valid UTF-8, and short.
+std::string status_ready(std::string_view message) {
+  return first_characters(clean_text(message), MAX_FETCH_ERROR_CHARACTERS);
+}
+
 // The lower-cased Content-Type, or an error text when it names something other than HTML.
 // A response without the header counts as HTML.
 std::optional<std::string> unsupported_type(const HttpResponseHead& head) {
@@ -28,11 +34,11 @@ std::optional<std::string> unsupported_type(const HttpResponseHead& head) {
       content_type.find("application/xhtml+xml") != std::string::npos) {
     return std::nullopt;
   }
-  return "Unsupported content type: " + content_type.substr(0, content_type.find(';'));
+  return status_ready("Unsupported content type: " + content_type.substr(0, content_type.find(';')));
 }
 
 std::string failure_text(const HttpError& failure) {
-  std::string message = first_characters(clean_text(failure.what()), MAX_FETCH_ERROR_CHARACTERS);
+  std::string message = status_ready(failure.what());
   return message.empty() ? failure.kind() : message;
 }
 

@@ -130,6 +130,7 @@ TEST(HarvestPacing, DefaultsAreTheProductValues) {
   EXPECT_EQ(pacing.scroll_wait, milliseconds(1200));
   EXPECT_EQ(pacing.robots.connect_timeout, milliseconds(5000));
   EXPECT_EQ(pacing.robots.read_timeout, milliseconds(12000));
+  EXPECT_EQ(pacing.robots.attempt_deadline, milliseconds(30000));
 }
 
 TEST(ExtractDirectoryPage, RefusesBeforeOpeningAnyBrowser) {

@@ -12,13 +12,16 @@
 
 #include "directory/robots_gate.h"
 #include "directory/user_agent.h"
+#include "support/gzip_bomb.h"
+#include "support/loopback_server.h"
+#include "support/peak_memory.h"
 
 namespace ft {
 namespace {
 
 using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
-const RobotsFetchProfile kQuickProfile{std::chrono::milliseconds(3000), std::chrono::milliseconds(1000)};
+const HttpProfile kQuickProfile{std::chrono::milliseconds(3000), std::chrono::milliseconds(1000)};
 
 // A loopback site whose answers each test sets.
 class RobotsSite {
@@ -169,11 +172,59 @@ TEST(CheckRobots, OddBodiesStillGiveTheRulesVerdict) {
   while (large.size() < 10 * 1024 * 1024) large += "Disallow: /some/long/private/path/segment\n";
   large += "Disallow: /agencies\n";
   site.answer(200, large, "text/plain");
-  EXPECT_EQ(check_robots(site.page(), kQuickProfile).reason,
-            "This URL is disallowed by the website's robots.txt rules");
+  EXPECT_EQ(check_robots(site.page(), kQuickProfile).reason, "Allowed by robots.txt")
+      << "a rule far beyond the size limit is never read";
 
   site.answer(200, "User-agent: *\nDisallow: /" + std::string(50000, '*') + "x$\n", "text/plain");
   EXPECT_TRUE(check_robots(site.page(), kQuickProfile).allowed);
+}
+
+TEST(CheckRobots, ReadsTheFirst500KibibytesOfDecodedText) {
+  EXPECT_EQ(MAX_ROBOTS_BYTES, 512000u);
+  RobotsSite site;
+  // The agent line comes last, so a cut anywhere in "Disallow: /" leaves a rule that forbids nothing.
+  const std::string rule = "User-agent: *\nDisallow: /";
+  const auto file_of_size = [&](std::size_t size) {
+    const std::string filler_line = "# " + std::string(98, 'x') + "\n";
+    std::string file;
+    while (file.size() + filler_line.size() + rule.size() + 2 <= size) file += filler_line;
+    file += "#" + std::string(size - file.size() - rule.size() - 2, 'x') + "\n";
+    return file + rule;
+  };
+  site.answer(200, file_of_size(MAX_ROBOTS_BYTES), "text/plain");
+  EXPECT_FALSE(check_robots(site.page(), kQuickProfile).allowed) << "the whole file fits";
+  site.answer(200, file_of_size(MAX_ROBOTS_BYTES + 1), "text/plain");
+  EXPECT_TRUE(check_robots(site.page(), kQuickProfile).allowed) << "the last byte is cut off";
+}
+
+TEST(CheckRobots, InflatesAGzipBombOnlyUpToTheSizeLimit) {
+  // 300 MB of comments in about 300 KB on the wire, with a rule at the very end.
+  const std::string comment_block = "#" + std::string(65534, 'x') + "\n";
+  test::RawResponder server(
+      test::gzip_response("text/plain", test::gzip_bomb("User-agent: *\n", comment_block, 4800, "Disallow: /\n")));
+  const std::size_t peak_before = test::peak_resident_mebibytes();
+  const RobotsVerdict verdict = check_robots(server.url("/agencies/seo"), kQuickProfile);
+  EXPECT_EQ(verdict.reason, "Allowed by robots.txt");
+  EXPECT_LT(test::peak_resident_mebibytes(), peak_before + 64) << "the inflated text is never held";
+}
+
+TEST(CheckRobots, ReadsAFileThatStartsWithAByteOrderMark) {
+  RobotsSite site;
+  site.answer(200, "\xEF\xBB\xBFUser-agent: *\nDisallow: /\n", "text/plain; charset=utf-8");
+  EXPECT_EQ(check_robots(site.page(), kQuickProfile).reason, "This URL is disallowed by the website's robots.txt rules");
+}
+
+TEST(CheckRobots, RefusesWhenTheAnswerOutlastsTheDeadline) {
+  HttpProfile profile = kQuickProfile;
+  profile.attempt_deadline = std::chrono::seconds(2);
+  test::RawResponder dripping_head = test::dripping_header_lines();
+  test::RawResponder dripping_body = test::dripping_body("text/plain", "User-agent: *\n#");
+  for (const test::RawResponder* server : {&dripping_head, &dripping_body}) {
+    const RobotsVerdict verdict = check_robots(server->url("/agencies/seo"), profile);
+    EXPECT_FALSE(verdict.allowed);
+    EXPECT_EQ(verdict.reason, "Could not verify robots.txt: Read timed out: the answer from " +
+                                  server->url("/robots.txt") + " took longer than 2000 ms");
+  }
 }
 
 // A listening socket that never accepts: the connection opens and then nothing is ever said.

@@ -144,6 +144,23 @@ TEST_F(WebsiteScanJob, AScanThatFailsGivesAFailedRowCutTo160CharactersAndTheRunG
   EXPECT_THAT(stored_websites(database), ElementsAre(site.url("/"), "broken.test"));
 }
 
+TEST_F(WebsiteScanJob, AWebsiteThatNeverFinishesAnsweringFailsAndTheRunGoesOn) {
+  test::RawResponder dripping = test::dripping_body("text/html", "<p>");
+  auto scan_with_short_deadline = [](std::string_view website, std::function<bool()> stopped) {
+    HttpProfile profile;
+    profile.connect_timeout = 2s;
+    profile.read_timeout = 1s;
+    profile.attempt_deadline = 2s;
+    return enrich_website(website, std::move(stopped), profile);
+  };
+  const std::string message = run_website_scan({dripping.url("/home"), site.url("/")}, stop, database,
+                                               reports.callbacks(), scan_with_short_deadline);
+  EXPECT_EQ(message, "Website scan completed: 2/2.");
+  ASSERT_EQ(reports.rows.size(), 2u);
+  EXPECT_THAT(reports.rows[0].status, StartsWith("Failed: Read timed out: the answer from " + dripping.url("/home")));
+  EXPECT_EQ(reports.rows[1].status, "Contacts found (2 pages scanned)");
+}
+
 TEST_F(WebsiteScanJob, ARowThatCannotBeSavedIsReportedWithTheReason) {
   const std::string reason(200, 'r');
   sqlite3* connection = nullptr;

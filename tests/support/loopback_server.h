@@ -135,9 +135,12 @@ class LoopbackServer {
 
 // Answers every connection on 127.0.0.1 with the same bytes, as written, then closes it: for
 // responses a well-behaved server library will not send (no Content-Type, broken framing).
+// With `dripped` bytes, those follow the response one at a time, `pause` apart: a server that
+// never falls silent for long and never finishes.
 class RawResponder {
  public:
-  explicit RawResponder(std::string response) : response_(std::move(response)) {
+  explicit RawResponder(std::string response, std::string dripped = {}, std::chrono::milliseconds pause = {})
+      : response_(std::move(response)), dripped_(std::move(dripped)), pause_(pause) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -173,17 +176,37 @@ class RawResponder {
         if (n <= 0) break;
         received.append(request, static_cast<std::size_t>(n));
       }
-      ::send(connection, response_.data(), response_.size(), MSG_NOSIGNAL);
+      bool open = ::send(connection, response_.data(), response_.size(), MSG_NOSIGNAL) >= 0;
+      for (std::size_t at = 0; open && !stopping_ && at < dripped_.size(); ++at) {
+        std::this_thread::sleep_for(pause_);
+        open = ::send(connection, &dripped_[at], 1, MSG_NOSIGNAL) == 1;
+      }
       ::close(connection);
     }
   }
 
   std::string response_;
+  std::string dripped_;
+  std::chrono::milliseconds pause_;
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::thread thread_;
 };
+
+// Servers that are never silent for long and never finish: one byte every 50 ms, far more often
+// than any read time-out, as endless short header lines or as an endless body.
+inline RawResponder dripping_header_lines() {
+  std::string lines;
+  while (lines.size() < 100000) lines += "X: y\r\n";
+  return RawResponder("HTTP/1.1 200 OK\r\n", lines, std::chrono::milliseconds(50));
+}
+
+inline RawResponder dripping_body(std::string_view content_type, std::string_view first_bytes) {
+  return RawResponder("HTTP/1.1 200 OK\r\nContent-Type: " + std::string(content_type) +
+                          "\r\nContent-Length: 1000000\r\n\r\n" + std::string(first_bytes),
+                      std::string(100000, 'a'), std::chrono::milliseconds(50));
+}
 
 // A loopback port with nothing listening on it (bound, then released).
 inline int closed_loopback_port() {

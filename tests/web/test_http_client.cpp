@@ -32,6 +32,7 @@ TEST(HttpClient, DefaultsAreTheProductsTimeOuts) {
   HttpProfile profile;
   EXPECT_EQ(profile.connect_timeout, 5s);
   EXPECT_EQ(profile.read_timeout, 12s);
+  EXPECT_EQ(profile.attempt_deadline, 30s);
   EXPECT_TRUE(profile.ca_file.empty());
   EXPECT_TRUE(profile.connect_to.empty());
 }
@@ -137,6 +138,13 @@ TEST(HttpClient, CutsTheBodyAtTheCharacterLimit) {
   five_characters.max_characters = 5;
   EXPECT_EQ(client.get(site.url("/short"), {}, five_characters).text, "h\xC3\xA9llo");
 
+  BodyRequest five_bytes;
+  five_bytes.max_bytes = 5;
+  EXPECT_EQ(client.get(site.url("/short"), {}, five_bytes).text, "h\xC3\xA9ll");
+  BodyRequest two_bytes;
+  two_bytes.max_bytes = 2;
+  EXPECT_EQ(client.get(site.url("/short"), {}, two_bytes).text, "h") << "a character is never split";
+
   BodyRequest million;
   HttpResponse response = client.get(site.url("/endless"), {}, million);
   EXPECT_EQ(response.text.size(), 1'000'000u);
@@ -151,12 +159,15 @@ TEST(HttpClient, SkipsAnUnwantedBody) {
   HttpClient client(quick_profile());
   BodyRequest html_only;
   std::string seen_type;
+  long seen_status = 0;
   html_only.wanted = [&](const HttpResponseHead& head) {
     seen_type = head.header("Content-Type").value_or("");
+    seen_status = head.status;
     return false;
   };
   HttpResponse response = client.get(site.url("/endless.pdf"), {}, html_only);
   EXPECT_EQ(seen_type, "application/pdf");
+  EXPECT_EQ(seen_status, 200);
   EXPECT_EQ(response.text, "");
   EXPECT_EQ(response.head.status, 200);
 }
@@ -242,6 +253,37 @@ TEST(HttpClient, ReportsRequestFailuresByKind) {
       EXPECT_EQ(error.kind(), failure.kind) << failure.name << ": " << error.what();
       EXPECT_STRNE(error.what(), "") << failure.name;
     }
+  }
+}
+
+TEST(HttpClient, EndsARequestThatOutlastsItsDeadline) {
+  test::RawResponder dripping_head = test::dripping_header_lines();
+  test::RawResponder dripping_body = test::dripping_body("text/html", "<p>");
+  HttpProfile profile = quick_profile();
+  profile.attempt_deadline = 2s;
+  HttpClient client(profile);
+  for (const test::RawResponder* server : {&dripping_head, &dripping_body}) {
+    const std::string url = server->url("/");
+    try {
+      client.get(url, {});
+      ADD_FAILURE() << url << ": no failure";
+    } catch (const HttpError& error) {
+      EXPECT_EQ(error.kind(), "Timeout");
+      EXPECT_EQ(std::string(error.what()), "Read timed out: the answer from " + url + " took longer than 2000 ms");
+    }
+  }
+}
+
+TEST(HttpClient, NamesTheReadTimeOutOfASilentServer) {
+  LoopbackServer site;
+  site.stalled("/stall");
+  site.start();
+  HttpClient client(quick_profile());
+  try {
+    client.get(site.url("/stall"), {});
+    ADD_FAILURE() << "no failure";
+  } catch (const HttpError& error) {
+    EXPECT_EQ(std::string(error.what()), "Read timed out: no data from " + site.url("/stall") + " for 1000 ms");
   }
 }
 

@@ -225,6 +225,16 @@ TEST(EnrichWebsite, ReportsAHomePageThatGivesNoHtml) {
   }
 }
 
+TEST(EnrichWebsite, FailsOnAHomePageThatNeverFinishes) {
+  test::RawResponder dripping = test::dripping_body("text/html", "<p>");
+  HttpProfile profile = quick_profile();
+  profile.attempt_deadline = 2s;
+  ContactFindings findings = enrich_website(dripping.url("/home"), {}, profile);
+  EXPECT_EQ(findings.scan_status,
+            "Failed: Read timed out: the answer from " + dripping.url("/home") + " took longer than 2000 ms");
+  EXPECT_EQ(findings.pages_scanned, 0);
+}
+
 TEST(EnrichWebsite, SkipsFurtherPagesThatFail) {
   LoopbackServer site;
   site.page("/", "<a href='/contact'>Contact</a><a href='/support'>Support</a><a href='/about'>About</a>");

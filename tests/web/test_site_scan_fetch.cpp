@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "support/gzip_bomb.h"
 #include "support/loopback_server.h"
+#include "support/peak_memory.h"
 #include "pdf_shop_on_both_schemes.h"
 #include "quick_http_profile.h"
 #include "web/page_fetch.h"
@@ -16,7 +18,6 @@ namespace {
 using test::LoopbackServer;
 using test::quick_profile;
 using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using namespace std::chrono_literals;
 
@@ -54,6 +55,16 @@ TEST(Fetch, AcceptsHtmlByContentTypeWhateverItsCaseAndParameters) {
     EXPECT_EQ(page.html, cases[i].error.empty() ? "<p>page</p>" : "") << cases[i].content_type;
     EXPECT_EQ(page.final_url, url);
   }
+}
+
+TEST(Fetch, CleansAndCutsAHostileContentType) {
+  const std::string type = "application/\xFF\xFE x-\tevil\x0B\x0B  " + std::string(300, 'a');
+  test::RawResponder server("HTTP/1.1 200 OK\r\nContent-Type: " + type +
+                            "\r\nContent-Length: 3\r\nConnection: close\r\n\r\n%PD");
+  FetchResult page = fetch(server.url("/"));
+  EXPECT_EQ(page.html, "");
+  const std::string cleaned = "Unsupported content type: application/\xEF\xBF\xBD\xEF\xBF\xBD x- evil ";
+  EXPECT_EQ(page.error, cleaned + std::string(180 - 49, 'a'));
 }
 
 TEST(Fetch, TakesAResponseWithoutContentTypeForHtml) {
@@ -165,6 +176,17 @@ TEST(Fetch, ReadsAnEndlessPageOnlyUpToItsFirstMillionCharacters) {
       << "an unknown charset reads as UTF-8 with replacement characters";
 }
 
+TEST(Fetch, ReadsAGzipBombOnlyUpToItsFirstMillionCharacters) {
+  const std::string block(65536, 'a');
+  // 300 MB of text in about 300 KB on the wire.
+  test::RawResponder server(test::gzip_response("text/html", test::gzip_bomb("<p>", block, 4800, "</p>")));
+  const std::size_t peak_before = test::peak_resident_mebibytes();
+  FetchResult page = fetch(server.url("/"));
+  EXPECT_EQ(page.error, "");
+  EXPECT_EQ(page.html, "<p>" + std::string(MAX_PAGE_CHARACTERS - 3, 'a'));
+  EXPECT_LT(test::peak_resident_mebibytes(), peak_before + 64) << "the inflated text is never held";
+}
+
 TEST(Fetch, ReportsTimeOutsResetsRefusalsAndRedirectLoops) {
   LoopbackServer site;
   site.stalled("/stall");
@@ -187,7 +209,7 @@ TEST(Fetch, ReportsTimeOutsResetsRefusalsAndRedirectLoops) {
     EXPECT_FALSE(page.error.empty()) << url;
     EXPECT_LE(page.error.size(), 180u) << url;
   }
-  EXPECT_THAT(fetch(site.url("/stall"), &session).error, HasSubstr("time-out"));
+  EXPECT_THAT(fetch(site.url("/stall"), &session).error, StartsWith("Read timed out: no data from"));
 }
 
 }  // namespace

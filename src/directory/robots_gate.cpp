@@ -9,7 +9,9 @@
 namespace ft {
 namespace {
 
-RobotsVerdict unverifiable(std::string_view error) { return {false, "Could not verify robots.txt: " + clean_text(error)}; }
+RobotsVerdict unverifiable(std::string_view error) {
+  return {false, "Could not verify robots.txt: " + clean_text(error)};
+}
 
 // The robots.txt address of the page's origin, or empty text with `error` set.
 std::string robots_address(std::string_view url, std::string& error) {

@@ -211,7 +211,8 @@ TEST(CheckRobots, InflatesAGzipBombOnlyUpToTheSizeLimit) {
 TEST(CheckRobots, ReadsAFileThatStartsWithAByteOrderMark) {
   RobotsSite site;
   site.answer(200, "\xEF\xBB\xBFUser-agent: *\nDisallow: /\n", "text/plain; charset=utf-8");
-  EXPECT_EQ(check_robots(site.page(), kQuickProfile).reason, "This URL is disallowed by the website's robots.txt rules");
+  EXPECT_EQ(check_robots(site.page(), kQuickProfile).reason,
+            "This URL is disallowed by the website's robots.txt rules");
 }
 
 TEST(CheckRobots, RefusesWhenTheAnswerOutlastsTheDeadline) {

@@ -344,6 +344,23 @@ TEST_F(Tabs, AnExportThatCannotBeWrittenWarnsWithTheReasonAndTheTabStaysUsable) 
   EXPECT_EQ(window.maps_tab().row_count(), 1);
 }
 
+TEST_F(Tabs, AnExcelExportThatCutLongTextsSaysSoBesideTheCompletedExport) {
+  auto& window = open_window();
+  window.db().save_website_scan({"https://a.example", std::string(40000, 'a'), "", "", "", "Contacts found"});
+  QTest::mouseClick(window.findChild<QPushButton*>("scan_xlsx"), Qt::LeftButton);
+  ASSERT_EQ(desktop_.last_box().title, "Export complete");
+  const std::filesystem::path written = desktop_.last_box().text.mid(10).toStdString();
+  EXPECT_EQ(window.findChild<QLabel*>("scan_log")->text().toStdString(),
+            "1 cell of " + written.filename().string() +
+                " was longer than the 32,767 characters an Excel cell holds and was cut to fit.");
+
+  window.maps_tab().add_lead_row(lead_named(std::string(33000, 'n')));
+  QTest::mouseClick(window.findChild<QPushButton*>("xlsx_btn"), Qt::LeftButton);
+  ASSERT_EQ(desktop_.last_box().title, "Export complete");
+  EXPECT_TRUE(log_lines().last().endsWith("was longer than the 32,767 characters an Excel cell holds and was cut to fit."))
+      << log_lines().last().toStdString();
+}
+
 // The store is read inside the export: a store that cannot be read is an export that failed,
 // and the window carries on.
 TEST_F(Tabs, AStoreThatCannotBeReadFailsTheExportWithAWarningAndTheWindowCarriesOn) {

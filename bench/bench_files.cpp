@@ -90,7 +90,7 @@ void export_scan_rows(benchmark::State& state, const char* ext) {
   const auto& rows = scan_rows();
   const auto folder = scratch().path() / "exports";
   std::uintmax_t bytes = 0;
-  for (auto _ : state) bytes = std::filesystem::file_size(ft::export_rows(rows, folder, "website_contacts", ext));
+  for (auto _ : state) bytes = std::filesystem::file_size(ft::export_rows(rows, folder, "website_contacts", ext).path);
   state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
   state.SetItemsProcessed(state.iterations() * row_count);
 }

@@ -50,8 +50,10 @@ int run_export(const Args& args) {
   if (std::filesystem::exists(db_path)) rows = (Database(db_path).*table.read)();
   if (rows.empty()) throw InvalidArgument(table.nothing_stored);
   const auto out = args.value("out");
-  const auto path = export_rows(rows, out ? std::filesystem::path(*out) : default_exports_path(), table.prefix, *format);
-  std::cout << path.string() << std::endl;
+  const ExportedFile written =
+      export_rows(rows, out ? std::filesystem::path(*out) : default_exports_path(), table.prefix, *format);
+  if (written.cut_cells > 0) std::cerr << cut_cells_note(written) << std::endl;
+  std::cout << written.path.string() << std::endl;
   return 0;
 }
 

@@ -1,7 +1,5 @@
 #include "files/export.h"
 
-#include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -31,18 +29,25 @@ void ensure_folder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-std::filesystem::path export_rows(const std::vector<Record>& rows, const std::filesystem::path& export_dir,
-                                  std::string_view prefix, std::string_view ext) {
+ExportedFile export_rows(const std::vector<Record>& rows, const std::filesystem::path& export_dir,
+                         std::string_view prefix, std::string_view ext) {
   ensure_folder(export_dir);
-  const auto path =
-      export_dir / (std::string(prefix) + "_" + local_timestamp() + "." + std::string(ext));
+  ExportedFile written;
+  written.path = export_dir / (std::string(prefix) + "_" + local_timestamp() + "." + std::string(ext));
   const Table table = table_from_records(rows);
   if (ext == "csv") {
-    write_csv(table, path);
+    write_csv(table, written.path);
   } else {
-    write_xlsx(table, path);
+    written.cut_cells = write_xlsx(table, written.path);
   }
-  return path;
+  return written;
+}
+
+std::string cut_cells_note(const ExportedFile& file) {
+  const bool one = file.cut_cells == 1;
+  return std::to_string(file.cut_cells) + (one ? " cell" : " cells") + " of " + file.path.filename().string() +
+         (one ? " was" : " were") + " longer than the 32,767 characters an Excel cell holds and " +
+         (one ? "was" : "were") + " cut to fit.";
 }
 
 }  // namespace ft

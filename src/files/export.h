@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -8,11 +10,21 @@
 
 namespace ft {
 
+struct ExportedFile {
+  std::filesystem::path path;
+  // Workbook cells whose text was longer than a cell holds and was cut to fit.
+  std::size_t cut_cells = 0;
+};
+
 // Writes the records as a table into a new file `prefix`_YYYYmmdd_HHMMSS.`ext` (local time) in
-// `export_dir`, creating that folder when missing, and returns the file's path. "csv" writes a
-// CSV file, any other extension an Excel workbook. A file of the same name is replaced.
-// Raises FileError naming what could not be created or written, and why.
-std::filesystem::path export_rows(const std::vector<Record>& rows, const std::filesystem::path& export_dir,
-                                  std::string_view prefix, std::string_view ext);
+// `export_dir`, creating that folder when missing. "csv" writes a CSV file, any other extension
+// an Excel workbook. A file of the same name is replaced only once the new one is complete, so a
+// failed export leaves it as it was. Raises FileError naming what could not be created or
+// written, and why.
+ExportedFile export_rows(const std::vector<Record>& rows, const std::filesystem::path& export_dir,
+                         std::string_view prefix, std::string_view ext);
+
+// What the operator is told about cut cells, naming the written file.
+std::string cut_cells_note(const ExportedFile& file);
 
 }  // namespace ft

@@ -1,27 +1,36 @@
 #pragma once
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace ft {
 
-// A file opened for writing from scratch. Failures raise FileError with the file's name and the
-// system's reason; a file that was not closed successfully is removed rather than left half written.
+// A file written under a temporary name in its final folder and renamed into place only when it
+// is complete, so a write that fails never touches a file already under that name and leaves no
+// temporary file behind. Failures raise FileError with the final name and the system's reason.
 class OutputFile {
  public:
   explicit OutputFile(std::filesystem::path path);
+  // Removes the temporary file unless it was committed.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
   void write(std::string_view bytes);
-  void close();
+  // For a writer that opens files by name: it writes here instead of through write().
+  const std::filesystem::path& temporary_path() const { return temporary_path_; }
+  // Flushes, closes and renames the file into place.
+  void commit();
+  [[noreturn]] void fail(const std::string& reason);
 
  private:
-  [[noreturn]] void fail(int error_number);
+  void discard() noexcept;
 
   std::filesystem::path path_;
+  std::filesystem::path temporary_path_;
   std::FILE* file_ = nullptr;
+  bool committed_ = false;
 };
 
 // The message of a failure to write `path`: "Cannot write <path>: <reason>".

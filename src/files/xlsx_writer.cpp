@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "files/file_error.h"
 #include "files/output_file.h"
+#include "files/xlsx_cell_text.h"
 
 namespace ft {
 
@@ -19,51 +19,56 @@ struct WorkbookFree {
 };
 using WorkbookHandle = std::unique_ptr<lxw_workbook, WorkbookFree>;
 
-[[noreturn]] void fail(const std::filesystem::path& path, const std::string& reason) {
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
-  throw FileError(write_failure(path, reason));
-}
+class SheetWriter {
+ public:
+  SheetWriter(lxw_worksheet* sheet, OutputFile& file, const Table& table) : sheet_(sheet), file_(file), table_(table) {}
 
-lxw_error write_cell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const Value& value) {
-  if (const auto* text = std::get_if<std::string>(&value)) {
-    return worksheet_write_string(sheet, row, column, text->c_str(), nullptr);
+  void write(std::size_t row, std::size_t column, const Value& value) {
+    lxw_error error = LXW_NO_ERROR;
+    if (const auto* text = std::get_if<std::string>(&value)) {
+      const XlsxCellText cell = xlsx_cell_text(*text);
+      if (cell.cut) ++cut_cells_;
+      error = worksheet_write_string(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column),
+                                     cell.text.c_str(), nullptr);
+    } else if (const auto* number = std::get_if<std::int64_t>(&value)) {
+      error = worksheet_write_number(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column),
+                                     static_cast<double>(*number), nullptr);
+    }  // no value: the cell stays empty
+    if (error != LXW_NO_ERROR) {
+      file_.fail("row " + std::to_string(row + 1) + ", column \"" + table_.columns[column] +
+                 "\": " + lxw_strerror(error));
+    }
   }
-  if (const auto* number = std::get_if<std::int64_t>(&value)) {
-    return worksheet_write_number(sheet, row, column, static_cast<double>(*number), nullptr);
-  }
-  return LXW_NO_ERROR;  // no value: the cell stays empty
-}
+
+  std::size_t cut_cells() const { return cut_cells_; }
+
+ private:
+  lxw_worksheet* sheet_;
+  OutputFile& file_;
+  const Table& table_;
+  std::size_t cut_cells_ = 0;
+};
 
 }  // namespace
 
-void write_xlsx(const Table& table, const std::filesystem::path& path) {
-  // The workbook writer only says that it could not create the file; opening it here first
-  // reports the system's reason (permissions, missing folder, a file held open) instead.
-  OutputFile(path).close();
+std::size_t write_xlsx(const Table& table, const std::filesystem::path& path) {
+  // Creating the file here first reports the system's reason (permissions, missing folder)
+  // where the workbook writer would only say that it could not create it.
+  OutputFile file(path);
 
   // Rows go out one by one in order, so the writer can stream them instead of holding them all.
   lxw_workbook_options options{};
   options.constant_memory = LXW_TRUE;
-  WorkbookHandle workbook(workbook_new_opt(path.c_str(), &options));
-  if (!workbook) fail(path, "the Excel writer could not start");
+  WorkbookHandle workbook(workbook_new_opt(file.temporary_path().c_str(), &options));
+  if (!workbook) file.fail("the Excel writer could not start");
   lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), "Sheet1");
-  if (!sheet) fail(path, "the Excel writer could not add a worksheet");
+  if (!sheet) file.fail("the Excel writer could not add a worksheet");
 
-  auto check = [&](lxw_error error, std::size_t row, std::size_t column) {
-    if (error != LXW_NO_ERROR) {
-      fail(path, "row " + std::to_string(row + 1) + ", column \"" + table.columns[column] +
-                     "\": " + lxw_strerror(error));
-    }
-  };
-  for (std::size_t column = 0; column < table.columns.size(); ++column) {
-    check(worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(column), table.columns[column].c_str(), nullptr),
-          0, column);
-  }
+  SheetWriter writer(sheet, file, table);
+  for (std::size_t column = 0; column < table.columns.size(); ++column) writer.write(0, column, table.columns[column]);
   for (std::size_t row = 0; row < table.rows.size(); ++row) {
     for (std::size_t column = 0; column < table.rows[row].size(); ++column) {
-      check(write_cell(sheet, static_cast<lxw_row_t>(row + 1), static_cast<lxw_col_t>(column), table.rows[row][column]),
-            row + 1, column);
+      writer.write(row + 1, column, table.rows[row][column]);
     }
   }
 
@@ -71,8 +76,10 @@ void write_xlsx(const Table& table, const std::filesystem::path& path) {
   const lxw_error closed = workbook_close(workbook.release());
   if (closed != LXW_NO_ERROR) {
     const int error_number = errno;
-    fail(path, std::string(lxw_strerror(closed)) + (error_number ? std::string(": ") + std::strerror(error_number) : ""));
+    file.fail(std::string(lxw_strerror(closed)) + (error_number ? std::string(": ") + std::strerror(error_number) : ""));
   }
+  file.commit();
+  return writer.cut_cells();
 }
 
 }  // namespace ft

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <filesystem>
 
 #include "files/table.h"
@@ -6,7 +7,8 @@
 namespace ft {
 
 // One worksheet "Sheet1": column names in row 1, then the rows. Texts stay text cells (a value
-// such as "=1+1" is never taken for a formula), whole numbers are number cells.
-void write_xlsx(const Table& table, const std::filesystem::path& path);
+// such as "=1+1" is never taken for a formula) and are made fit for a cell as xlsx_cell_text
+// says; whole numbers are number cells. Returns how many cells had to be cut to the cell limit.
+std::size_t write_xlsx(const Table& table, const std::filesystem::path& path);
 
 }  // namespace ft

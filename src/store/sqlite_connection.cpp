@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "core/unicode_text.h"
+
 namespace ft::sqlite {
 
 namespace {
@@ -87,7 +89,9 @@ Record Statement::row() {
         break;
       default: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(handle_, column));
-        record.set_at(index, std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(handle_, column))));
+        // Older or damaged stores may hold bytes that are not UTF-8; they read as U+FFFD.
+        record.set_at(index, unicode_text::valid_utf8(std::string_view(
+                                 text, static_cast<std::size_t>(sqlite3_column_bytes(handle_, column)))));
       }
     }
   }

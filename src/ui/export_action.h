@@ -1,7 +1,9 @@
 #pragma once
-// The common end of every Export button: refuse an empty table, write the file, tell the operator.
+// The common end of every Export button: read the rows, refuse an empty table, write the file,
+// tell the operator.
 #include <QString>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -18,11 +20,14 @@ struct ExportRequest {
   std::string_view prefix;
   QString extension;
   QString nothing_to_export_text;
+  // Where the tab shows a note about a written file (its log or status line).
+  std::function<void(const QString&)> show_note;
 };
 
-// Shows "Nothing to export" for no rows, "Export complete" with the path, or a warning with the
-// reason when the file could not be written; the tab stays usable in every case.
-void export_with_feedback(const std::vector<Record>& rows, const ExportRequest& request, Desktop& desktop,
-                          QWidget* parent);
+// Reads the rows (the store may fail here) and shows "Nothing to export" for no rows, "Export
+// complete" with the path, or "Export failed" with the reason when the rows could not be read or
+// the file could not be written; the tab and its jobs carry on in every case.
+void export_with_feedback(const std::function<std::vector<Record>()>& read_rows, const ExportRequest& request,
+                          Desktop& desktop, QWidget* parent);
 
 }  // namespace ft

@@ -161,9 +161,10 @@ bool MapsTab::clear_maps_results(bool log_message) {
 std::vector<Record> MapsTab::visible_google_leads() const { return model_->records(); }
 
 void MapsTab::export_leads(const QString& extension) {
-  export_with_feedback(visible_google_leads(),
+  export_with_feedback([this] { return visible_google_leads(); },
                        {context_.base_dir / "exports", "google_leads_visible", extension,
-                        "No Google leads are currently visible. Start a search or reload saved leads first."},
+                        "No Google leads are currently visible. Start a search or reload saved leads first.",
+                        [this](const QString& note) { log(note); }},
                        context_.desktop, this);
 }
 

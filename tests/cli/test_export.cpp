@@ -70,6 +70,23 @@ TEST_F(ExportCommand, NamesEachTableByItsPrefix) {
   }
 }
 
+TEST_F(ExportCommand, AWorkbookWithTextsCutToTheCellLimitSaysSoOnStderrAndSucceeds) {
+  Database db(db_path);
+  db.save_website_scan({"https://acme.example/", std::string(40000, 'a'), "", "", "", std::string(33000, 's')});
+  db.save_website_scan({"https://beta.example/", "", "", "", "", "No contacts found"});
+
+  auto workbook = run_export("website_scans", "xlsx");
+  ASSERT_EQ(workbook.exit_code, 0) << workbook.err;
+  const std::filesystem::path written = workbook.out.substr(0, workbook.out.size() - 1);
+  EXPECT_EQ(workbook.err, "2 cells of " + written.filename().string() +
+                              " were longer than the 32,767 characters an Excel cell holds and were cut to fit.\n");
+  EXPECT_TRUE(std::filesystem::is_regular_file(written));
+
+  auto csv = run_export("website_scans", "csv");
+  ASSERT_EQ(csv.exit_code, 0) << csv.err;
+  EXPECT_EQ(csv.err, "");
+}
+
 TEST_F(ExportCommand, AnEmptyTableIsRefusedWithoutWritingAnything) {
   auto missing_store = run_export("leads", "csv");
   EXPECT_EQ(missing_store.exit_code, 2);

@@ -1,13 +1,21 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <pugixml.hpp>
 #include <regex>
 #include <sstream>
 
 #include "files/export.h"
+#include "files/utf8_text.h"
+#include "files/workbook_reader.h"
 #include "files/zip_archive.h"
 #include "support/ordinary_user.h"
 #include "support/temp_folder.h"
@@ -45,20 +53,21 @@ const std::vector<Record> mixed_records{
 
 TEST(ExportCsv, WritesAHeaderOfAllFieldsAndQuotesOnlyWhereNeeded) {
   test::TempFolder folder;
-  const auto path = export_rows(mixed_records, folder / "exports", "website_contacts", "csv");
+  const auto path = export_rows(mixed_records, folder / "exports", "website_contacts", "csv").path;
   EXPECT_EQ(path.parent_path(), folder / "exports");
   EXPECT_EQ(file_bytes(path),
             "\xEF\xBB\xBF"
             "id,website,email,status,note\n"
             "7,https://acme.example/,\"a@acme.example, b@acme.example\",,\n"
             "6,https://beta.example/,,\"Say \"\"hi\"\"\nthen go\",\n"
-            ",=1+1,,,Café ÿ\n");
+            ",'=1+1,,,Café ÿ\n");
 }
 
 TEST(ExportCsv, ARowOfOneEmptyFieldIsNotABlankLine) {
   test::TempFolder folder;
   const auto path = export_rows({{{"website", "a"}}, {{"website", ""}}, {{"website", Value{}}}}, folder.path(),
-                                "website_contacts", "csv");
+                                "website_contacts", "csv")
+                        .path;
   EXPECT_EQ(file_bytes(path), "\xEF\xBB\xBFwebsite\na\n\"\"\n\"\"\n");
 }
 
@@ -72,7 +81,7 @@ TEST(Export, NamesTheFileByPrefixAndLocalTime) {
     return std::string(text, std::strftime(text, sizeof text, "%Y%m%d_%H%M%S", &local));
   };
   const std::string before = local_now();
-  const auto path = export_rows(mixed_records, folder.path(), "directory_leads", "xlsx");
+  const auto path = export_rows(mixed_records, folder.path(), "directory_leads", "xlsx").path;
   const std::string after = local_now();
   const std::string name = path.filename().string();
   ASSERT_TRUE(std::regex_match(name, std::regex(R"(directory_leads_\d{8}_\d{6}\.xlsx)"))) << name;
@@ -87,8 +96,8 @@ TEST(Export, TwoExportsInOneSecondLeaveOneFileWithTheLaterContent) {
   // Retries when the two calls happen to straddle a second boundary.
   for (int attempt = 0; attempt < 5 && (first.empty() || first != second); ++attempt) {
     std::filesystem::remove_all(folder / "exports");
-    first = export_rows({{{"website", "first"}}}, folder / "exports", "website_contacts", "csv");
-    second = export_rows({{{"website", "second"}}}, folder / "exports", "website_contacts", "csv");
+    first = export_rows({{{"website", "first"}}}, folder / "exports", "website_contacts", "csv").path;
+    second = export_rows({{{"website", "second"}}}, folder / "exports", "website_contacts", "csv").path;
   }
   ASSERT_EQ(first, second);
   EXPECT_EQ(files_in(folder / "exports"), 1u);
@@ -100,7 +109,7 @@ TEST(Export, RecreatesADeletedExportFolderButNotItsParent) {
   const auto exports = folder / "exports";
   export_rows(mixed_records, exports, "website_contacts", "csv");
   std::filesystem::remove_all(exports);
-  EXPECT_TRUE(std::filesystem::exists(export_rows(mixed_records, exports, "website_contacts", "xlsx")));
+  EXPECT_TRUE(std::filesystem::exists(export_rows(mixed_records, exports, "website_contacts", "xlsx").path));
 
   const auto orphan = folder / "gone" / "exports";
   EXPECT_THAT(export_error([&] { export_rows(mixed_records, orphan, "website_contacts", "csv"); }),
@@ -141,7 +150,7 @@ std::vector<std::string> sheet_cells(const std::filesystem::path& path) {
 
 TEST(ExportXlsx, WritesTextAsTextCellsAndWholeNumbersAsNumbers) {
   test::TempFolder folder;
-  const auto path = export_rows(mixed_records, folder.path(), "website_contacts", "xlsx");
+  const auto path = export_rows(mixed_records, folder.path(), "website_contacts", "xlsx").path;
   ZipArchive archive(path);
   EXPECT_THAT(archive.read("xl/workbook.xml").value(), HasSubstr("<sheet name=\"Sheet1\""));
   EXPECT_THAT(archive.read("xl/workbook.xml").value(), Not(HasSubstr("<sheet name=\"Sheet2\"")));
@@ -155,14 +164,173 @@ TEST(ExportXlsx, WritesTextAsTextCellsAndWholeNumbersAsNumbers) {
                                      "B4:inlineStr:=1+1", "E4:inlineStr:Café ÿ"));
 }
 
-// A cell longer than a worksheet can hold must not silently come out empty.
-TEST(ExportXlsx, ATextTooLongForACellFailsNamingTheCellAndLeavesNoFile) {
+struct HostileText {
+  const char* kind;
+  std::string stored;
+  std::string in_workbook;  // as a reader of the workbook gets it back
+};
+
+const std::string replacement = "\xEF\xBF\xBD";
+const std::string grinning_face = "\xF0\x9F\x98\x80";
+
+std::string repeated(const std::string& text, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+const std::vector<HostileText> hostile_texts{
+    {"control characters and a stray byte", "application/\xff\x01zz\x0bq",
+     "application/" + replacement + replacement + "zz" + replacement + "q"},
+    {"a NUL inside", std::string("before\0after", 12), "before" + replacement + "after"},
+    {"a cut-off character", "caf\xC3", "caf" + replacement},
+    {"a non-character XML forbids", "a\xEF\xBF\xBEz", "a" + replacement + "z"},
+    {"text that looks like an escape", "x_x0041_y and _x00e9_", "x_x0041_y and _x00e9_"},
+    {"line breaks and tabs", "one\ttwo\r\nthree", "one\ttwo\r\nthree"},
+    {"one character over the cell limit", std::string(32768, 'x'), std::string(32767, 'x')},
+    {"far over the limit in two-byte characters", repeated("é", 40000), repeated("é", 32767)},
+    // Excel counts characters beyond U+FFFF twice; the cut never splits one.
+    {"over the limit in characters beyond U+FFFF", repeated(grinning_face, 20000), repeated(grinning_face, 16383)},
+    {"exactly at the limit", std::string(32767, 'y'), std::string(32767, 'y')},
+};
+constexpr std::size_t hostile_cut_cells = 3;
+
+std::vector<Record> hostile_records() {
+  std::vector<Record> rows;
+  for (const auto& text : hostile_texts) rows.push_back({{"kind", text.kind}, {"text", text.stored}});
+  return rows;
+}
+
+std::size_t utf16_length(std::string_view text) {
+  std::size_t units = 0;
+  for (std::size_t at = 0; at < text.size();) units += next_code_point(text, at) > 0xFFFF ? 2 : 1;
+  return units;
+}
+
+TEST(ExportXlsx, HostileStoredTextMakesAWellFormedWorkbookThatReadsBackCleaned) {
   test::TempFolder folder;
-  const std::vector<Record> rows{{{"website", "a.example"}}, {{"website", "b.example"}, {"note", std::string(40000, 'x')}}};
-  const std::string message = export_error([&] { export_rows(rows, folder.path(), "website_contacts", "xlsx"); });
-  EXPECT_THAT(message, HasSubstr("Cannot write " + folder.path().string() + "/website_contacts_"));
-  EXPECT_THAT(message, HasSubstr(": row 3, column \"note\": "));
-  EXPECT_EQ(files_in(folder.path()), 0u);
+  const ExportedFile written = export_rows(hostile_records(), folder.path(), "website_contacts", "xlsx");
+  EXPECT_EQ(written.cut_cells, hostile_cut_cells);
+
+  ZipArchive archive(written.path);
+  const std::string sheet_xml = archive.read("xl/worksheets/sheet1.xml").value();
+  EXPECT_EQ(first_invalid_utf8(sheet_xml), sheet_xml.size());
+  pugi::xml_document sheet;
+  const pugi::xml_parse_result parsed = sheet.load_string(sheet_xml.c_str());
+  ASSERT_TRUE(parsed) << parsed.description() << " at byte " << parsed.offset;
+  std::size_t cells = 0;
+  for (auto text : sheet.select_nodes("//*[local-name()='t']")) {
+    EXPECT_LE(utf16_length(text.node().text().get()), 32767u);
+    ++cells;
+  }
+  EXPECT_EQ(cells, 2 + 2 * hostile_texts.size());
+
+  const std::vector<std::string> values = workbook_values(written.path);
+  ASSERT_EQ(values.size(), 2 + 2 * hostile_texts.size());
+  for (std::size_t i = 0; i < hostile_texts.size(); ++i) {
+    EXPECT_EQ(values[2 + 2 * i], hostile_texts[i].kind);
+    EXPECT_TRUE(values[3 + 2 * i] == hostile_texts[i].in_workbook) << hostile_texts[i].kind;
+  }
+}
+
+TEST(Export, TheNoteOnCutCellsNamesTheFileAndCountsThem) {
+  EXPECT_EQ(cut_cells_note({"/data/exports/leads_20261215_101500.xlsx", 1}),
+            "1 cell of leads_20261215_101500.xlsx was longer than the 32,767 characters an Excel cell holds and was "
+            "cut to fit.");
+  EXPECT_EQ(cut_cells_note({"/data/exports/leads_20261215_101500.xlsx", 3}),
+            "3 cells of leads_20261215_101500.xlsx were longer than the 32,767 characters an Excel cell holds and "
+            "were cut to fit.");
+}
+
+TEST(ExportCsv, HostileStoredTextIsWrittenAsValidUtf8AndOtherwiseKept) {
+  test::TempFolder folder;
+  const ExportedFile written = export_rows(hostile_records(), folder.path(), "website_contacts", "csv");
+  EXPECT_EQ(written.cut_cells, 0u);
+  const std::string csv = file_bytes(written.path);
+  EXPECT_EQ(first_invalid_utf8(csv), csv.size());
+  EXPECT_NE(csv.find(",application/" + replacement + "\x01zz\x0bq\n"), std::string::npos);
+  EXPECT_NE(csv.find(std::string(",before\0after\n", 14)), std::string::npos);
+  EXPECT_NE(csv.find(",caf" + replacement + "\n"), std::string::npos);
+  EXPECT_NE(csv.find(",x_x0041_y and _x00e9_\n"), std::string::npos);
+  EXPECT_NE(csv.find("," + std::string(32768, 'x') + "\n"), std::string::npos);
+}
+
+// A spreadsheet program opening the CSV must not run third-party text as a formula.
+TEST(ExportCsv, FieldsThatWouldReadAsFormulasAreKeptAsText) {
+  struct Case {
+    std::string stored;
+    std::string written;
+  };
+  const std::vector<Case> cases{
+      {"=HYPERLINK(\"http://x.example\")", "\"'=HYPERLINK(\"\"http://x.example\"\")\""},
+      {"=1+1", "'=1+1"},
+      {"@SUM(A1:A2)", "'@SUM(A1:A2)"},
+      {"+cmd|' /C calc'!A0", "'+cmd|' /C calc'!A0"},
+      {"-2+3", "'-2+3"},
+      {"+A1", "'+A1"},
+      {"-", "'-"},
+      {"\tlead", "'\tlead"},
+      {"\r=1", "\"'\r=1\""},
+      {"+1 212 555 0100", "+1 212 555 0100"},
+      {"+44 (0)20 7946-0958", "+44 (0)20 7946-0958"},
+      {"-12.5", "-12.5"},
+      {"+49/30/1234", "+49/30/1234"},
+      {"Acme = best", "Acme = best"},
+      {"a@acme.example", "a@acme.example"},
+  };
+  test::TempFolder folder;
+  std::vector<Record> rows;
+  for (const auto& one : cases) rows.push_back({{"name", one.stored}});
+  const std::string csv = file_bytes(export_rows(rows, folder.path(), "google_leads_visible", "csv").path);
+  std::string expected = "\xEF\xBB\xBFname\n";
+  for (const auto& one : cases) expected += one.written + "\n";
+  EXPECT_EQ(csv, expected);
+}
+
+// Runs the body in a child process whose files cannot grow beyond `limit` bytes, as on a full
+// disk, and returns the text it produced.
+std::string with_file_size_limit(rlim_t limit, const std::function<std::string()>& body) {
+  int channel[2];
+  if (pipe(channel) != 0) return "pipe failed";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{limit, limit};
+    std::string text = setrlimit(RLIMIT_FSIZE, &small) == 0 ? body() : "could not limit the file size";
+    ssize_t ignored = write(channel[1], text.data(), text.size());
+    (void)ignored;
+    _exit(0);
+  }
+  close(channel[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  close(channel[0]);
+  waitpid(child, nullptr, 0);
+  return text;
+}
+
+// A full disk half-way through the second export of the same name within one second.
+TEST(Export, AFailedExportLeavesAnEarlierFileOfTheSameNameAsItWasAndNoTemporaryFile) {
+  std::vector<Record> large;
+  for (int i = 0; i < 2000; ++i) large.push_back({{"website", "https://site" + std::to_string(i) + ".example/"}});
+  test::TempFolder folder;
+  std::filesystem::path first;
+  std::string earlier_content, message;
+  // Retries when the two exports happen to straddle a second boundary and so differ in name.
+  for (int attempt = 0; attempt < 5 && (first.empty() || message.find(first.string()) == std::string::npos);
+       ++attempt) {
+    std::filesystem::remove_all(folder / "exports");
+    first = export_rows({{{"website", "first"}}}, folder / "exports", "website_contacts", "csv").path;
+    earlier_content = file_bytes(first);
+    message = with_file_size_limit(16 * 1024, [&] {
+      return export_error([&] { export_rows(large, folder / "exports", "website_contacts", "csv"); });
+    });
+  }
+  EXPECT_THAT(message, HasSubstr("Cannot write " + first.string() + ": File too large"));
+  EXPECT_EQ(file_bytes(first), earlier_content);
+  EXPECT_EQ(files_in(folder / "exports"), 1u);
 }
 
 }  // namespace

@@ -244,6 +244,23 @@ TEST_F(DatabaseTest, NullsWrittenByOthersReadBackAsNoValue) {
   EXPECT_EQ(*rows[0].find("website"), Value{});
 }
 
+// Older or damaged stores may hold bytes that are not UTF-8; every reader gets valid text.
+TEST_F(DatabaseTest, StoredTextThatIsNotUtf8ReadsBackWithReplacementCharacters) {
+  sqlite::Connection(db_path).execute(
+      "INSERT INTO website_scans (website, email, status) "
+      "VALUES (CAST(X'61FF62' AS TEXT), CAST(X'636166C3' AS TEXT), CAST(X'C3A9E282AC' AS TEXT))");
+  sqlite::Connection(db_path).execute("INSERT INTO directory_leads (provider, source_id, name) "
+                                      "VALUES ('goodfirms', 'x', CAST(X'EDA08041' AS TEXT))");
+  const auto scans = db.get_scans();
+  ASSERT_EQ(scans.size(), 1u);
+  EXPECT_EQ(*scans[0].find("website"), Value{std::string("a\xEF\xBF\xBD" "b")});
+  EXPECT_EQ(*scans[0].find("email"), Value{std::string("caf\xEF\xBF\xBD")});
+  EXPECT_EQ(*scans[0].find("status"), Value{std::string("é€")});
+  const auto listings = db.get_directory_leads();
+  ASSERT_EQ(listings.size(), 1u);
+  EXPECT_EQ(*listings[0].find("name"), Value{std::string("\xEF\xBF\xBD" "A")});
+}
+
 TEST_F(DatabaseTest, ScanningAWebsiteAgainKeepsOnlyTheLatestResultFirst) {
   ScanRow first{"https://acme.example/", "old@acme.example", "", "", "", "Done"};
   ScanRow other{"https://beta.example/", "", "", "", "", "No contacts found"};

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <fstream>
 
+#include "store/sqlite_connection.h"
 #include "ui/directory_tab.h"
 #include "ui/maps_tab.h"
 #include "ui/website_tab.h"
@@ -341,6 +342,64 @@ TEST_F(Tabs, AnExportThatCannotBeWrittenWarnsWithTheReasonAndTheTabStaysUsable) 
   QTest::mouseClick(window.findChild<QPushButton*>("csv_btn"), Qt::LeftButton);
   EXPECT_EQ(desktop_.last_box().title, "Export complete");
   EXPECT_EQ(window.maps_tab().row_count(), 1);
+}
+
+TEST_F(Tabs, AnExcelExportThatCutLongTextsSaysSoBesideTheCompletedExport) {
+  auto& window = open_window();
+  window.db().save_website_scan({"https://a.example", std::string(40000, 'a'), "", "", "", "Contacts found"});
+  QTest::mouseClick(window.findChild<QPushButton*>("scan_xlsx"), Qt::LeftButton);
+  ASSERT_EQ(desktop_.last_box().title, "Export complete");
+  const std::filesystem::path written = desktop_.last_box().text.mid(10).toStdString();
+  EXPECT_EQ(window.findChild<QLabel*>("scan_log")->text().toStdString(),
+            "1 cell of " + written.filename().string() +
+                " was longer than the 32,767 characters an Excel cell holds and was cut to fit.");
+
+  window.maps_tab().add_lead_row(lead_named(std::string(33000, 'n')));
+  QTest::mouseClick(window.findChild<QPushButton*>("xlsx_btn"), Qt::LeftButton);
+  ASSERT_EQ(desktop_.last_box().title, "Export complete");
+  EXPECT_TRUE(log_lines().last().endsWith("was longer than the 32,767 characters an Excel cell holds and was cut to fit."))
+      << log_lines().last().toStdString();
+}
+
+// The store is read inside the export: a store that cannot be read is an export that failed,
+// and the window carries on.
+TEST_F(Tabs, AStoreThatCannotBeReadFailsTheExportWithAWarningAndTheWindowCarriesOn) {
+  auto& window = open_window();
+  window.db().save_website_scan({"https://a.example", "a@a.example", "", "", "", "Contacts found"});
+  window.db().save_directory_lead(listing("Acme", "https://dir.example/acme", "Listed"));
+  const auto files_written = [&] {
+    return std::distance(std::filesystem::directory_iterator(base_dir() / "exports"), {});
+  };
+  const auto expect_failed_exports = [&](const std::string& reason) {
+    const auto files_before = files_written();
+    for (const char* button : {"scan_csv", "directory_xlsx"}) {
+      desktop_.boxes.clear();
+      QTest::mouseClick(window.findChild<QPushButton*>(button), Qt::LeftButton);
+      ASSERT_EQ(desktop_.boxes.size(), 1u) << button;
+      EXPECT_EQ(desktop_.last_box().kind, "warning") << button;
+      EXPECT_EQ(desktop_.last_box().title, "Export failed") << button;
+      EXPECT_TRUE(desktop_.last_box().text.startsWith(
+          QString::fromStdString("The stored rows could not be read: " + reason)))
+          << desktop_.last_box().text.toStdString();
+    }
+    EXPECT_EQ(files_written(), files_before);
+  };
+
+  {
+    // Another program holds the store longer than the 5 s a read waits for it.
+    sqlite::Connection other(window.db().path());
+    other.execute("BEGIN EXCLUSIVE");
+    expect_failed_exports("database is locked");
+  }
+  QTest::mouseClick(window.findChild<QPushButton*>("scan_csv"), Qt::LeftButton);
+  EXPECT_EQ(desktop_.last_box().title, "Export complete");
+
+  const auto healthy = file_text(window.db().path());
+  std::ofstream(window.db().path(), std::ios::binary | std::ios::trunc) << std::string(4096, 'x');
+  expect_failed_exports("file is not a database");
+  std::ofstream(window.db().path(), std::ios::binary | std::ios::trunc) << healthy;
+  QTest::mouseClick(window.findChild<QPushButton*>("directory_xlsx"), Qt::LeftButton);
+  EXPECT_EQ(desktop_.last_box().title, "Export complete");
 }
 
 }  // namespace

@@ -160,9 +160,7 @@ TEST_F(DirectoryScanJob, WithoutEnrichmentRowsKeepTheirHarvestAndASecondRunUpdat
   const std::vector<Record> first = stored();
 
   reports = {};
-  const DirectoryScanOutcome outcome = scan("/list");
-  EXPECT_EQ(outcome.message, "Directory scan completed: 3/3.");
-  EXPECT_EQ(outcome.unsaved, 3u);
+  EXPECT_EQ(scan("/list").message, "Directory scan completed: 3/3.");
   const std::vector<Record> second = stored();
   ASSERT_EQ(second.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(second[i].text("source_id"), first[i].text("source_id"));

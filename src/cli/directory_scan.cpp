@@ -80,6 +80,10 @@ int run_directory(const Args& args) {
   callbacks.status = [](const std::string& text) { std::cerr << text << std::endl; };
   const DirectoryScanOutcome outcome = run_directory_scan(request, stop, database, callbacks, options);
   std::cerr << outcome.message << std::endl;
+  if (outcome.unsaved > 0) {
+    std::cerr << unsaved_results_message(outcome.unsaved) << std::endl;
+    return 1;
+  }
   return exit_status(outcome.end);
 }
 

@@ -1,12 +1,11 @@
 // Building blocks of the Directory Extractor, one at a time: the results-page address, the
 // robots.txt verdict and the normalisation of a card-script payload.
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "cli/command.h"
+#include "cli/input_file.h"
 #include "cli/json_output.h"
 #include "core/errors.h"
 #include "core/records.h"
@@ -34,20 +33,12 @@ int run_directory_url(const Args& args) {
   return 0;
 }
 
-std::string read_rules_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw InvalidArgument("Cannot read the robots.txt rules file \"" + path + "\".");
-  std::ostringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
-
 int run_robots(const Args& args) {
   if (args.positional.size() != 1) throw UsageError("expected one URL");
   const std::string page = directory_page(args.positional[0]);
   RobotsVerdict verdict;
   if (const auto rules = args.value("rules")) {
-    const bool allowed = _robots_can_fetch(read_rules_file(*rules), page, args.value_or("agent", USER_AGENT));
+    const bool allowed = _robots_can_fetch(read_input_file(*rules, "robots.txt rules file"), page, args.value_or("agent", USER_AGENT));
     verdict = {allowed, allowed ? "Allowed by robots.txt" : "This URL is disallowed by the website's robots.txt rules"};
   } else {
     if (args.value("agent")) throw UsageError("--agent applies to --rules only; the request always sends the directory agent");

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cli/command.h"
-#include "cli/html_input.h"
+#include "cli/input_file.h"
 #include "web/html_contacts.h"
 
 namespace ft::cli {

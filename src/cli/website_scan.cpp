@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "cli/html_input.h"
+#include "cli/input_file.h"
 #include "cli/interrupt.h"
 #include "cli/json_output.h"
 #include "core/errors.h"
@@ -57,7 +57,12 @@ int run_scan_list(const Args& args) {
   WebsiteScanCallbacks callbacks;
   callbacks.scan = [](const ScanRow& row) { print_json_line(to_record(row)); };
   callbacks.status = [](const std::string& text) { std::cerr << text << std::endl; };
-  std::cerr << run_website_scan(websites, stop, database, callbacks) << std::endl;
+  const WebsiteScanOutcome outcome = run_website_scan(websites, stop, database, callbacks);
+  std::cerr << outcome.message << std::endl;
+  if (outcome.unsaved > 0) {
+    std::cerr << unsaved_results_message(outcome.unsaved) << std::endl;
+    return 1;
+  }
   return std::cout ? 0 : 1;
 }
 

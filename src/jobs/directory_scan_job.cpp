@@ -37,6 +37,7 @@ ContactFindings scan_website(const std::string& website, const StopFlag& stop, c
 struct RowsDone {
   std::size_t completed = 0;
   std::size_t total = 0;
+  std::size_t unsaved = 0;
 };
 
 void process_rows(std::vector<DirectoryRow>& rows, const DirectoryScanRequest& request, const StopFlag& stop,
@@ -51,6 +52,7 @@ void process_rows(std::vector<DirectoryRow>& rows, const DirectoryScanRequest& r
       database.save_directory_lead(row);
     } catch (const std::exception& failure) {
       row.status = "Could not save result: " + first_characters(failure.what(), MAX_SAVE_FAILURE_CHARACTERS);
+      ++done.unsaved;
     }
     if (callbacks.directory) callbacks.directory(row);
     done.completed = index;
@@ -84,15 +86,15 @@ DirectoryScanOutcome run_directory_scan(const DirectoryScanRequest& request, con
   } catch (const DirectoryAccessError& refusal) {
     return {DirectoryScanEnd::not_started, std::string("Directory scan not started: ") + refusal.what()};
   } catch (const std::exception& failure) {
-    return {DirectoryScanEnd::failed, std::string("Directory scan failed: ") + failure.what()};
+    return {DirectoryScanEnd::failed, std::string("Directory scan failed: ") + failure.what(), done.unsaved};
   } catch (...) {
-    return {DirectoryScanEnd::failed, "Directory scan failed: unknown error"};
+    return {DirectoryScanEnd::failed, "Directory scan failed: unknown error", done.unsaved};
   }
   std::string message = "Directory scan completed: " + fraction(done.completed, done.total) + ".";
   if (stop.is_set()) {
     message = "Directory scan stopped after " + fraction(done.completed, done.total) + ". " + message;
   }
-  return {DirectoryScanEnd::finished, message};
+  return {DirectoryScanEnd::finished, message, done.unsaved};
 }
 
 DirectoryRow enriched_directory_row(DirectoryRow row, const ContactFindings& findings) {

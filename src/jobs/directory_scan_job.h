@@ -44,7 +44,8 @@ enum class DirectoryScanEnd {
 
 struct DirectoryScanOutcome {
   DirectoryScanEnd end = DirectoryScanEnd::finished;
-  std::string message;  // the final message, as the status label shows it
+  std::string message;      // the final message, as the status label shows it
+  std::size_t unsaved = 0;  // rows reported with "Could not save result: ...", also before a failure
 };
 
 // Runs the whole scan on the calling thread; never throws. `stop` is tested by the harvest

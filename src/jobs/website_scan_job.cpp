@@ -32,19 +32,24 @@ ScanRow scan_row_from_findings(const std::string& website, const ContactFindings
   return ScanRow{website, findings.email, findings.phone, findings.social_links, findings.contact_page, status};
 }
 
-std::string run_website_scan(const std::vector<std::string>& websites, const StopFlag& stop,
-                             const Database& database, const WebsiteScanCallbacks& callbacks) {
+std::string unsaved_results_message(std::size_t unsaved) {
+  return counted(static_cast<std::int64_t>(unsaved), "result", "results") + " could not be saved.";
+}
+
+WebsiteScanOutcome run_website_scan(const std::vector<std::string>& websites, const StopFlag& stop,
+                                    const Database& database, const WebsiteScanCallbacks& callbacks) {
   return run_website_scan(websites, stop, database, callbacks,
                           [](std::string_view website, std::function<bool()> stopped) {
                             return enrich_website(website, std::move(stopped));
                           });
 }
 
-std::string run_website_scan(const std::vector<std::string>& websites, const StopFlag& stop,
-                             const Database& database, const WebsiteScanCallbacks& callbacks,
-                             const WebsiteScanner& scanner) {
+WebsiteScanOutcome run_website_scan(const std::vector<std::string>& websites, const StopFlag& stop,
+                                    const Database& database, const WebsiteScanCallbacks& callbacks,
+                                    const WebsiteScanner& scanner) {
   const std::size_t total = websites.size();
   std::size_t completed = 0;
+  std::size_t unsaved = 0;
   for (std::size_t index = 1; index <= total; ++index) {
     if (stop.is_set()) break;
     const std::string& website = websites[index - 1];
@@ -56,6 +61,7 @@ std::string run_website_scan(const std::vector<std::string>& websites, const Sto
       database.save_website_scan(row);
     } catch (const std::exception& failure) {
       row.status = "Could not save result: " + first_characters(failure.what(), MAX_SAVE_FAILURE_CHARACTERS);
+      ++unsaved;
     }
     if (callbacks.scan) callbacks.scan(row);
     completed = index;
@@ -67,7 +73,7 @@ std::string run_website_scan(const std::vector<std::string>& websites, const Sto
   if (stop.is_set()) {
     message = "Website scan stopped after " + std::to_string(completed) + "/" + std::to_string(total) + ". " + message;
   }
-  return message;
+  return {message, unsaved};
 }
 
 }  // namespace ft

@@ -28,15 +28,24 @@ inline constexpr std::size_t MAX_SAVE_FAILURE_CHARACTERS = 140;
 // the status with the number of pages read.
 ScanRow scan_row_from_findings(const std::string& website, const ContactFindings& findings);
 
-// Runs the whole list on the calling thread and returns the final message. `stop` is tested
-// before each website and, inside the scanner, between the pages of one; the website in hand is
-// finished, saved and reported like any other. Nothing a single website does ends the run.
-std::string run_website_scan(const std::vector<std::string>& websites, const StopFlag& stop,
-                             const Database& database, const WebsiteScanCallbacks& callbacks);
+struct WebsiteScanOutcome {
+  std::string message;      // the final message, as the status label shows it
+  std::size_t unsaved = 0;  // rows reported with "Could not save result: ..."
+};
+
+// The line that owns up to rows the store refused: "1 result could not be saved."
+std::string unsaved_results_message(std::size_t unsaved);
+
+// Runs the whole list on the calling thread and returns the final message with the number of
+// rows the store refused. `stop` is tested before each website and, inside the scanner, between
+// the pages of one; the website in hand is finished, saved and reported like any other. Nothing a
+// single website does ends the run.
+WebsiteScanOutcome run_website_scan(const std::vector<std::string>& websites, const StopFlag& stop,
+                                    const Database& database, const WebsiteScanCallbacks& callbacks);
 
 // The same with another scanner: enrich_website with other HTTP settings, say.
-std::string run_website_scan(const std::vector<std::string>& websites, const StopFlag& stop,
-                             const Database& database, const WebsiteScanCallbacks& callbacks,
-                             const WebsiteScanner& scanner);
+WebsiteScanOutcome run_website_scan(const std::vector<std::string>& websites, const StopFlag& stop,
+                                    const Database& database, const WebsiteScanCallbacks& callbacks,
+                                    const WebsiteScanner& scanner);
 
 }  // namespace ft

@@ -1,5 +1,6 @@
 #include "ui/website_tab.h"
 
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,7 +12,6 @@
 
 #include <exception>
 
-#include "files/website_list.h"
 #include "jobs/website_scan_job.h"
 #include "store/database.h"
 #include "ui/desktop.h"
@@ -43,7 +43,7 @@ void scan_websites(const std::vector<std::string>& websites, const StopFlag& sto
   callbacks.status = [&signals](const std::string& text) { Q_EMIT signals.scan_log(QString::fromStdString(text)); };
   std::string message;
   try {
-    message = run_website_scan(websites, stop, db, callbacks);
+    message = run_website_scan(websites, stop, db, callbacks).message;
   } catch (const std::exception& failure) {
     // Each website's own failures are already rows; this is the run itself giving out.
     message = std::string("Website scan failed: ") + failure.what();
@@ -130,37 +130,56 @@ void WebsiteTab::pick_website_file() {
       context_.desktop.open_file_name(this, "Select website list", "Website Files (*.txt *.csv *.xlsx *.xls)");
   if (chosen.isEmpty()) return;
   website_file_->setText(chosen);
-  try {
-    const auto count = read_websites().size();
-    scan_log_->setText(QString("Ready to scan %1 unique website%2.").arg(count).arg(count == 1 ? "" : "s"));
-  } catch (const std::exception& error) {
-    scan_log_->setText("Could not read this file: " + QString::fromUtf8(error.what()));
-  }
+  read_list(chosen, false);
 }
 
-std::vector<std::string> WebsiteTab::read_websites() const {
-  return read_website_file(website_file_->text().trimmed().toStdString());
+void WebsiteTab::read_list(const QString& path, bool then_scan) {
+  reading_list_ = true;
+  update_buttons();
+  scan_log_->setText("Reading " + QFileInfo(path.trimmed()).fileName() + "...");
+  read_website_list_in_background(path, this, [this, then_scan](WebsiteListRead read) {
+    on_list_read(std::move(read), then_scan);
+  });
+}
+
+void WebsiteTab::on_list_read(WebsiteListRead read, bool then_scan) {
+  reading_list_ = false;
+  update_buttons();
+  if (read.failed) {
+    scan_log_->setText("Could not read this file: " + read.error);
+  } else {
+    const auto count = read.websites.size();
+    scan_log_->setText(QString("Ready to scan %1 unique website%2.").arg(count).arg(count == 1 ? "" : "s"));
+  }
+  list_ = std::move(read);
+  if (then_scan) scan_read_list();
 }
 
 void WebsiteTab::start_scan() {
   if (refuse_second_start(scan_thread_, context_.desktop, this, "A website scan is already running.")) return;
-  // Read again, so the scan uses the file as it is now.
-  std::vector<std::string> websites;
-  try {
-    websites = read_websites();
-  } catch (const std::exception& error) {
-    context_.desktop.warning(this, "Could not read file", QString::fromUtf8(error.what()));
+  if (reading_list_) return;  // Start Scan is disabled until the list is in
+  const QString path = website_file_->text().trimmed();
+  if (!list_ || list_->path != path) {
+    read_list(path, true);
     return;
   }
-  if (websites.empty()) {
+  scan_read_list();
+}
+
+void WebsiteTab::scan_read_list() {
+  if (list_->failed) {
+    context_.desktop.warning(this, "Could not read file", list_->error);
+    return;
+  }
+  if (list_->websites.empty()) {
     context_.desktop.warning(this, "No websites", "The selected file does not contain valid website addresses.");
     return;
   }
   scan_stop_event_.clear();
   scan_progress_->setValue(0);
   set_scan_running(true);
-  scan_log_->setText("Starting scan of " + counted_websites(websites.size()) + "...");
-  scan_thread_.start([websites = std::move(websites), &stop = scan_stop_event_, &db = context_.db,
+  scan_log_->setText("Starting scan of " + counted_websites(list_->websites.size()) + "...");
+  scan_thread_.start([websites = list_->websites, &stop = scan_stop_event_, &db = context_.db,
                       &signals = context_.signals] { scan_websites(websites, stop, db, signals); });
 }
 
@@ -171,9 +190,15 @@ void WebsiteTab::stop_scan() {
 }
 
 void WebsiteTab::set_scan_running(bool running) {
-  scan_btn_->setEnabled(!running);
-  upload_btn_->setEnabled(!running);
-  scan_stop_->setEnabled(running);
+  scan_running_ = running;
+  update_buttons();
+}
+
+void WebsiteTab::update_buttons() {
+  const bool idle = !scan_running_ && !reading_list_;
+  scan_btn_->setEnabled(idle);
+  upload_btn_->setEnabled(idle);
+  scan_stop_->setEnabled(scan_running_);
 }
 
 void WebsiteTab::set_scan_progress(int percent) { scan_progress_->setValue(percent); }

@@ -2,7 +2,7 @@
 // The "Website Contact Finder" tab: a website list in, one scan row per website out.
 #include <QString>
 #include <QWidget>
-#include <string>
+#include <optional>
 #include <vector>
 
 #include "core/record.h"
@@ -10,6 +10,7 @@
 #include "core/stop_flag.h"
 #include "ui/job_worker.h"
 #include "ui/tab_context.h"
+#include "ui/website_list_read.h"
 
 class QLabel;
 class QLayout;
@@ -33,9 +34,10 @@ class WebsiteTab : public QWidget {
   void load_stored_scans(const std::vector<Record>& newest_first);
   void export_scans(const QString& extension);
 
+  // Shows the dialog and reads the chosen list in the background; the tab says it is reading
+  // and Start Scan waits until the list is in.
   void pick_website_file();
-  // The addresses of the list named in the file field, read now; throws the reader's error.
-  std::vector<std::string> read_websites() const;
+  // Scans the list read at pick time; a path typed since is read first, in the background too.
   void start_scan();
   void stop_scan();
   void set_scan_running(bool running);
@@ -50,10 +52,17 @@ class WebsiteTab : public QWidget {
  private:
   QWidget* build_upload_box();
   QLayout* build_button_row();
+  void read_list(const QString& path, bool then_scan);
+  void on_list_read(WebsiteListRead read, bool then_scan);
+  void scan_read_list();
+  void update_buttons();
 
   TabContext context_;
   StopFlag& scan_stop_event_;
   JobWorker scan_thread_;
+  bool scan_running_ = false;
+  bool reading_list_ = false;
+  std::optional<WebsiteListRead> list_;  // the last list read, with the path it came from
 
   QLineEdit* website_file_ = nullptr;
   QPushButton* upload_btn_ = nullptr;

@@ -17,6 +17,7 @@
 #include "../support/temp_folder.h"
 #include "browser/profile_folder.h"
 #include "cli_runner.h"
+#include "damaged_store.h"
 #include "running_cli.h"
 #include "store/database.h"
 
@@ -86,6 +87,21 @@ TEST_F(DirectoryCommand, PrintsEachSavedRowAsAJsonLineAndTheTextsOnStderr) {
   EXPECT_EQ(first["name"], "Acme Digital");
   EXPECT_EQ(first["keyword"], "SEO");
   EXPECT_EQ(Database(db()).get_directory_leads().size(), 2u);
+}
+
+TEST_F(DirectoryCommand, RowsTheStoreRefusesArePrintedAndFailTheRun) {
+  damage_table(db(), "directory_leads");
+  const CliResult result = run_cli({"directory", directory.url("/links"), "--fast", "--no-enrich", "--db", db()});
+  EXPECT_EQ(result.exit_code, 1) << result.err;
+  const std::vector<std::string> errors = lines_of(result.err);
+  ASSERT_GE(errors.size(), 2u);
+  EXPECT_THAT(std::vector(errors.end() - 2, errors.end()),
+              ElementsAre("Directory scan completed: 2/2.", "2 results could not be saved."));
+  const std::vector<std::string> rows = lines_of(result.out);
+  ASSERT_EQ(rows.size(), 2u);
+  for (const std::string& row : rows) {
+    EXPECT_THAT(nlohmann::json::parse(row)["status"].get<std::string>(), ::testing::StartsWith("Could not save result: "));
+  }
 }
 
 TEST_F(DirectoryCommand, RefusesWhatItMayNotScan) {

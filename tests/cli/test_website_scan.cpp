@@ -11,6 +11,7 @@
 #include "../support/loopback_server.h"
 #include "../support/temp_folder.h"
 #include "cli_runner.h"
+#include "damaged_store.h"
 #include "running_cli.h"
 #include "store/database.h"
 
@@ -124,6 +125,25 @@ TEST_F(ScanListCommand, ScansTheListSavesEachRowAndReportsOnStderr) {
   EXPECT_EQ(first["status"], "Contacts found (5 pages scanned)");
   EXPECT_EQ(nlohmann::json::parse(rows[1])["website"], second);
   EXPECT_EQ(Database(db_path).get_scans().size(), 2u);
+}
+
+TEST_F(ScanListCommand, RowsTheStoreRefusesArePrintedAndFailTheRun) {
+  LoopbackServer site;
+  site.page("/", "<p>desk@shop.test</p>");
+  site.start();
+  write_file(list, site.url("/") + "\n");
+  damage_table(db_path, "website_scans");
+
+  auto result = run_cli({"scan-list", list.string(), "--db", db_path.string()});
+  EXPECT_EQ(result.exit_code, 1) << result.err;
+  EXPECT_THAT(lines_of(result.err),
+              ElementsAre("Starting scan of 1 website...", "Scanning 1/1: " + site.url("/"),
+                          "Website scan completed: 1/1.", "1 result could not be saved."));
+  std::vector<std::string> rows = lines_of(result.out);
+  ASSERT_EQ(rows.size(), 1u);
+  auto row = nlohmann::json::parse(rows[0]);
+  EXPECT_EQ(row["email"], "desk@shop.test");
+  EXPECT_THAT(row["status"].get<std::string>(), ::testing::StartsWith("Could not save result: "));
 }
 
 TEST_F(ScanListCommand, RefusesAMissingOrEmptyList) {

@@ -227,8 +227,8 @@ TEST_F(DirectoryScanJob, AStopDuringAWebsiteScanSavesThatRowAsStoppedAndEndsTheL
   EXPECT_EQ(stored()[0].text("status"), "Stopped");
 }
 
-TEST_F(DirectoryScanJob, ARowThatCannotBeSavedIsShownWithTheReasonAndTheStoreKeepsItsOldRow) {
-  scan("/list", false);
+TEST_F(DirectoryScanJob, ARowThatCannotBeSavedIsShownWithTheReasonCountedAndTheStoreKeepsItsOldRow) {
+  EXPECT_EQ(scan("/list", false).unsaved, 0u);
   const std::string reason(200, 'r');
   sqlite3* connection = nullptr;
   ASSERT_EQ(sqlite3_open((folder / "data" / "leads.db").c_str(), &connection), SQLITE_OK);
@@ -240,7 +240,9 @@ TEST_F(DirectoryScanJob, ARowThatCannotBeSavedIsShownWithTheReasonAndTheStoreKee
   sqlite3_close(connection);
 
   reports = {};
-  EXPECT_EQ(scan("/list").message, "Directory scan completed: 3/3.");
+  const DirectoryScanOutcome outcome = scan("/list");
+  EXPECT_EQ(outcome.message, "Directory scan completed: 3/3.");
+  EXPECT_EQ(outcome.unsaved, 3u);
   ASSERT_EQ(reports.rows.size(), 3u);
   for (const DirectoryRow& row : reports.rows) {
     EXPECT_EQ(row.status, "Could not save result: " + reason.substr(0, 140));

@@ -64,9 +64,10 @@ class WebsiteScanJob : public ::testing::Test {
 TEST_F(WebsiteScanJob, ScansSavesAndReportsEveryWebsite) {
   const std::string refused = "http://127.0.0.1:" + std::to_string(test::closed_loopback_port()) + "/";
   const std::vector<std::string> websites = {site.url("/"), refused, "not a website"};
-  const std::string message = run_website_scan(websites, stop, database, reports.callbacks(), quick_scan);
+  const WebsiteScanOutcome outcome = run_website_scan(websites, stop, database, reports.callbacks(), quick_scan);
 
-  EXPECT_EQ(message, "Website scan completed: 3/3.");
+  EXPECT_EQ(outcome.message, "Website scan completed: 3/3.");
+  EXPECT_EQ(outcome.unsaved, 0u);
   EXPECT_THAT(reports.progress, ElementsAre(33, 66, 100));
   EXPECT_THAT(reports.statuses, ElementsAre("Scanning 1/3: " + site.url("/"), "Scanning 2/3: " + refused,
                                             "Scanning 3/3: not a website"));
@@ -88,7 +89,7 @@ TEST_F(WebsiteScanJob, ScanningAgainKeepsOneStoredRowPerWebsite) {
 
 TEST_F(WebsiteScanJob, AStopBeforeTheStartScansNothing) {
   stop.set();
-  EXPECT_EQ(run_website_scan({site.url("/"), site.url("/")}, stop, database, reports.callbacks(), quick_scan),
+  EXPECT_EQ(run_website_scan({site.url("/"), site.url("/")}, stop, database, reports.callbacks(), quick_scan).message,
             "Website scan stopped after 0/2. Website scan completed: 0/2.");
   EXPECT_TRUE(reports.rows.empty());
   EXPECT_EQ(site.request_count(), 0u);
@@ -102,7 +103,7 @@ TEST_F(WebsiteScanJob, AStopLetsTheWebsiteInHandFinishAsStoppedAndSavesIt) {
     reports.statuses.push_back(text);
     if (text.starts_with("Scanning 2/3")) stop.set();  // as if pressed while site 2 is fetched
   };
-  EXPECT_EQ(run_website_scan(websites, stop, database, callbacks, quick_scan),
+  EXPECT_EQ(run_website_scan(websites, stop, database, callbacks, quick_scan).message,
             "Website scan stopped after 2/3. Website scan completed: 2/3.");
   ASSERT_EQ(reports.rows.size(), 2u);
   EXPECT_EQ(reports.rows[1], (ScanRow{site.url("/"), "", "", "", "", "Stopped"}));
@@ -115,7 +116,7 @@ TEST_F(WebsiteScanJob, AStopDuringTheLastWebsiteStillCountsEveryWebsite) {
   callbacks.status = [&](const std::string& text) {
     if (text.starts_with("Scanning 2/2")) stop.set();
   };
-  EXPECT_EQ(run_website_scan({"first (invalid)", site.url("/")}, stop, database, callbacks, quick_scan),
+  EXPECT_EQ(run_website_scan({"first (invalid)", site.url("/")}, stop, database, callbacks, quick_scan).message,
             "Website scan stopped after 2/2. Website scan completed: 2/2.");
 }
 
@@ -135,9 +136,9 @@ TEST_F(WebsiteScanJob, AScanThatFailsGivesAFailedRowCutTo160CharactersAndTheRunG
     if (website == "broken.test") throw std::runtime_error(reason);
     return quick_scan(website, std::move(stopped));
   };
-  const std::string message =
+  const WebsiteScanOutcome outcome =
       run_website_scan({"broken.test", site.url("/")}, stop, database, reports.callbacks(), failing_first);
-  EXPECT_EQ(message, "Website scan completed: 2/2.");
+  EXPECT_EQ(outcome.message, "Website scan completed: 2/2.");
   ASSERT_EQ(reports.rows.size(), 2u);
   EXPECT_EQ(reports.rows[0], (ScanRow{"broken.test", "", "", "", "", "Failed: " + reason.substr(0, 160)}));
   EXPECT_EQ(reports.rows[1].status, "Contacts found (2 pages scanned)");
@@ -153,30 +154,34 @@ TEST_F(WebsiteScanJob, AWebsiteThatNeverFinishesAnsweringFailsAndTheRunGoesOn) {
     profile.attempt_deadline = 2s;
     return enrich_website(website, std::move(stopped), profile);
   };
-  const std::string message = run_website_scan({dripping.url("/home"), site.url("/")}, stop, database,
-                                               reports.callbacks(), scan_with_short_deadline);
-  EXPECT_EQ(message, "Website scan completed: 2/2.");
+  const WebsiteScanOutcome outcome = run_website_scan({dripping.url("/home"), site.url("/")}, stop, database,
+                                                       reports.callbacks(), scan_with_short_deadline);
+  EXPECT_EQ(outcome.message, "Website scan completed: 2/2.");
   ASSERT_EQ(reports.rows.size(), 2u);
   EXPECT_THAT(reports.rows[0].status, StartsWith("Failed: Read timed out: the answer from " + dripping.url("/home")));
   EXPECT_EQ(reports.rows[1].status, "Contacts found (2 pages scanned)");
 }
 
-TEST_F(WebsiteScanJob, ARowThatCannotBeSavedIsReportedWithTheReason) {
+TEST_F(WebsiteScanJob, ARowThatCannotBeSavedIsReportedWithTheReasonAndCounted) {
   const std::string reason(200, 'r');
   sqlite3* connection = nullptr;
   ASSERT_EQ(sqlite3_open((folder / "data" / "leads.db").c_str(), &connection), SQLITE_OK);
-  const std::string refuse_inserts = "CREATE TRIGGER refuse BEFORE INSERT ON website_scans BEGIN SELECT RAISE(ABORT, '" +
-                                     reason + "'); END;";
+  const std::string refuse_inserts =
+      "CREATE TRIGGER refuse BEFORE INSERT ON website_scans WHEN NEW.website = 'not a website' BEGIN SELECT "
+      "RAISE(ABORT, '" + reason + "'); END;";
   ASSERT_EQ(sqlite3_exec(connection, refuse_inserts.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(connection);
 
-  const std::string message = run_website_scan({"not a website"}, stop, database, reports.callbacks());
-  EXPECT_EQ(message, "Website scan completed: 1/1.");
-  ASSERT_EQ(reports.rows.size(), 1u);
+  const WebsiteScanOutcome outcome =
+      run_website_scan({"not a website", "also not a website"}, stop, database, reports.callbacks());
+  EXPECT_EQ(outcome.message, "Website scan completed: 2/2.");
+  EXPECT_EQ(outcome.unsaved, 1u);
+  ASSERT_EQ(reports.rows.size(), 2u);
   EXPECT_EQ(reports.rows[0].website, "not a website");
   EXPECT_THAT(reports.rows[0].status, StartsWith("Could not save result: "));
   EXPECT_EQ(reports.rows[0].status.size(), std::string("Could not save result: ").size() + 140);
-  EXPECT_TRUE(stored_websites(database).empty());
+  EXPECT_EQ(reports.rows[1].status, "Invalid website");
+  EXPECT_THAT(stored_websites(database), ElementsAre("also not a website"));
 }
 
 struct RowCase {

@@ -172,16 +172,16 @@ TEST_F(Tabs, UploadReadsTheChosenListAndReportsItsSizeOrWhyItCannot) {
     desktop_.next_file_name = QString::fromStdString((base_dir() / c.file).string());
     QTest::mouseClick(window.findChild<QPushButton*>("upload_btn"), Qt::LeftButton);
     EXPECT_EQ(field->text(), desktop_.next_file_name);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !status->text().startsWith("Reading "); }, 60'000));
     EXPECT_EQ(status->text(), c.status);
   }
   EXPECT_EQ(desktop_.dialog_titles.back(), "Select website list | Website Files (*.txt *.csv *.xlsx *.xls)");
 
-  // Cancelling the dialog leaves field and status alone; blanks around a typed path are ignored.
+  // Cancelling the dialog leaves field and status alone.
   desktop_.next_file_name.clear();
   QTest::mouseClick(window.findChild<QPushButton*>("upload_btn"), Qt::LeftButton);
+  EXPECT_EQ(field->text(), QString::fromStdString((base_dir() / "list.pdf").string()));
   EXPECT_EQ(status->text(), cases[2].status);
-  field->setText("  " + QString::fromStdString((base_dir() / "two.txt").string()) + "  ");
-  EXPECT_EQ(window.website_tab().read_websites().size(), 2u);
 }
 
 TEST_F(Tabs, ScanRowsOfAKnownWebsiteUpdateTheirLineInPlace) {

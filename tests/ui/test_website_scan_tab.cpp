@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -77,9 +78,11 @@ class WebsiteScanTab : public WindowTest {
   QPushButton* button(const char* name) const { return window_->findChild<QPushButton*>(name); }
   void click(const char* name) { QTest::mouseClick(button(name), Qt::LeftButton); }
 
+  // Picks the list and waits until the tab has read it.
   void upload(const QString& path) {
     desktop_.next_file_name = path;
     click("upload_btn");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return button("upload_btn")->isEnabled(); }, job_deadline_ms));
   }
 
   // The done handler has run once Start Scan is enabled again.
@@ -205,36 +208,88 @@ TEST_F(WebsiteScanTab, AnExportDuringAScanWritesTheRowsStoredSoFarAndTheScanGoes
   }
 }
 
+TEST_F(WebsiteScanTab, ALargeListIsReadInTheBackgroundWhileTheWindowStaysResponsive) {
+  constexpr int sites = 50'000;
+  {
+    std::ofstream out(base_dir() / "large.txt");
+    for (int i = 0; i < sites; ++i) out << "site-" << i << ".example\n";
+  }
+  desktop_.next_file_name = QString::fromStdString((base_dir() / "large.txt").string());
+  click("upload_btn");
+  EXPECT_EQ(window_->findChild<QLineEdit*>("website_file")->text(), desktop_.next_file_name);
+  EXPECT_EQ(status_->text(), "Reading large.txt...");
+  EXPECT_FALSE(button("scan_btn")->isEnabled());
+  EXPECT_FALSE(button("upload_btn")->isEnabled());
+  EXPECT_FALSE(button("scan_stop")->isEnabled());
+  EXPECT_TRUE(button("scan_csv")->isEnabled());
+
+  bool served_while_reading = false;
+  QTimer::singleShot(0, window_.get(), [&] { served_while_reading = status_->text() == "Reading large.txt..."; });
+  ASSERT_TRUE(QTest::qWaitFor([this] { return button("scan_btn")->isEnabled(); }, job_deadline_ms));
+  EXPECT_TRUE(served_while_reading) << "the window handled no event while the list was read";
+  EXPECT_EQ(status_->text(), "Ready to scan 50000 unique websites.");
+  EXPECT_TRUE(button("upload_btn")->isEnabled());
+}
+
+TEST_F(WebsiteScanTab, StartScanScansTheListReadAtPickTimeAndReadsATypedPathFirst) {
+  const QString picked = write_list("picked.txt", {agency_.url("/")});
+  upload(picked);
+  write_list("picked.txt", {plain_.url("/")});  // changed after the pick: not read again
+  click("scan_btn");
+  EXPECT_EQ(status_->text(), "Starting scan of 1 website...");
+  ASSERT_TRUE(wait_for_scan_end());
+  EXPECT_EQ(column_texts(table_, 0), QStringList({QString::fromStdString(agency_.url("/"))}));
+
+  // A path typed with blanks around it, never picked, is read when the scan starts.
+  const QString typed = write_list("typed.txt", {plain_.url("/")});
+  window_->findChild<QLineEdit*>("website_file")->setText("  " + typed + " ");
+  click("scan_btn");
+  EXPECT_EQ(status_->text(), "Reading typed.txt...");
+  EXPECT_FALSE(button("scan_btn")->isEnabled());
+  ASSERT_TRUE(wait_for_scan_end());
+  EXPECT_EQ(status_->text(), "Website scan completed: 1/1.");
+  EXPECT_TRUE(desktop_.boxes.empty());
+  EXPECT_EQ(column_texts(table_, 0),
+            QStringList({QString::fromStdString(agency_.url("/")), QString::fromStdString(plain_.url("/"))}));
+}
+
 TEST_F(WebsiteScanTab, AListThatCannotBeScannedIsRefusedWithAWarningAndNothingStarts) {
   struct Case {
     const char* name;
     QString path;
     QString title;
     QString text;
+    QString status;
   };
   const Case cases[] = {
-      {"missing file", QString::fromStdString((base_dir() / "gone.txt").string()), "Could not read file", ""},
+      {"missing file", QString::fromStdString((base_dir() / "gone.txt").string()), "Could not read file",
+       "Select an existing website list file.", "Could not read this file: Select an existing website list file."},
       {"unsupported type", write_list("list.pdf", {"a.example"}), "Could not read file",
-       "Supported file types are TXT, CSV, XLSX, and XLS."},
+       "Supported file types are TXT, CSV, XLSX, and XLS.",
+       "Could not read this file: Supported file types are TXT, CSV, XLSX, and XLS."},
       {"only header words", write_list("header.txt", {"website", "url"}), "No websites",
-       "The selected file does not contain valid website addresses."},
+       "The selected file does not contain valid website addresses.", "Ready to scan 0 unique websites."},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    window_->findChild<QLineEdit*>("website_file")->setText(c.path);
-    status_->setText("before");
-    desktop_.boxes.clear();
-    click("scan_btn");
-    ASSERT_EQ(desktop_.boxes.size(), 1u);
-    EXPECT_EQ(desktop_.last_box().kind, "warning");
-    EXPECT_EQ(desktop_.last_box().title, c.title);
-    if (!c.text.isEmpty()) {
+  // Picked, the list is read at once; typed, it is read when Start Scan is pressed.
+  for (const bool picked : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (picked ? ", picked" : ", typed"));
+      if (picked) {
+        upload(c.path);
+      } else {
+        window_->findChild<QLineEdit*>("website_file")->setText(c.path);
+      }
+      desktop_.boxes.clear();
+      click("scan_btn");
+      ASSERT_TRUE(QTest::qWaitFor([this] { return !desktop_.boxes.empty(); }, job_deadline_ms));
+      ASSERT_EQ(desktop_.boxes.size(), 1u);
+      EXPECT_EQ(desktop_.last_box().kind, "warning");
+      EXPECT_EQ(desktop_.last_box().title, c.title);
       EXPECT_EQ(desktop_.last_box().text, c.text);
+      EXPECT_EQ(status_->text(), c.status);
+      EXPECT_TRUE(button("scan_btn")->isEnabled());
+      EXPECT_FALSE(button("scan_stop")->isEnabled());
     }
-    EXPECT_FALSE(desktop_.last_box().text.isEmpty());
-    EXPECT_EQ(status_->text(), "before");
-    EXPECT_TRUE(button("scan_btn")->isEnabled());
-    EXPECT_FALSE(button("scan_stop")->isEnabled());
   }
 }
 

@@ -1,12 +1,14 @@
 // Pages of 1,000,000 characters in the shapes that make a tree builder slow: deep nesting, a tag
 // with a huge number of attributes, formatting elements left open or misnested, and the parser's
-// other stacks and lists. Each must parse in about the time of an ordinary page of that size.
+// other stacks and lists. Each must parse in about the time of an ordinary page of that size. And
+// a listing page whose hundred thousand relevant links are all wanted.
 #include <benchmark/benchmark.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "web/contact_links.h"
 #include "web/html_contacts.h"
 #include "web/html_document.h"
 
@@ -75,5 +77,17 @@ void BM_ExtractShape(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * shape.page.size()));
 }
 BENCHMARK(BM_ExtractShape)->DenseRange(0, static_cast<int>(shapes().size()) - 1)->Unit(benchmark::kMillisecond);
+
+// Every link relevant and on the site, so that none is dropped before the duplicate check.
+void BM_CollectLinksOfALongListing(benchmark::State& state) {
+  const std::string page = page_of([](int i) { return "<a href=/contact/" + std::to_string(i) + ">x</a>"; });
+  std::size_t kept = 0;
+  for (auto _ : state) {
+    kept = ft::collect_links(page, "https://acme.example/", 1'000'000).size();
+    benchmark::DoNotOptimize(kept);
+  }
+  state.counters["links"] = static_cast<double>(kept);
+}
+BENCHMARK(BM_CollectLinksOfALongListing)->Unit(benchmark::kMillisecond);
 
 }  // namespace

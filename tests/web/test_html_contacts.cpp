@@ -114,6 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"InvalidUtf8",
                  std::string("<p>\xFF\xFEinfo@acme.com \xC3 call +49 30 1234567</p><a href='https://x.com/\xE2\x82'>x</a>"),
                  "", {"info@acme.com"}, {"+49 30 1234567"}, {"https://x.com/\xEF\xBF\xBD"}},
+        PageCase{"ThreeMegabytesOfDigitsAndDashesBeforeTheContacts",
+                 repeated("1-", 1500000) + " <p>info@acme.com +44 20 7946 0958</p>", "", {"info@acme.com"},
+                 {"+44 20 7946 0958"}, {}},
         PageCase{"AMillionCharactersOfAnchors", repeated("<a>", 333333) + "<a href='https://x.com/acme'>x</a>", "",
                  {}, {}, {"https://x.com/acme"}}),
     [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });

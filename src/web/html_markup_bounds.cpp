@@ -13,36 +13,38 @@ namespace {
 using Names = std::unordered_set<std::string_view>;
 
 // The tag groups of the HTML tree construction rules that decide how deep a page nests.
-const Names kVoidElements = {"area", "base", "basefont", "bgsound", "br",    "col",   "embed", "frame", "hr",  "image",
-                             "img",  "input", "keygen",  "link",    "meta",  "param", "source", "track", "wbr"};
+const Names kVoidElements = {
+    "area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "image", "img", "input",
+    "keygen", "link", "meta", "param", "source", "track", "wbr"};
 // Their content is text up to their own end tag; none of them stays open.
-const Names kRawTextElements = {"script", "style", "xmp", "iframe", "noembed", "noframes", "textarea", "title"};
+const Names kRawTextElements = {
+    "script", "style", "xmp", "iframe", "noembed", "noframes", "textarea", "title"};
 // Merged into the one element of each kind the parser makes.
 const Names kDocumentElements = {"html", "head", "body", "frameset"};
-const Names kFormattingElements = {"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong",
-                                   "tt", "u"};
-const Names kClosesParagraph = {"address", "article", "aside", "blockquote", "center", "details", "dialog", "dir",
-                                "div",     "dl",      "fieldset", "figcaption", "figure", "footer", "header", "hgroup",
-                                "main",    "menu",    "nav",     "ol",  "p",  "section", "summary", "ul", "h1", "h2",
-                                "h3",      "h4",      "h5",      "h6",  "pre", "listing", "form", "table", "hr", "li",
-                                "dd",      "dt",      "plaintext"};
+const Names kFormattingElements = {
+    "a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong", "tt", "u"};
+const Names kClosesParagraph = {
+    "address", "article", "aside", "blockquote", "center", "details", "dialog", "dir", "div", "dl",
+    "fieldset", "figcaption", "figure", "footer", "header", "hgroup", "main", "menu", "nav", "ol", "p",
+    "section", "summary", "ul", "h1", "h2", "h3", "h4", "h5", "h6", "pre", "listing", "form", "table", "hr",
+    "li", "dd", "dt", "plaintext"};
 // Elements that open a list of formatting elements of their own.
 const Names kMarkerElements = {"applet", "caption", "marquee", "object", "td", "th", "template"};
-const Names kScopeBoundaries = {"applet", "caption", "html",    "table", "td", "th", "marquee", "object", "template",
-                                "foreignobject", "desc", "mi", "mo", "mn", "ms", "mtext", "annotation-xml"};
+const Names kScopeBoundaries = {
+    "applet", "caption", "html", "table", "td", "th", "marquee", "object", "template", "foreignobject",
+    "desc", "mi", "mo", "mn", "ms", "mtext", "annotation-xml"};
 const Names kTableScopeBoundaries = {"html", "table", "template"};
 const Names kTableParts = {"table", "caption", "tbody", "thead", "tfoot", "tr", "td", "th"};
 // An end tag of no special element stops at any of these instead of closing what lies beneath.
 const Names kSpecialElements = {
-    "address", "applet",  "area",    "article", "aside",    "base",     "basefont", "bgsound", "blockquote", "body",
-    "br",      "button",  "caption", "center",  "col",      "colgroup", "dd",       "details", "dir",        "div",
-    "dl",      "dt",      "embed",   "fieldset", "figcaption", "figure", "footer",   "form",    "frame",      "frameset",
-    "h1",      "h2",      "h3",      "h4",      "h5",       "h6",       "head",     "header",  "hgroup",     "hr",
-    "html",    "iframe",  "img",     "input",   "keygen",   "li",       "link",     "listing", "main",       "marquee",
-    "menu",    "meta",    "nav",     "noembed", "noframes", "noscript", "object",   "ol",      "p",          "param",
-    "plaintext", "pre",   "script",  "section", "select",   "source",   "style",    "summary", "table",      "tbody",
-    "td",      "template", "textarea", "tfoot", "th",       "thead",    "title",    "tr",      "track",      "ul",
-    "wbr",     "xmp"};
+    "address", "applet", "area", "article", "aside", "base", "basefont", "bgsound", "blockquote", "body",
+    "br", "button", "caption", "center", "col", "colgroup", "dd", "details", "dir", "div", "dl", "dt",
+    "embed", "fieldset", "figcaption", "figure", "footer", "form", "frame", "frameset", "h1", "h2", "h3",
+    "h4", "h5", "h6", "head", "header", "hgroup", "hr", "html", "iframe", "img", "input", "keygen", "li",
+    "link", "listing", "main", "marquee", "menu", "meta", "nav", "noembed", "noframes", "noscript", "object",
+    "ol", "p", "param", "plaintext", "pre", "script", "section", "select", "source", "style", "summary",
+    "table", "tbody", "td", "template", "textarea", "tfoot", "th", "thead", "title", "tr", "track", "ul",
+    "wbr", "xmp"};
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

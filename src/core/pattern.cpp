@@ -3,6 +3,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -53,18 +54,27 @@ pcre2_match_context* match_context() {
   return resources.context;
 }
 
-// Runs one match from `offset`; false when there is none. A match that outgrows the JIT stack
-// (a long run of repeated groups) is run again by the interpreter, whose frames live on the
-// heap. Any other failure is a fault of the expression or of the machine, so it is not swallowed.
-bool match_at(const pcre2_code* code, std::string_view subject, std::size_t offset, uint32_t options,
-              pcre2_match_data* data) {
-  int result = pcre2_match(code, bytes(subject), subject.size(), offset, options, data, match_context());
+enum class Outcome { found, none, limit };
+
+// Runs one match from `offset` whose start lies at or before `last_start`. A match that outgrows
+// the JIT stack (a long run of repeated groups) is run again by the interpreter, whose frames live
+// on the heap. Running out of the match, depth or heap budget is an outcome of its own, for the
+// caller to step around; any other failure is a fault of the expression or of the machine, so it
+// is not swallowed.
+Outcome match_at(const pcre2_code* code, std::string_view subject, std::size_t offset, pcre2_match_data* data,
+                 PCRE2_SIZE last_start = PCRE2_UNSET) {
+  pcre2_match_context* context = match_context();
+  pcre2_set_offset_limit(context, last_start);
+  int result = pcre2_match(code, bytes(subject), subject.size(), offset, 0, data, context);
   if (result == PCRE2_ERROR_JIT_STACKLIMIT) {
-    result = pcre2_match(code, bytes(subject), subject.size(), offset, options | PCRE2_NO_JIT, data, match_context());
+    result = pcre2_match(code, bytes(subject), subject.size(), offset, PCRE2_NO_JIT, data, context);
   }
-  if (result == PCRE2_ERROR_NOMATCH) return false;
+  if (result == PCRE2_ERROR_NOMATCH) return Outcome::none;
+  if (result == PCRE2_ERROR_MATCHLIMIT || result == PCRE2_ERROR_DEPTHLIMIT || result == PCRE2_ERROR_HEAPLIMIT) {
+    return Outcome::limit;
+  }
   if (result < 0) throw std::runtime_error("Pattern matching failed: " + error_text(result));
-  return true;
+  return Outcome::found;
 }
 
 // Copies the spans of the last match into `groups`, one view per group of the expression.
@@ -85,6 +95,42 @@ std::size_t character_length(std::string_view subject, std::size_t offset) {
   return length;
 }
 
+// The first character boundary at or after `offset`.
+std::size_t character_start(std::string_view subject, std::size_t offset) {
+  while (offset < subject.size() && (static_cast<unsigned char>(subject[offset]) & 0xC0) == 0x80) ++offset;
+  return std::min(offset, subject.size());
+}
+
+bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// The next match at or after `offset`, true when there is one. A stretch of text on which the
+// pattern runs out of its budget (catastrophic backtracking, or the square of a long run) costs
+// only itself: the start positions are tried in windows that halve around the stretch until one
+// start position alone exhausts the budget, and the search goes on after the run of non-space
+// characters that holds it.
+bool next_match(const pcre2_code* code, std::string_view subject, std::size_t offset, pcre2_match_data* data) {
+  constexpr std::size_t kFirstWindow = 64;
+  std::size_t window = subject.size();  // every start position at once, as long as the budget holds
+  while (offset <= subject.size()) {
+    const Outcome outcome =
+        match_at(code, subject, offset, data, window >= subject.size() - offset ? PCRE2_UNSET : offset + window);
+    if (outcome == Outcome::found) return true;
+    if (outcome == Outcome::none) {
+      if (window >= subject.size() - offset) return false;
+      offset = character_start(subject, offset + window + 1);
+      window = std::max<std::size_t>(window * 2, 1);
+    } else if (window > 0) {
+      window = std::min(window, kFirstWindow * 2) / 2;
+    } else {
+      while (offset < subject.size() && !is_ascii_space(subject[offset])) ++offset;
+      if (offset == subject.size()) return false;
+      offset = character_start(subject, offset + 1);
+      window = subject.size();
+    }
+  }
+  return false;
+}
+
 // Compiled with JIT; anchoring given here rather than at match time keeps the JIT code usable.
 pcre2_code* compile(std::string_view expression, uint32_t options) {
   int error = 0;
@@ -103,7 +149,7 @@ pcre2_code* compile(std::string_view expression, uint32_t options) {
 Pattern::Pattern(std::string_view expression, bool caseless) {
   uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
   if (caseless) options |= PCRE2_CASELESS;
-  code_ = compile(expression, options);
+  code_ = compile(expression, options | PCRE2_USE_OFFSET_LIMIT);
   try {
     whole_code_ = compile(expression, options | PCRE2_ANCHORED | PCRE2_ENDANCHORED);
   } catch (...) {
@@ -121,7 +167,7 @@ void Pattern::for_each_match(std::string_view subject, const std::function<void(
   MatchData data = match_data_for(code_);
   Groups groups(pcre2_get_ovector_count(data.get()));
   std::size_t offset = 0;
-  while (offset <= subject.size() && match_at(code_, subject, offset, 0, data.get())) {
+  while (offset <= subject.size() && next_match(code_, subject, offset, data.get())) {
     fill_groups(data.get(), subject, groups);
     visit(groups);
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
@@ -137,7 +183,7 @@ void Pattern::for_each_match(std::string_view subject, const std::function<void(
 
 std::optional<Pattern::Groups> Pattern::find_first(std::string_view subject) const {
   MatchData data = match_data_for(code_);
-  if (!match_at(code_, subject, 0, 0, data.get())) return std::nullopt;
+  if (!next_match(code_, subject, 0, data.get())) return std::nullopt;
   Groups groups(pcre2_get_ovector_count(data.get()));
   fill_groups(data.get(), subject, groups);
   return groups;
@@ -151,7 +197,7 @@ std::vector<std::string_view> Pattern::find_all(std::string_view subject) const 
 
 bool Pattern::matches_whole(std::string_view subject) const {
   MatchData data = match_data_for(whole_code_);
-  return match_at(whole_code_, subject, 0, 0, data.get());
+  return match_at(whole_code_, subject, 0, data.get()) == Outcome::found;
 }
 
 std::string Pattern::replace_all(std::string_view subject, std::string_view replacement) const {

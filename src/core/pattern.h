@@ -24,7 +24,8 @@ class Pattern {
   using Groups = std::vector<std::string_view>;
 
   // Visits every leftmost, non-overlapping match in order. Invalid UTF-8 in the subject is
-  // tolerated: no match covers it.
+  // tolerated: no match covers it. Where the pattern runs out of its matching budget on a stretch
+  // of text, the matches before and after that stretch are still found.
   void for_each_match(std::string_view subject, const std::function<void(const Groups&)>& visit) const;
 
   // The first match, if any.
@@ -33,7 +34,8 @@ class Pattern {
   // The whole text of every match, in the order of for_each_match.
   std::vector<std::string_view> find_all(std::string_view subject) const;
 
-  // Whether the expression matches the subject from its first to its last character.
+  // Whether the expression matches the subject from its first to its last character; false when
+  // the matching budget runs out before that is known.
   bool matches_whole(std::string_view subject) const;
 
   // The subject with every match replaced by the replacement text, taken literally.

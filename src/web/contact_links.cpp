@@ -4,6 +4,7 @@
 #include <cctype>
 #include <exception>
 #include <tuple>
+#include <unordered_set>
 
 #include "core/text.h"
 #include "core/uri.h"
@@ -122,10 +123,14 @@ std::vector<std::string> collect_links(std::string_view html, std::string_view b
   const std::string base_host = site_host(base_url);
   const std::size_t wanted = static_cast<std::size_t>(std::max(limit, 1));
   std::vector<std::string> kept;
+  // A page may carry a hundred thousand links: looking each up in the kept list would cost the
+  // square of their number.
+  std::unordered_set<std::string_view> seen;
   for (const Candidate& candidate : candidates) {
     if (kept.size() == wanted) break;
-    if (is_on_site(candidate.link, base_host) &&
-        std::find(kept.begin(), kept.end(), candidate.link) == kept.end() && _looks_like_html_page(candidate.link)) {
+    if (!seen.contains(candidate.link) && is_on_site(candidate.link, base_host) &&
+        _looks_like_html_page(candidate.link)) {
+      seen.insert(candidate.link);
       kept.push_back(candidate.link);
     }
   }

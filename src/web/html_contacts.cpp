@@ -105,7 +105,7 @@ std::string _clean_email(std::string_view value) {
   const std::string decoded = percent_decode(decode_html_references(value));
   const std::string_view trimmed = trim_ascii(unicode_text::trim(decoded), "<>()[]{}.,;:'\"");
   std::string email = unicode_text::lower_case(trimmed);
-  if (!email_pattern().matches_whole(email)) return {};
+  if (email.size() > MAX_EMAIL_LENGTH || !email_pattern().matches_whole(email)) return {};
   for (std::string_view suffix : IGNORED_EMAIL_SUFFIXES) {
     if (email.ends_with(suffix)) return {};
   }

@@ -29,6 +29,9 @@ inline constexpr std::array<std::string_view, 7> SOCIAL_DOMAINS = {
 inline constexpr std::array<std::string_view, 8> IGNORED_EMAIL_SUFFIXES = {
     ".png", ".jpg", ".jpeg", ".webp", ".gif", ".svg", ".css", ".js"};
 
+// RFC 5321 leaves 254 octets for an address (a path of 256 with its angle brackets).
+inline constexpr std::size_t MAX_EMAIL_LENGTH = 254;
+
 struct PageContacts {
   std::vector<std::string> emails, phones, social_links;  // each without duplicates, sorted by code point
 };
@@ -37,7 +40,8 @@ struct PageContacts {
 // address). Never fails on the page's content: an unreadable link is skipped.
 PageContacts extract_from_html(std::string_view html, std::string_view base_url = "");
 
-// The lower-case address, or "" when the value is not an acceptable address.
+// The lower-case address, or "" when the value is not an acceptable address (also when it is
+// longer than MAX_EMAIL_LENGTH octets).
 std::string _clean_email(std::string_view value);
 
 // The phone as written (separators kept, ends trimmed), or "" when it does not look like one.

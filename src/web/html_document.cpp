@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "web/html_markup_bounds.h"
+
 namespace ft {
 
 namespace {
@@ -113,17 +115,20 @@ std::string HtmlElement::text() const {
   return out;
 }
 
-HtmlDocument::HtmlDocument(std::string_view html) {
-  output_ = gumbo_parse_with_options(parse_options(), html.data(), html.size());
+HtmlDocument::HtmlDocument(std::string_view html)
+    : markup_(std::make_unique<const std::string>(bound_html_markup(html))) {
+  output_ = gumbo_parse_with_options(parse_options(), markup_->data(), markup_->size());
 }
 
 HtmlDocument::~HtmlDocument() {
   if (output_ != nullptr) gumbo_destroy_output(parse_options(), output_);
 }
 
-HtmlDocument::HtmlDocument(HtmlDocument&& other) noexcept : output_(std::exchange(other.output_, nullptr)) {}
+HtmlDocument::HtmlDocument(HtmlDocument&& other) noexcept
+    : markup_(std::move(other.markup_)), output_(std::exchange(other.output_, nullptr)) {}
 
 HtmlDocument& HtmlDocument::operator=(HtmlDocument&& other) noexcept {
+  std::swap(markup_, other.markup_);
   std::swap(output_, other.output_);
   return *this;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // A parsed HTML page: a small RAII wrapper over gumbo, the lenient HTML5 parser. Malformed markup,
 // invalid UTF-8 and stray bytes are all tolerated; character references in text and attribute
-// values come out decoded.
+// values come out decoded. The markup is first held within the bounds of html_markup_bounds.h,
+// so that any page parses in time linear in its size.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +61,7 @@ class HtmlDocument {
   std::string visible_text() const;
 
  private:
+  std::unique_ptr<const std::string> markup_;  // gumbo's nodes point into it; its address never moves
   GumboInternalOutput* output_ = nullptr;
 };
 

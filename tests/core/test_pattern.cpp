@@ -50,6 +50,20 @@ TEST(Pattern, AMatchTooDeepForTheJitStackIsFoundByTheInterpreter) {
   EXPECT_EQ((*found)[0].size(), subject.size());
 }
 
+// Nested repeats backtrack exponentially on a long run of "a" that lacks its "b": the matching
+// budget runs out there, and only there.
+TEST(Pattern, AStretchThatExhaustsTheMatchingBudgetCostsOnlyItself) {
+  const std::string run = std::string(40, 'a') + "c";
+  const Pattern pattern("(a+)+b");
+  EXPECT_EQ(all_matches(pattern, "ab " + run + " then aab and " + run + " ab"),
+            (std::vector<std::string>{"ab", "aab", "ab"}));
+  EXPECT_EQ(all_matches(pattern, run + "\u00e9 x" + run + "aab"), std::vector<std::string>{});
+  const auto found = pattern.find_first(run + " aab");
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ((*found)[0], "aab");
+  EXPECT_FALSE(Pattern("(a+)+b").matches_whole(run));
+}
+
 TEST(Pattern, FindFirstGivesEveryGroupAndAnEmptyOneForAGroupThatDidNotTakePart) {
   const auto found = Pattern("(a)|(b)").find_first("xb");
   ASSERT_TRUE(found.has_value());

@@ -60,6 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"SameAddressInTwoCasesIsOneEntry", "<p>Info@Acme.COM</p><p>info@acme.com</p>", "", {"info@acme.com"}, {}, {}},
         PageCase{"AddressInScriptIsFoundByThePatternSearch", "<script>var e = 'hello@acme.com';</script>", "",
                  {"hello@acme.com"}, {}, {}},
+        PageCase{"AddressesLongerThan254OctetsAreNone",
+                 "<p>" + std::string(246, 'a') + "@acme.com</p><a href='mailto:" + std::string(246, 'b') +
+                     "%40acme.com'>x</a><p>info@acme.com</p>",
+                 "", {"info@acme.com"}, {}, {}},
         PageCase{"ImageNamesAreNotAddresses", "<img src='logo@2x.png'><link href='icons@3x.webp'>", "", {}, {}, {}},
         // The escaped "@" hides these from the pattern search, so only the link itself can yield them.
         PageCase{"MailtoWithSubjectAndInCapitals",
@@ -110,6 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"InvalidUtf8",
                  std::string("<p>\xFF\xFEinfo@acme.com \xC3 call +49 30 1234567</p><a href='https://x.com/\xE2\x82'>x</a>"),
                  "", {"info@acme.com"}, {"+49 30 1234567"}, {"https://x.com/\xEF\xBF\xBD"}},
+        PageCase{"ThreeMegabytesOfDigitsAndDashesBeforeTheContacts",
+                 repeated("1-", 1500000) + " <p>info@acme.com +44 20 7946 0958</p>", "", {"info@acme.com"},
+                 {"+44 20 7946 0958"}, {}},
         PageCase{"AMillionCharactersOfAnchors", repeated("<a>", 333333) + "<a href='https://x.com/acme'>x</a>", "",
                  {}, {}, {"https://x.com/acme"}}),
     [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
@@ -135,14 +142,12 @@ TEST(ExtractFromHtmlPage, BinaryGarbageAroundAnAddress) {
 }
 
 // Each repetition of the spelled-out domain's group is one backtracking frame: far more than the
-// pattern engine's fast path holds, and the match must still come out.
+// pattern engine's fast path holds. The match comes out, and is too long to be an address.
 TEST(ExtractFromHtmlPage, SpelledOutAddressWithAVeryLongDomain) {
   std::string domain = "acme";
   for (int i = 0; i < 150000; ++i) domain += " dot ab";
-  PageContacts found = extract_from_html("<p>info at " + domain + "</p>");
-  ASSERT_EQ(found.emails.size(), 1u);
-  EXPECT_TRUE(found.emails[0].starts_with("info@acme.ab.ab."));
-  EXPECT_TRUE(found.emails[0].ends_with(".ab.ab"));
+  PageContacts found = extract_from_html("<p>info at " + domain + "</p><p>sales at acme dot com</p>");
+  EXPECT_EQ(found.emails, Texts{"sales@acme.com"});
 }
 
 TEST(ExtractFromHtmlPage, SameResultsFromManyThreadsAtOnce) {
@@ -183,6 +188,13 @@ TEST(CleanEmail, DecodesTrimsLowersAndValidates) {
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(_clean_email(c.input), c.expected) << c.input;
+
+  // RFC 5321: at most 254 octets, counted after trimming and decoding.
+  const std::string longest = std::string(64, 'a') + "@" + std::string(185, 'b') + ".com";
+  ASSERT_EQ(longest.size(), 254u);
+  EXPECT_EQ(_clean_email(" <" + longest + "> "), longest);
+  EXPECT_EQ(_clean_email("a" + longest), "");
+  EXPECT_EQ(_clean_email(std::string(64, 'a') + "%40" + std::string(186, 'b') + ".com"), "");
 }
 
 TEST(CleanPhone, KeepsTheWrittenFormWithinTheDigitRules) {

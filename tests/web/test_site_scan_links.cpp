@@ -132,6 +132,20 @@ TEST(CollectLinks, AllowsAtLeastOneLink) {
   EXPECT_EQ(collect_links("", "https://shop.test/", 4).size(), 4u);
 }
 
+// A long listing page: every relevant link once, first sighting first, however many there are.
+TEST(CollectLinks, AHighLimitKeepsEveryDistinctLinkInOrder) {
+  std::string html;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 5000; ++i) {
+    const std::string path = "/contact/" + std::to_string(i);
+    html += "<a href='" + path + "'>x</a><a href='https://elsewhere.test" + path + "'>x</a><a href='" + path +
+            "?again'>x</a>";
+    expected.push_back("https://shop.test" + path);
+  }
+  EXPECT_THAT(collect_links(html, "https://shop.test/", 1'000'000),
+              ElementsAreArray(concat(expected, guesses_on("https://shop.test"))));
+}
+
 TEST(CollectLinks, AnUnreadableHrefEndsThePageLinksButKeepsThoseBeforeIt) {
   const std::string html = R"html(
     <a href="/about">About</a>

@@ -35,10 +35,12 @@ int escaped_unit(std::string_view text, std::size_t at) {
 bool is_high_surrogate(int unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool is_low_surrogate(int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-// Finds the top-level "id" of a message up to the point where it stops being JSON.
-class ReplyIdFinder : public nlohmann::json_sax<json> {
+// Reads a message that is not JSON up to its fault: where the fault is, and the top-level
+// "id" when it came before.
+class FaultFinder : public nlohmann::json_sax<json> {
  public:
   std::optional<long> id;
+  std::size_t fault_position = 0;
 
   bool null() override { return value(); }
   bool boolean(bool) override { return value(); }
@@ -55,7 +57,10 @@ class ReplyIdFinder : public nlohmann::json_sax<json> {
     awaiting_id_ = depth_ == 1 && name == "id";
     return true;
   }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override {
+    fault_position = position;
+    return false;
+  }
 
  private:
   bool value(std::optional<long> number = std::nullopt) {
@@ -97,14 +102,13 @@ void replace_lone_surrogate_escapes(std::string& json_text) {
 DevtoolsMessage read_devtools_message(std::string text) {
   replace_lone_surrogate_escapes(text);
   DevtoolsMessage message;
-  try {
-    message.value = json::parse(text);
-  } catch (const json::parse_error& error) {
-    message.value = json(json::value_t::discarded);
-    // The parser's own text quotes the offending token, which may be huge: the offset says enough.
-    message.fault = "malformed JSON at byte " + std::to_string(error.byte);
-    ReplyIdFinder finder;
-    json::sax_parse(text, &finder, nlohmann::json::input_format_t::json, /*strict=*/true);
+  message.value = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (message.value.is_discarded()) {
+    // A second, event-by-event reading finds what the first could not say. The parser's own
+    // error text quotes the offending token, which may be huge: the position says enough.
+    FaultFinder finder;
+    json::sax_parse(text, &finder, json::input_format_t::json, /*strict=*/true);
+    message.fault = "malformed JSON at byte " + std::to_string(finder.fault_position);
     message.id = finder.id;
   }
   return message;

@@ -55,6 +55,7 @@ TEST(ReadDevtoolsMessage, AnUnreadableMessageSaysWhereAndKeepsAnIdReadBeforeTheF
   const std::vector<UnreadableCase> cases{
       {"bad byte after the id", "{\"id\":12,\"result\":{\"value\":\"\xFF\"}}", 12},
       {"cut short after the id", R"({"id":13,"result":{"value":[1,2)", 13},
+      {"number out of range after the id", R"({"id":14,"result":{"value":1e999}})", 14},
       {"nested id is not the reply's", "{\"result\":{\"id\":5,\"x\":\xFF}}", std::nullopt},
       {"id after the fault", "{\"result\":\xFF,\"id\":9}", std::nullopt},
       {"event", "{\"method\":\"Page.x\",\"params\":{\"t\":\"\xFF\"}}", std::nullopt},

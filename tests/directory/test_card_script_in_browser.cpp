@@ -12,24 +12,15 @@
 
 #include "browser/browser.h"
 #include "directory/card_script.h"
+#include "nested_json.h"
 
 namespace ft {
 namespace {
 
 using nlohmann::json;
 using std::chrono::milliseconds;
-
-std::string nested_graph(int depth, const std::string& innermost) {
-  std::string text;
-  for (int i = 0; i < depth; ++i) text += "{\"@graph\":";
-  text += innermost;
-  text.append(static_cast<std::size_t>(depth), '}');
-  return text;
-}
-
-std::string nested_list(int depth, const std::string& innermost) {
-  return std::string(static_cast<std::size_t>(depth), '[') + innermost + std::string(static_cast<std::size_t>(depth), ']');
-}
+using test::nested_graph;
+using test::nested_list;
 
 // Organisations whose text members hold other JSON values, some nested `depth` levels deep.
 std::string odd_values_page(int depth) {

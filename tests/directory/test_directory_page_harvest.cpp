@@ -11,6 +11,7 @@
 
 #include "directory/directory_access_error.h"
 #include "directory/directory_page_harvest.h"
+#include "nested_json.h"
 
 namespace ft {
 namespace {
@@ -58,17 +59,15 @@ const std::string kLoneSurrogates = R"(<p id="note">Note</p>
   document.getElementById('note').textContent = 'Broken \ud800 text';
   document.getElementById('odd').textContent = 'Odd \udc00 Agency';
 </script>
-<script type="application/ld+json">{"@type": "Organization", "name": "Lone \ud800 Org", "url": "https://lone.example/"}</script>)";
-
-std::string nested_list(int depth, const std::string& innermost) {
-  return std::string(static_cast<std::size_t>(depth), '[') + innermost + std::string(static_cast<std::size_t>(depth), ']');
-}
+<script type="application/ld+json">
+  {"@type": "Organization", "name": "Lone \ud800 Org", "url": "https://lone.example/"}
+</script>)";
 
 // Structured data whose website and social link sit a few hundred lists deep.
-const std::string kDeepValue = R"(<script type="application/ld+json">{"@type": "Organization", "name": "Deep Value Co", "url": )" +
-                               nested_list(400, R"("https://deep.example/")") + R"(, "sameAs": [)" +
-                               nested_list(400, R"("https://facebook.com/deep")") +
-                               R"(, "https://twitter.com/deepvalue"]}</script>)";
+const std::string kDeepValue =
+    R"(<script type="application/ld+json">{"@type": "Organization", "name": "Deep Value Co", "url": )" +
+    test::nested_list(400, R"("https://deep.example/")") + R"(, "sameAs": [)" +
+    test::nested_list(400, R"("https://facebook.com/deep")") + R"(, "https://twitter.com/deepvalue"]}</script>)";
 
 class HarvestSite {
  public:

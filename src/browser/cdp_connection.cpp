@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "browser/browser_error.h"
+#include "browser/devtools_message.h"
 
 namespace ft::browser {
 namespace {
@@ -70,8 +71,14 @@ void CdpConnection::shut_down(const std::string& reason) {
 
 void CdpConnection::read_loop() {
   while (auto text = transport_->receive()) {
-    const auto message = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
-    if (message.is_object()) dispatch(message);
+    const DevtoolsMessage message = read_devtools_message(std::move(*text));
+    if (message.value.is_object()) {
+      dispatch(message.value);
+    } else if (message.id) {
+      // Its caller learns at once instead of waiting out its deadline. An unreadable event
+      // names no waiting caller and is dropped; the waits it would have ended keep their deadlines.
+      fail_call(*message.id, "Chromium sent a reply that could not be read (" + message.fault + ").");
+    }
   }
   close_all(kConnectionLost);
 }
@@ -106,6 +113,14 @@ void CdpConnection::dispatch(const nlohmann::json& message) {
     if (auto found = sessions_.find(session_id); found != sessions_.end()) handlers = found->second;
   }
   if (handlers && handlers->on_event) handlers->on_event(method, params);
+}
+
+void CdpConnection::fail_call(long id, const std::string& reason) {
+  std::lock_guard lock(mutex_);
+  auto found = pending_.find(id);
+  if (found == pending_.end()) return;
+  found->second->failure = reason;
+  replies_.notify_all();
 }
 
 void CdpConnection::close_session(const std::string& session_id, const std::string& reason) {

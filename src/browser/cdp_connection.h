@@ -24,7 +24,8 @@ struct SessionHandlers {
 
 // The DevTools protocol over one transport. A reader thread routes replies to their callers
 // by id and events to their session by sessionId. Every call has a deadline; when the
-// connection or a session dies, its pending calls fail at once and later ones fail at entry.
+// connection or a session dies, its pending calls fail at once and later ones fail at entry,
+// and a reply that cannot be read fails its call at once.
 class CdpConnection {
  public:
   explicit CdpConnection(std::unique_ptr<PipeTransport> transport);
@@ -56,6 +57,7 @@ class CdpConnection {
 
   void read_loop();
   void dispatch(const nlohmann::json& message);
+  void fail_call(long id, const std::string& reason);
   void close_session(const std::string& session_id, const std::string& reason);
   void close_all(const std::string& reason);
 

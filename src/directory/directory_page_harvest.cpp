@@ -64,6 +64,23 @@ std::string text_member(const json& payload, const char* name) {
   return found != payload.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
+// The gate's request blocks, so it runs on a thread of its own while this one waits.
+RobotsVerdict pass_robots_gate(const std::string& url, const HarvestPacing& pacing) {
+  RobotsVerdict verdict = std::async(std::launch::async, [&] { return check_robots(url, pacing.robots); }).get();
+  if (!verdict.allowed) throw DirectoryAccessError(verdict.reason);
+  return verdict;
+}
+
+// A redirect, by the server or by the page itself, may have left the address that passed the
+// gate: the page in view has to pass it too, and its rows name the page in view. An address
+// that is not a web address (about:blank) has no robots.txt of its own.
+std::string address_in_view(browser::Page& page, const std::string& requested_url, const HarvestPacing& pacing) {
+  const std::string current_url = normalize_url(page.url());
+  if (current_url.empty() || current_url == requested_url) return requested_url;
+  pass_robots_gate(current_url, pacing);
+  return current_url;
+}
+
 void refuse_blocked_page(browser::Page& page, const HarvestPacing& pacing) {
   const std::string body = unicode_text::lower_case(clean_text(page.text("body", pacing.body_text_timeout)));
   for (const char* marker : BLOCK_MARKERS) {
@@ -111,9 +128,7 @@ std::vector<DirectoryRow> extract_directory_page(std::string_view url, std::size
   if (page_url.empty()) throw DirectoryAccessError("Enter a valid HTTP or HTTPS directory URL.");
 
   log("Checking the website's robots.txt rules...");
-  const RobotsVerdict verdict =
-      std::async(std::launch::async, [&] { return check_robots(page_url, pacing.robots); }).get();
-  if (!verdict.allowed) throw DirectoryAccessError(verdict.reason);
+  const RobotsVerdict verdict = pass_robots_gate(page_url, pacing);
   log(verdict.reason + ". Opening the public directory page...");
 
   // Declared in this order so that the page, then the context, then the browser close on every way out.
@@ -123,10 +138,11 @@ std::vector<DirectoryRow> extract_directory_page(std::string_view url, std::size
 
   page->navigate(page_url, pacing.navigation_timeout);
   std::this_thread::sleep_for(pacing.settle_wait);
+  const std::string harvested_url = address_in_view(*page, page_url, pacing);
   refuse_blocked_page(*page, pacing);
 
   const json merged = collect_candidates(*page, max_results, stopped, pacing);
-  std::vector<DirectoryRow> rows = normalize_directory_candidates(merged, page_url, max_results, keyword);
+  std::vector<DirectoryRow> rows = normalize_directory_candidates(merged, harvested_url, max_results, keyword);
   if (rows.empty() && !stopped()) {
     throw DirectoryAccessError(
         "No recognizable company listings were found on this page. Try another directory results URL.");

@@ -31,10 +31,11 @@ struct HarvestPacing {
 using HarvestLog = std::function<void(const std::string&)>;
 using StopRequested = std::function<bool()>;
 
-// Returns the page's directory rows (normalize_directory_candidates). Throws DirectoryAccessError
-// for an invalid address, a robots refusal, a verification wall, or a page without listings
-// (unless a stop was requested); browser failures leave as BrowserError. The browser is always
-// closed before this returns.
+// Returns the page's directory rows (normalize_directory_candidates), named after the address the
+// page ended at once loaded. Throws DirectoryAccessError for an invalid address, a robots refusal
+// of the address given or of the one a redirect led to, a verification wall, or a page without
+// listings (unless a stop was requested); browser failures leave as BrowserError. The browser is
+// always closed before this returns.
 std::vector<DirectoryRow> extract_directory_page(std::string_view url, std::size_t max_results, const HarvestLog& log,
                                                  const StopRequested& stopped, std::string_view keyword = {},
                                                  const HarvestPacing& pacing = {});

@@ -166,7 +166,10 @@
     }
   }
 
-  // Pass 3: organisations published as JSON-LD structured data.
+  // Pass 3: organisations published as JSON-LD structured data. A page may publish any JSON value
+  // where text belongs: a number keeps its text and anything else reads as empty, so that nothing
+  // the page nests, however deep, comes back inside the payload.
+  const textOf = (value) => (typeof value === "string" ? value : typeof value === "number" ? String(value) : "");
   const visit = (value) => {
     if (!value) return;
     if (Array.isArray(value)) {
@@ -183,16 +186,20 @@
       } else if (value.address && typeof value.address === "object") {
         address = Object.values(value.address).filter((part) => typeof part === "string").join(", ");
       }
-      const key = String(value.url || value["@id"] || value.name).toLowerCase();
+      const website = textOf(value.url);
+      const profile = textOf(value["@id"]);
+      const key = (website || profile || String(value.name)).toLowerCase();
       if (!seen.has(key)) {
         seen.add(key);
         if (typeof value.name !== "string") throw new TypeError("the organisation's name is not text");
         results.push({
           name: cleanName(value.name),
-          website: value.url || "",
-          profile_url: value["@id"] || "",
-          card_text: [address, value.telephone, value.email].filter((part) => part).join("\n"),
-          social_links: Array.isArray(value.sameAs) ? value.sameAs.filter((link) => isSocial(link)) : [],
+          website,
+          profile_url: profile,
+          card_text: [address, textOf(value.telephone), textOf(value.email)].filter((part) => part).join("\n"),
+          social_links: Array.isArray(value.sameAs)
+            ? value.sameAs.filter((link) => typeof link === "string" && isSocial(link))
+            : [],
         });
       }
     }

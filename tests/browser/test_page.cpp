@@ -130,6 +130,19 @@ TEST_F(PageTest, ScriptsReturnStructuredValuesAndReportTheirExceptions) {
             std::string::npos);
 }
 
+TEST_F(PageTest, TextWithLoneSurrogatesArrivesWithReplacementCharacters) {
+  site_.page("/", R"(<p>ready</p><script>
+                     document.querySelector('p').textContent = 'lone \ud800 high, lone \udc00 low, pair \ud83d\ude00';
+                     document.title = 'a\udfff';</script>)");
+  site_.start();
+  page_->navigate(site_.url("/"), kLoad);
+  const std::string expected = "lone \xEF\xBF\xBD high, lone \xEF\xBF\xBD low, pair \xF0\x9F\x98\x80";
+  EXPECT_EQ(page_->text("body", milliseconds(10000)), expected);
+  // A backslash written before "ud800" is text, not an escape.
+  EXPECT_EQ(page_->evaluate_function("() => [document.title, '\\\\ud800', '\\ud800']"),
+            json::parse(R"(["a\ufffd", "\\ud800", "\ufffd"])"));
+}
+
 TEST_F(PageTest, ScrollingByScriptAndByMouseWheel) {
   site_.page("/", R"(<style>body{margin:0} #feed{width:400px;height:300px;overflow-y:scroll}
                      #feed div{height:5000px}</style><div id="feed" role="feed"><div>tall</div></div>)");

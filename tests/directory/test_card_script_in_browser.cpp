@@ -12,19 +12,28 @@
 
 #include "browser/browser.h"
 #include "directory/card_script.h"
+#include "nested_json.h"
 
 namespace ft {
 namespace {
 
 using nlohmann::json;
 using std::chrono::milliseconds;
+using test::nested_graph;
+using test::nested_list;
 
-std::string nested_graph(int depth, const std::string& innermost) {
-  std::string text;
-  for (int i = 0; i < depth; ++i) text += "{\"@graph\":";
-  text += innermost;
-  text.append(static_cast<std::size_t>(depth), '}');
-  return text;
+// Organisations whose text members hold other JSON values, some nested `depth` levels deep.
+std::string odd_values_page(int depth) {
+  const std::string deep_list = nested_list(depth, R"("https://deep.example/")");
+  const std::string deep_object = nested_graph(depth, R"("https://dir.example/deep")");
+  return std::string("<!doctype html><html><head><title>Odd</title><script type=\"application/ld+json\">[") +
+         R"({"@type":"Organization","name":"Deep Co","url":)" + deep_list + R"(,"@id":)" + deep_object +
+         R"(,"telephone":)" + deep_list + R"(,"email":"hi@deep.example","sameAs":[)" + deep_list +
+         R"(,"https://twitter.com/deep"]},)"
+         R"({"@type":"Organization","name":"Numbered Co","url":42,"@id":{"x":1},"telephone":441904000000,)"
+         R"("email":true,"sameAs":[{"href":"https://x.com/numbered"}]},)"
+         R"({"@type":"Organization","name":"Text Co","url":"https://text.example/","@id":"https://dir.example/text"})"
+         "]</script></head><body></body></html>";
 }
 
 // Serves the fixture pages, plus generated pages that would be unwieldy as files.
@@ -51,6 +60,9 @@ class DirectorySite {
               R"({"@type":"Organization","name":"After Deep"})"
               "</script></head><body></body></html>",
           "text/html");
+    });
+    server_.Get("/odd-values", [](const httplib::Request& request, httplib::Response& response) {
+      response.set_content(odd_values_page(std::stoi(request.get_param_value("depth"))), "text/html");
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -167,6 +179,25 @@ TEST_F(CardScriptInBrowser, DeeplyNestedStructuredDataCannotEndTheRun) {
     const auto found = names(payload);
     EXPECT_THAT(found, ::testing::Contains("After Deep")) << depth;
     EXPECT_LE(found.size(), 2u) << depth;
+  }
+}
+
+TEST_F(CardScriptInBrowser, StructuredDataValuesThatAreNotTextBecomeTextOrEmptyAtAnyDepth) {
+  for (const int depth : {1, 600}) {
+    const json payload = harvest(site_->url("/odd-values?depth=" + std::to_string(depth)));
+    ASSERT_THAT(names(payload), ::testing::ElementsAre("Deep Co", "Numbered Co", "Text Co")) << depth;
+    const json& deep = payload["results"][0];
+    EXPECT_EQ(deep["website"], "") << depth;
+    EXPECT_EQ(deep["profile_url"], "") << depth;
+    EXPECT_EQ(deep["card_text"], "hi@deep.example") << depth;
+    EXPECT_EQ(deep["social_links"], json::array({"https://twitter.com/deep"})) << depth;
+    const json& numbered = payload["results"][1];
+    EXPECT_EQ(numbered["website"], "42");
+    EXPECT_EQ(numbered["profile_url"], "");
+    EXPECT_EQ(numbered["card_text"], "441904000000");
+    EXPECT_EQ(numbered["social_links"], json::array());
+    EXPECT_EQ(payload["results"][2]["website"], "https://text.example/");
+    EXPECT_EQ(payload["results"][2]["profile_url"], "https://dir.example/text");
   }
 }
 

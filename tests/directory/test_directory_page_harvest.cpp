@@ -11,6 +11,7 @@
 
 #include "directory/directory_access_error.h"
 #include "directory/directory_page_harvest.h"
+#include "nested_json.h"
 
 namespace ft {
 namespace {
@@ -51,6 +52,23 @@ const std::string kGrowingScript = R"(<script>
   });
 </script>)";
 
+// Page text and structured data that carry lone UTF-16 surrogates, beside ordinary listings.
+const std::string kLoneSurrogates = R"(<p id="note">Note</p>
+<article><h3 id="odd">Odd</h3><a href="https://odd.example/">Visit website</a></article>
+<script>
+  document.getElementById('note').textContent = 'Broken \ud800 text';
+  document.getElementById('odd').textContent = 'Odd \udc00 Agency';
+</script>
+<script type="application/ld+json">
+  {"@type": "Organization", "name": "Lone \ud800 Org", "url": "https://lone.example/"}
+</script>)";
+
+// Structured data whose website and social link sit a few hundred lists deep.
+const std::string kDeepValue =
+    R"(<script type="application/ld+json">{"@type": "Organization", "name": "Deep Value Co", "url": )" +
+    test::nested_list(400, R"("https://deep.example/")") + R"(, "sameAs": [)" +
+    test::nested_list(400, R"("https://facebook.com/deep")") + R"(, "https://twitter.com/deepvalue"]}</script>)";
+
 class HarvestSite {
  public:
   HarvestSite() {
@@ -77,6 +95,23 @@ class HarvestSite {
       response.set_content("<html><body><div>Verify</div><div>you   are</div><div>Human</div></body></html>",
                            "text/html");
     });
+    server_.Get("/surrogates", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content("<html><head><title>Odd text</title></head><body>" + listings(0, 2) + kLoneSurrogates +
+                               "</body></html>",
+                           "text/html");
+    });
+    server_.Get("/deep-value", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content("<html><head><title>Deep</title></head><body>" + listings(0, 2) + kDeepValue +
+                               "</body></html>",
+                           "text/html");
+    });
+    server_.Get("/private/list", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content("<html><body>" + listings(0, 3) + "</body></html>", "text/html");
+    });
+    server_.Get("/redirect", [](const httplib::Request&, httplib::Response& response) {
+      response.set_redirect("/private/list");
+    });
+    server_.Get("/moved", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/list"); });
     server_.Get("/empty", [](const httplib::Request&, httplib::Response& response) {
       response.set_content("<html><body><h2>Nothing listed</h2><p>Come back later.</p></body></html>", "text/html");
     });
@@ -188,6 +223,46 @@ TEST(ExtractDirectoryPage, NoListingsIsAnErrorUnlessStopped) {
   const HarvestRun stopped = harvest(site.url("/list"), 10, true);
   EXPECT_EQ(stopped.error, "");
   EXPECT_TRUE(stopped.rows.empty());
+}
+
+std::vector<std::string> names_of(const std::vector<DirectoryRow>& rows) {
+  std::vector<std::string> names;
+  for (const DirectoryRow& row : rows) names.push_back(row.name);
+  return names;
+}
+
+TEST(ExtractDirectoryPage, LoneSurrogatesInPageTextAndStructuredDataCostNoListing) {
+  HarvestSite site;
+  const HarvestRun run = harvest(site.url("/surrogates"), 50);
+  ASSERT_EQ(run.error, "");
+  EXPECT_THAT(names_of(run.rows),
+              ::testing::ElementsAre("Agency 0", "Agency 1", "Odd \xEF\xBF\xBD Agency", "Lone \xEF\xBF\xBD Org"));
+  EXPECT_EQ(run.rows.back().website, "https://lone.example/");
+}
+
+TEST(ExtractDirectoryPage, DeeplyNestedStructuredDataValuesCostNoListing) {
+  HarvestSite site;
+  const HarvestRun run = harvest(site.url("/deep-value"), 50);
+  ASSERT_EQ(run.error, "");
+  ASSERT_THAT(names_of(run.rows), ::testing::ElementsAre("Agency 0", "Agency 1", "Deep Value Co"));
+  EXPECT_EQ(run.rows[2].website, "");
+  EXPECT_EQ(run.rows[2].social_links, "https://twitter.com/deepvalue");
+}
+
+TEST(ExtractDirectoryPage, TheAddressARedirectEndsAtPassesTheRobotsGateAndNamesTheRows) {
+  HarvestSite site;
+  site.robots(200, "User-agent: *\nDisallow: /private\n");
+  const HarvestRun refused = harvest(site.url("/redirect"), 10);
+  EXPECT_EQ(refused.error, "This URL is disallowed by the website's robots.txt rules");
+  EXPECT_TRUE(refused.rows.empty());
+
+  const HarvestRun moved = harvest(site.url("/moved"), 2);
+  ASSERT_EQ(moved.error, "");
+  ASSERT_EQ(moved.rows.size(), 2u);
+  for (const DirectoryRow& row : moved.rows) {
+    EXPECT_EQ(row.location, site.url("/list"));
+    EXPECT_EQ(row.source_url, site.url("/list"));
+  }
 }
 
 }  // namespace

@@ -191,6 +191,35 @@ TEST_F(DirectoryScanJob, APageThatMayNotBeHarvestedEndsTheScanBeforeItStarts) {
   EXPECT_TRUE(stored().empty());
 }
 
+TEST_F(DirectoryScanJob, ARedirectedPageIsJudgedAndStoredUnderTheAddressItEndedAt) {
+  LoopbackServer site;
+  site.page("/robots.txt", "User-agent: *\nDisallow: /private\n", "text/plain");
+  site.redirect("/redirect", "/private/list");
+  site.page("/private/list", fixture("website_links.html"));
+  site.redirect("/moved", "/list");
+  site.page("/list", fixture("website_links.html"));
+  site.start();
+
+  const DirectoryScanOutcome refused =
+      run_directory_scan({site.url("/redirect"), 50, "", false}, stop, database, reports.callbacks(), quick_options());
+  EXPECT_EQ(refused.end, DirectoryScanEnd::not_started);
+  EXPECT_EQ(refused.message,
+            "Directory scan not started: This URL is disallowed by the website's robots.txt rules");
+  EXPECT_TRUE(reports.rows.empty());
+  EXPECT_TRUE(stored().empty());
+
+  const DirectoryScanOutcome moved =
+      run_directory_scan({site.url("/moved"), 50, "", false}, stop, database, reports.callbacks(), quick_options());
+  EXPECT_EQ(moved.message, "Directory scan completed: 2/2.");
+  const std::vector<Record> rows = stored();
+  ASSERT_EQ(rows.size(), 2u);
+  for (const Record& row : rows) EXPECT_EQ(row.text("location"), site.url("/list"));
+  EXPECT_EQ(rows[1].text("name"), "Acme Digital");
+  EXPECT_EQ(rows[1].text("source_url"), site.url("/company/acme-digital"));
+  EXPECT_EQ(rows[0].text("name"), "Labelled Elsewhere");
+  EXPECT_EQ(rows[0].text("source_url"), site.url("/list"));
+}
+
 TEST_F(DirectoryScanJob, AStopDuringTheHarvestCountsWhatWasFoundButProcessesNoRow) {
   const DirectoryScanOutcome outcome = scan("/stop-on-scroll", false);
   EXPECT_EQ(outcome.end, DirectoryScanEnd::finished);

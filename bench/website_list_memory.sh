@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Peak memory and outcome of `ferntrace-cli read-websites` over hostile and very large website
-# lists: deeply nested rich text, one value that inflates to 100 MB or 1 GB, one 100 MB line, and
-# a legitimate workbook of 1,048,576 addresses. Hostile lists must be refused (exit 1 or 2) within
+# lists: deeply nested rich text, one value that inflates to 100 MB or 1 GB, one 100 MB line, a
+# worksheet of 250 MB of empty elements (the most parsed markup a part may hold), and a legitimate
+# workbook of 1,048,576 addresses. Hostile lists must be refused (exit 1 or 2) within
 # a small multiple of their size, never crash; the legitimate one must read.
 #
 # usage: bench/website_list_memory.sh [BUILD_DIR] [CASES...]
 #   cases: nested-runs long-cell-100MB long-cell-1GB long-line-100MB.txt long-line-100MB.csv
-#          rows-1048576 (default: all)
+#          markup-flood rows-1048576 (default: all)
 set -euo pipefail
 
 build_dir=${1:-build}
@@ -15,7 +16,8 @@ cli="$build_dir/src/cli/ferntrace-cli"
 [[ -x "$cli" ]] || { echo "build ferntrace-cli first: $cli not found" >&2; exit 1; }
 cases=("$@")
 [[ ${#cases[@]} -gt 0 ]] ||
-  cases=(nested-runs long-cell-100MB long-cell-1GB long-line-100MB.txt long-line-100MB.csv rows-1048576)
+  cases=(nested-runs long-cell-100MB long-cell-1GB long-line-100MB.txt long-line-100MB.csv markup-flood
+    rows-1048576)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -68,6 +70,16 @@ def nested_runs(part):
     depth = 100_000
     part.write(f'<sst {MAIN}><si>'.encode() + b"<r>" * depth + b"<t>deep.example</t>" + b"</r>" * depth + b"</si></sst>")
 
+def markup_flood(part):
+    part.write(f'<worksheet {MAIN}><sheetData>'.encode())
+    chunk = b"<row/>" * (1 << 16)
+    for _ in range((250 << 20) // len(chunk)):
+        part.write(chunk)
+    part.write(b"</sheetData></worksheet>")
+
+def no_strings(part):
+    part.write(f'<sst {MAIN}/>'.encode())
+
 ROWS = 1_048_576
 def million_rows_sheet(part):
     part.write(f'<worksheet {MAIN}><sheetData>'.encode())
@@ -95,6 +107,7 @@ makers = {
     "long-cell-1GB": lambda: workbook("long-cell-1GB.xlsx", one_cell_sheet, long_string(1 << 30)),
     "long-line-100MB.txt": lambda: long_line("long-line-100MB.txt", 100 << 20),
     "long-line-100MB.csv": lambda: long_line("long-line-100MB.csv", 100 << 20),
+    "markup-flood": lambda: workbook("markup-flood.xlsx", markup_flood, no_strings),
     "rows-1048576": lambda: workbook("rows-1048576.xlsx", million_rows_sheet, million_addresses),
 }
 print(makers[case]())

@@ -191,6 +191,27 @@ TEST(WorkbookValues, KeepsRowOrderUpToTheLastRowOfAWorksheet) {
   EXPECT_THAT(workbook_values(path), ElementsAre("third.example", "fourth.example", "last.example"));
 }
 
+// The bounds leave room for the largest legitimate list: every row of a worksheet filled.
+TEST(WorkbookValues, ReadsAnAddressInEveryRowOfAWorksheet) {
+  test::TempFolder folder;
+  const auto path = folder / "every-row.xlsx";
+  constexpr lxw_row_t rows = 1'048'576;
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_TRUE;  // writes each cell as an inline string, the larger form
+  lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
+  lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
+  for (lxw_row_t row = 0; row < rows; ++row) {
+    const std::string address = "https://www.business-number-" + std::to_string(row) + ".example/contact";
+    worksheet_write_string(sheet, row, 0, address.c_str(), nullptr);
+  }
+  ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
+
+  const auto values = workbook_values(path);
+  ASSERT_EQ(values.size(), rows);
+  EXPECT_EQ(values.front(), "https://www.business-number-0.example/contact");
+  EXPECT_EQ(values.back(), "https://www.business-number-1048575.example/contact");
+}
+
 TEST(ZipArchive, RefusesAnEntryThatUnpacksBeyondItsLimit) {
   test::TempFolder folder;
   const auto path = folder / "list.xlsx";

@@ -11,8 +11,9 @@ namespace ft {
 // needs more.
 inline constexpr std::size_t max_value_characters = 32'767;
 
-// The most bytes of UTF-8 that max_value_characters can take.
-inline constexpr std::size_t max_value_bytes = 4 * max_value_characters;
+// The most bytes max_value_characters can take as a file writes them: up to 4 bytes of UTF-8 each,
+// or 7 for the "_x000D_" escapes of a workbook. Readers stop a value from growing beyond it.
+inline constexpr std::size_t max_value_bytes = 7 * max_value_characters;
 
 // The most one part of an XLSX workbook may unpack to. A worksheet of 1,048,576 rows (the most a
 // worksheet has) with one address each takes about 100 MiB, its shared strings about 60 MiB.

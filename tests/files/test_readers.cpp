@@ -227,8 +227,8 @@ TEST(ZipArchive, RefusesAnEntryThatUnpacksBeyondItsLimit) {
 TEST(WorkbookValues, RefusesWorkbooksFarLargerThanAnyWebsiteList) {
   test::TempFolder folder;
   const std::string long_text(max_value_characters, 'a');
-  std::string five_long_runs, many_references;
-  for (int i = 0; i < 5; ++i) five_long_runs += "<r><t>" + long_text + "</t></r>";
+  std::string eight_long_runs, many_references;
+  for (int i = 0; i < 8; ++i) eight_long_runs += "<r><t>" + long_text + "</t></r>";
   for (std::size_t i = 0; i <= max_worksheet_text_bytes / long_text.size(); ++i) many_references += "<c t=\"s\"><v>0</v></c>";
   struct Case {
     const char* name;
@@ -239,7 +239,7 @@ TEST(WorkbookValues, RefusesWorkbooksFarLargerThanAnyWebsiteList) {
        "<si><t>" + std::string(max_workbook_part_bytes, 'a') + "</t></si>",
        "its part xl/sharedStrings.xml unpacks to more than 256 MiB, more than any list of websites needs; check "
        "that this is a list of websites"},
-      {"long-text.xlsx", "<row><c t=\"s\"><v>0</v></c></row>", "<si>" + five_long_runs + "</si>",
+      {"long-text.xlsx", "<row><c t=\"s\"><v>0</v></c></row>", "<si>" + eight_long_runs + "</si>",
        "a line or cell holds more than 32767 characters, more than a spreadsheet cell can; check that this is a "
        "list of websites"},
       {"repeated.xlsx", "<row>" + many_references + "</row>", "<si><t>" + long_text + "</t></si>",

@@ -1,8 +1,10 @@
-// Website list reading and table export at 100,000 rows.
+// Website list reading and table export at 100,000 rows, and reading a workbook whose every row
+// (1,048,576) holds an address.
 // Run: build/bench/bench_files
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -16,6 +18,7 @@
 namespace {
 
 constexpr int row_count = 100'000;
+constexpr lxw_row_t full_worksheet_rows = 1'048'576;
 
 std::string site(int i) { return "site-" + std::to_string(i) + ".example"; }
 
@@ -54,6 +57,23 @@ const std::filesystem::path& xlsx_list() {
   return path;
 }
 
+// Written in constant-memory mode, which stores every cell as an inline string: the larger form.
+const std::filesystem::path& full_worksheet_list() {
+  static const std::filesystem::path path = [] {
+    auto file = scratch().path() / "every-row.xlsx";
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook* workbook = workbook_new_opt(file.c_str(), &options);
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
+    for (lxw_row_t row = 0; row < full_worksheet_rows; ++row) {
+      worksheet_write_string(sheet, row, 0, ("https://www." + site(static_cast<int>(row)) + "/contact").c_str(), nullptr);
+    }
+    if (workbook_close(workbook) != LXW_NO_ERROR) throw std::runtime_error("cannot write the full XLSX list");
+    return file;
+  }();
+  return path;
+}
+
 const std::vector<ft::Record>& scan_rows() {
   static const std::vector<ft::Record> rows = [] {
     std::vector<ft::Record> records;
@@ -73,18 +93,21 @@ const std::vector<ft::Record>& scan_rows() {
   return rows;
 }
 
-void read_website_list(benchmark::State& state, const std::filesystem::path& path) {
+void read_website_list(benchmark::State& state, const std::filesystem::path& path, std::int64_t rows) {
   std::size_t found = 0;
   for (auto _ : state) {
     found = ft::read_website_file(path).size();
     benchmark::DoNotOptimize(found);
   }
   state.counters["websites"] = static_cast<double>(found);
-  state.SetItemsProcessed(state.iterations() * row_count);
+  state.SetItemsProcessed(state.iterations() * rows);
 }
 
-void BM_ReadWebsiteFileCsv(benchmark::State& state) { read_website_list(state, csv_list()); }
-void BM_ReadWebsiteFileXlsx(benchmark::State& state) { read_website_list(state, xlsx_list()); }
+void BM_ReadWebsiteFileCsv(benchmark::State& state) { read_website_list(state, csv_list(), row_count); }
+void BM_ReadWebsiteFileXlsx(benchmark::State& state) { read_website_list(state, xlsx_list(), row_count); }
+void BM_ReadWebsiteFileXlsxEveryRow(benchmark::State& state) {
+  read_website_list(state, full_worksheet_list(), full_worksheet_rows);
+}
 
 void export_scan_rows(benchmark::State& state, const char* ext) {
   const auto& rows = scan_rows();
@@ -100,6 +123,7 @@ void BM_ExportRowsXlsx(benchmark::State& state) { export_scan_rows(state, "xlsx"
 
 BENCHMARK(BM_ReadWebsiteFileCsv)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadWebsiteFileXlsx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadWebsiteFileXlsxEveryRow)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExportRowsCsv)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportRowsXlsx)->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,7 @@
 
 #include "files/file_bytes.h"
 #include "files/file_error.h"
+#include "files/list_limits.h"
 #include "files/utf8_text.h"
 
 namespace ft {
@@ -47,7 +48,7 @@ class RecordParser {
       if (quoted) {
         if (c == '"') {
           if (offset_ + 1 < text_.size() && text_[offset_ + 1] == '"') {
-            field += '"';
+            append(field, '"');
             offset_ += 2;
           } else {
             quoted = false;
@@ -55,7 +56,7 @@ class RecordParser {
           }
         } else {
           if (c == '\n' || (c == '\r' && !(offset_ + 1 < text_.size() && text_[offset_ + 1] == '\n'))) ++line_;
-          field += c;
+          append(field, c);
           ++offset_;
         }
       } else if (c == '"' && at_field_start) {
@@ -72,7 +73,7 @@ class RecordParser {
         skip_line_break();
         break;
       } else {
-        field += c;
+        append(field, c);
         at_field_start = false;
         ++offset_;
       }
@@ -86,6 +87,12 @@ class RecordParser {
   }
 
  private:
+  // A field stops growing once it is longer than any cell can be; the list is refused then.
+  void append(std::string& field, char c) const {
+    if (field.size() == max_value_bytes) refuse_long_value(path_);
+    field += c;
+  }
+
   bool at_line_break() const { return offset_ < text_.size() && (text_[offset_] == '\n' || text_[offset_] == '\r'); }
 
   void skip_line_break() {

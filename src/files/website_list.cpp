@@ -9,6 +9,7 @@
 #include "core/url.h"
 #include "files/csv_reader.h"
 #include "files/file_bytes.h"
+#include "files/list_limits.h"
 #include "files/text_lines.h"
 #include "files/utf8_text.h"
 #include "files/workbook_reader.h"
@@ -92,6 +93,13 @@ std::vector<std::string_view> split_pieces(std::string_view value) {
   return pieces;
 }
 
+// The values themselves, once none is longer than a cell can be: an address list has no use for
+// longer ones, and picking addresses out of them would take many times their size.
+std::vector<std::string> bounded(std::vector<std::string> values, const std::filesystem::path& path) {
+  for (const std::string& value : values) check_value_length(value, path);
+  return values;
+}
+
 std::string extension_of(const std::filesystem::path& path) {
   const std::string name = path.filename().string();
   const auto dot = name.rfind('.');
@@ -124,9 +132,9 @@ std::vector<std::string> read_website_file(const std::filesystem::path& path) {
     throw InvalidArgument("Select an existing website list file.");
   }
   const std::string extension = extension_of(path);
-  if (extension == ".txt") return websites_from_values(text_lines(read_file_bytes(path)));
-  if (extension == ".csv") return websites_from_values(csv_values(read_file_bytes(path), path));
-  if (extension == ".xlsx" || extension == ".xls") return websites_from_values(workbook_values(path));
+  if (extension == ".txt") return websites_from_values(bounded(text_lines(read_file_bytes(path)), path));
+  if (extension == ".csv") return websites_from_values(bounded(csv_values(read_file_bytes(path), path), path));
+  if (extension == ".xlsx" || extension == ".xls") return websites_from_values(bounded(workbook_values(path), path));
   throw InvalidArgument("Supported file types are TXT, CSV, XLSX, and XLS.");
 }
 

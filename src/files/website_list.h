@@ -8,8 +8,10 @@ namespace ft {
 // The distinct website addresses of a website list file (.txt, .csv, .xlsx or .xls, chosen by the
 // extension alone), normalised, in the order of their first appearance.
 // Raises InvalidArgument "Select an existing website list file." when the path names no regular
-// file and "Supported file types are TXT, CSV, XLSX, and XLS." for any other extension; FileError
-// when a CSV file or a workbook cannot be read.
+// file, "Supported file types are TXT, CSV, XLSX, and XLS." for any other extension, and
+// "Cannot read <path>: ..." when a line or cell is longer than a spreadsheet cell can be or a
+// workbook is far larger than any website list; FileError when a CSV file or a workbook cannot be
+// read.
 std::vector<std::string> read_website_file(const std::filesystem::path& path);
 
 // The website addresses in a sequence of cell values: header cells ("website", "URLs" ...) and

@@ -5,6 +5,7 @@
 #include "files/cell_text.h"
 #include "files/file_bytes.h"
 #include "files/file_error.h"
+#include "files/list_limits.h"
 
 namespace ft {
 
@@ -84,11 +85,15 @@ std::vector<std::string> xls_values(const std::filesystem::path& path) {
   workbook.check(freexl_worksheet_dimensions(workbook.get(), &rows, &columns));
 
   std::vector<std::string> values;
+  std::size_t text_bytes = 0;
   for (unsigned int row = 0; row < rows; ++row) {
     for (unsigned short column = 0; column < columns; ++column) {
       FreeXL_CellValue cell;
       workbook.check(freexl_get_cell_value(workbook.get(), row, column, &cell));
       std::string text = cell_text(cell);
+      // Many cells may name one long shared string; each copy counts.
+      text_bytes += text.size();
+      if (text_bytes > max_worksheet_text_bytes) refuse_large_worksheet(path);
       if (!text.empty()) values.push_back(std::move(text));
     }
   }

@@ -11,6 +11,7 @@
 #include "files/cell_text.h"
 #include "files/file_bytes.h"
 #include "files/file_error.h"
+#include "files/list_limits.h"
 #include "files/zip_archive.h"
 
 namespace ft {
@@ -112,22 +113,25 @@ std::string unescape_excel(std::string text) {
   return out;
 }
 
-// The text of a string item: its <t>, or the <t> of every rich-text run, leaving out phonetic hints.
-void append_string_item(pugi::xml_node node, std::string& out) {
-  for (pugi::xml_node child : node.children()) {
-    if (child.type() != pugi::node_element) continue;
-    const auto name = local_name(child.name());
-    if (name == "t") {
-      out += child.text().get();
-    } else if (name == "r") {
-      append_string_item(child, out);
-    }
-  }
-}
-
-std::string string_item_text(pugi::xml_node node) {
+// The text of a string item: its <t>, or the <t> of every rich-text run, leaving out phonetic
+// hints. Runs nested in runs are walked without recursion, so no depth of nesting can exhaust the
+// stack; a text longer than any cell can hold is refused as soon as it is.
+std::string string_item_text(pugi::xml_node item, const std::filesystem::path& path) {
   std::string text;
-  append_string_item(node, text);
+  pugi::xml_node node = item.first_child();
+  while (node) {
+    const bool element = node.type() == pugi::node_element;
+    const auto name = element ? local_name(node.name()) : std::string_view();
+    if (name == "t") {
+      text += node.text().get();
+      if (text.size() > max_value_bytes) refuse_long_value(path);
+    } else if (name == "r" && node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    while (node != item && !node.next_sibling()) node = node.parent();
+    node = node == item ? pugi::xml_node() : node.next_sibling();
+  }
   return unescape_excel(std::move(text));
 }
 
@@ -171,9 +175,9 @@ class XlsxReader {
 
   std::vector<std::string> first_sheet_values() {
     const std::string workbook_part = office_document_part();
-    pugi::xml_document workbook;
+    XmlPart workbook;
     load(workbook, workbook_part, true);
-    const pugi::xml_node workbook_root = child_named(workbook, "workbook");
+    const pugi::xml_node workbook_root = child_named(workbook.document, "workbook");
     const auto workbook_properties = child_named(workbook_root, "workbookPr");
     const std::string date_system = workbook_properties.attribute("date1904").as_string();
     date1904_ = date_system == "1" || date_system == "true";
@@ -201,23 +205,30 @@ class XlsxReader {
 
   [[noreturn]] void fail(const std::string& reason) const { throw FileError(read_failure(path_, reason)); }
 
+  // A parsed part; the document's texts point into `content`, so the part is held only once.
+  struct XmlPart {
+    std::string content;
+    pugi::xml_document document;
+  };
+
   // Loads a part of the archive; a part that is missing is an empty document unless `required`.
-  void load(pugi::xml_document& document, const std::string& part, bool required) const {
-    const auto content = archive_.read(part);
+  void load(XmlPart& xml, const std::string& part, bool required) const {
+    auto content = archive_.read(part, max_workbook_part_bytes);
     if (!content) {
       if (required) fail("the workbook is damaged (it has no " + part + ")");
       return;
     }
-    const auto result = document.load_buffer(content->data(), content->size(),
-                                              pugi::parse_default | pugi::parse_ws_pcdata_single);
+    xml.content = std::move(*content);
+    const auto result = xml.document.load_buffer_inplace(xml.content.data(), xml.content.size(),
+                                                         pugi::parse_default | pugi::parse_ws_pcdata_single);
     if (!result) fail("the workbook is damaged (" + part + ": " + result.description() + ")");
   }
 
   std::map<std::string, Relationship> read_relationships(const std::string& part) const {
-    pugi::xml_document document;
-    load(document, relationships_part_of(part), false);
+    XmlPart relationships_part;
+    load(relationships_part, relationships_part_of(part), false);
     std::map<std::string, Relationship> relationships;
-    for_each_child_named(child_named(document, "Relationships"), "Relationship", [&](pugi::xml_node node) {
+    for_each_child_named(child_named(relationships_part.document, "Relationships"), "Relationship", [&](pugi::xml_node node) {
       relationships[node.attribute("Id").as_string()] = {node.attribute("Type").as_string(),
                                                          resolve_part(folder_of(part), node.attribute("Target").as_string())};
     });
@@ -232,16 +243,16 @@ class XlsxReader {
   }
 
   void read_shared_strings(const std::string& part) {
-    pugi::xml_document document;
-    load(document, part, false);
-    for_each_child_named(child_named(document, "sst"), "si",
-                         [&](pugi::xml_node item) { shared_strings_.push_back(string_item_text(item)); });
+    XmlPart strings;
+    load(strings, part, false);
+    for_each_child_named(child_named(strings.document, "sst"), "si",
+                         [&](pugi::xml_node item) { shared_strings_.push_back(string_item_text(item, path_)); });
   }
 
   void read_styles(const std::string& part) {
-    pugi::xml_document document;
-    load(document, part, false);
-    const pugi::xml_node root = child_named(document, "styleSheet");
+    XmlPart styles;
+    load(styles, part, false);
+    const pugi::xml_node root = child_named(styles.document, "styleSheet");
     std::map<unsigned, std::string> custom_formats;
     for_each_child_named(child_named(root, "numFmts"), "numFmt", [&](pugi::xml_node format) {
       custom_formats[format.attribute("numFmtId").as_uint()] = format.attribute("formatCode").as_string();
@@ -256,7 +267,7 @@ class XlsxReader {
   std::string cell_text(pugi::xml_node cell) const {
     const std::string_view type = cell.attribute("t").as_string("n");
     const char* value = child_named(cell, "v").text().get();
-    if (type == "inlineStr") return string_item_text(child_named(cell, "is"));
+    if (type == "inlineStr") return string_item_text(child_named(cell, "is"), path_);
     if (type == "s") {
       char* end = nullptr;
       const unsigned long index = std::strtoul(value, &end, 10);
@@ -279,16 +290,19 @@ class XlsxReader {
   }
 
   std::vector<std::string> sheet_values(const std::string& part) const {
-    pugi::xml_document sheet;
+    XmlPart sheet;
     load(sheet, part, true);
     std::vector<Cell> cells;
-    std::size_t row_index = 0;
-    for_each_child_named(child_named(child_named(sheet, "worksheet"), "sheetData"), "row", [&](pugi::xml_node row) {
-      row_index = row.attribute("r").as_ullong(row_index + 1);
+    std::size_t row_index = 0, text_bytes = 0;
+    for_each_child_named(child_named(child_named(sheet.document, "worksheet"), "sheetData"), "row", [&](pugi::xml_node row) {
+      row_index = row_number(row, row_index);
       std::size_t column = 0;
       for_each_child_named(row, "c", [&](pugi::xml_node cell) {
         column = column_of(cell.attribute("r").as_string(), column);
         std::string text = cell_text(cell);
+        // Many cells may name one long shared string; each copy counts.
+        text_bytes += text.size();
+        if (text_bytes > max_worksheet_text_bytes) refuse_large_worksheet(path_);
         if (!text.empty()) cells.push_back({row_index, column, std::move(text)});
         ++column;
       });
@@ -303,19 +317,37 @@ class XlsxReader {
     return values;
   }
 
+  // The number of a <row>, or the one after `previous` when it names none. Numbers beyond the
+  // last row of a worksheet are refused rather than let wrap around and reorder the list.
+  std::size_t row_number(pugi::xml_node row, std::size_t previous) const {
+    const std::string_view text = row.attribute("r").value();
+    if (text.empty()) return previous + 1;
+    std::size_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || number == 0 || number > max_rows) {
+      fail("the workbook is damaged (a row is numbered " + std::string(text.substr(0, 40)) + ", outside 1 to " +
+           std::to_string(max_rows) + ")");
+    }
+    return number;
+  }
+
   // The zero-based column of a reference such as "AB12"; `next` when the cell names none.
-  static std::size_t column_of(std::string_view reference, std::size_t next) {
+  std::size_t column_of(std::string_view reference, std::size_t next) const {
     std::size_t column = 0, letters = 0;
     for (char c : reference) {
-      if (c >= 'A' && c <= 'Z') {
-        column = column * 26 + static_cast<std::size_t>(c - 'A' + 1);
-        ++letters;
-      } else {
-        break;
+      if (c < 'A' || c > 'Z') break;
+      column = column * 26 + static_cast<std::size_t>(c - 'A' + 1);
+      if (column > max_columns) {
+        fail("the workbook is damaged (a cell reference names a column beyond " + std::to_string(max_columns) + ")");
       }
+      ++letters;
     }
     return letters == 0 ? next : column - 1;
   }
+
+  // The size of an Excel worksheet.
+  static constexpr std::size_t max_rows = 1'048'576;
+  static constexpr std::size_t max_columns = 16'384;
 
   const std::filesystem::path& path_;
   ZipArchive archive_;

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "core/errors.h"
+#include "files/file_bytes.h"
 #include "files/file_error.h"
 
 namespace ft {
@@ -22,6 +24,13 @@ std::string reason_of(int code) {
   throw FileError("Cannot read " + path.string() + " (part " + entry + "): " + reason);
 }
 
+[[noreturn]] void refuse_large_entry(const std::filesystem::path& path, const std::string& entry, std::size_t max_size) {
+  throw InvalidArgument(read_failure(path, "its part " + entry + " unpacks to more than " +
+                                               std::to_string(max_size >> 20) +
+                                               " MiB, more than any list of websites needs; check that this is "
+                                               "a list of websites"));
+}
+
 }  // namespace
 
 ZipArchive::ZipArchive(const std::filesystem::path& path) : path_(path) {
@@ -34,20 +43,25 @@ ZipArchive::ZipArchive(const std::filesystem::path& path) : path_(path) {
 
 ZipArchive::~ZipArchive() { zip_discard(archive_); }
 
-std::optional<std::string> ZipArchive::read(std::string_view name) const {
+std::optional<std::string> ZipArchive::read(std::string_view name, std::size_t max_size) const {
   const std::string entry(name);
   zip_stat_t stat;
   zip_stat_init(&stat);
   if (zip_stat(archive_, entry.c_str(), 0, &stat) != 0) return std::nullopt;
+  const bool size_known = (stat.valid & ZIP_STAT_SIZE) != 0;
+  if (size_known && stat.size > max_size) refuse_large_entry(path_, entry, max_size);
 
   std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen(archive_, entry.c_str(), 0), zip_fclose);
   if (!file) entry_failure(path_, entry, zip_error_strerror(zip_get_error(archive_)));
   std::string content;
+  if (size_known) content.reserve(static_cast<std::size_t>(stat.size));
   char buffer[65536];
   for (;;) {
     const zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
     if (n < 0) entry_failure(path_, entry, zip_error_strerror(zip_file_get_error(file.get())));
     if (n == 0) break;
+    // The header's size may lie; what actually comes out counts.
+    if (static_cast<std::size_t>(n) > max_size - content.size()) refuse_large_entry(path_, entry, max_size);
     content.append(buffer, static_cast<std::size_t>(n));
   }
   return content;

@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
+#include "core/errors.h"
 #include "files/cell_text.h"
+#include "files/crafted_workbook.h"
 #include "files/csv_reader.h"
 #include "files/file_error.h"
+#include "files/list_limits.h"
 #include "files/text_lines.h"
 #include "files/utf8_text.h"
 #include "files/workbook_reader.h"
+#include "files/zip_archive.h"
 #include "support/temp_folder.h"
 
 namespace ft {
@@ -124,6 +128,129 @@ TEST(WorkbookValues, ReadsTypedCellsOfTheFirstSheetAsText) {
 
   EXPECT_THAT(workbook_values(path), ElementsAre("acme.example", "42", "3.25", "2024-01-15", "2024-01-15 10:30:00",
                                                  "TRUE", "Line\r\nbreak"));
+}
+
+TEST(WorkbookValues, ReadsRichTextRunsNestedToAnyDepth) {
+  test::TempFolder folder;
+  const auto path = folder / "nested.xlsx";
+  constexpr int depth = 100'000;
+  std::string opening, closing;
+  for (int i = 0; i < depth; ++i) {
+    opening += "<r>";
+    closing += "</r>";
+  }
+  test::write_crafted_workbook(
+      path,
+      "<row><c t=\"s\"><v>0</v></c><c t=\"inlineStr\"><is>" + opening + "<t>inline.example</t>" + closing +
+          "</is></c></row>",
+      "<si><r><t>sha</t></r>" + opening + "<rPh><t>hint</t></rPh><t>red.example</t>" + closing + "</si>");
+  EXPECT_THAT(workbook_values(path), ElementsAre("shared.example", "inline.example"));
+}
+
+std::string failure_of(const std::filesystem::path& path) {
+  try {
+    workbook_values(path);
+  } catch (const InvalidArgument& error) {
+    return std::string("refused: ") + error.what();
+  } catch (const FileError& error) {
+    return std::string("failed: ") + error.what();
+  }
+  return "no error";
+}
+
+TEST(WorkbookValues, RefusesRowAndColumnNumbersBeyondAWorksheetInsteadOfWrappingThem) {
+  test::TempFolder folder;
+  const auto path = folder / "numbers.xlsx";
+  struct Case {
+    std::string rows, reason;
+  };
+  const Case cases[] = {
+      {test::inline_string_row("18446744073709551615", "last.example") + test::inline_string_row("", "next.example"),
+       "a row is numbered 18446744073709551615, outside 1 to 1048576"},
+      {test::inline_string_row("99999999999999999999999", "a.example"),
+       "a row is numbered 99999999999999999999999, outside 1 to 1048576"},
+      {test::inline_string_row("1048577", "a.example"), "a row is numbered 1048577, outside 1 to 1048576"},
+      {test::inline_string_row("0", "a.example"), "a row is numbered 0, outside 1 to 1048576"},
+      {test::inline_string_row("-1", "a.example"), "a row is numbered -1, outside 1 to 1048576"},
+      {"<row r=\"1\"><c r=\"AAAAAAAAAAAAAAA1\" t=\"inlineStr\"><is><t>a.example</t></is></c></row>",
+       "a cell reference names a column beyond 16384"},
+  };
+  for (const auto& c : cases) {
+    test::write_crafted_workbook(path, c.rows);
+    EXPECT_EQ(failure_of(path), "failed: Cannot read " + path.string() + ": the workbook is damaged (" + c.reason + ")")
+        << c.rows;
+  }
+}
+
+TEST(WorkbookValues, KeepsRowOrderUpToTheLastRowOfAWorksheet) {
+  test::TempFolder folder;
+  const auto path = folder / "last-row.xlsx";
+  test::write_crafted_workbook(path, test::inline_string_row("1048576", "last.example") +
+                                         test::inline_string_row("3", "third.example") +
+                                         test::inline_string_row("", "fourth.example"));
+  EXPECT_THAT(workbook_values(path), ElementsAre("third.example", "fourth.example", "last.example"));
+}
+
+// The bounds leave room for the largest legitimate list: every row of a worksheet filled.
+TEST(WorkbookValues, ReadsAnAddressInEveryRowOfAWorksheet) {
+  test::TempFolder folder;
+  const auto path = folder / "every-row.xlsx";
+  constexpr lxw_row_t rows = 1'048'576;
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_TRUE;  // writes each cell as an inline string, the larger form
+  lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
+  lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
+  for (lxw_row_t row = 0; row < rows; ++row) {
+    const std::string address = "https://www.business-number-" + std::to_string(row) + ".example/contact";
+    worksheet_write_string(sheet, row, 0, address.c_str(), nullptr);
+  }
+  ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
+
+  const auto values = workbook_values(path);
+  ASSERT_EQ(values.size(), rows);
+  EXPECT_EQ(values.front(), "https://www.business-number-0.example/contact");
+  EXPECT_EQ(values.back(), "https://www.business-number-1048575.example/contact");
+}
+
+TEST(ZipArchive, RefusesAnEntryThatUnpacksBeyondItsLimit) {
+  test::TempFolder folder;
+  const auto path = folder / "list.xlsx";
+  test::write_crafted_workbook(path, test::inline_string_row("", std::string(1000, 'a')));
+  const ZipArchive archive(path);
+  const std::string part = "xl/worksheets/sheet1.xml";
+  const std::size_t size = archive.read(part, max_workbook_part_bytes)->size();
+  EXPECT_EQ(archive.read(part, size)->size(), size);
+  EXPECT_THROW(archive.read(part, size - 1), InvalidArgument);
+}
+
+// A few kilobytes of workbook that would take gigabytes once unpacked or copied are refused.
+TEST(WorkbookValues, RefusesWorkbooksFarLargerThanAnyWebsiteList) {
+  test::TempFolder folder;
+  const std::string long_text(max_value_characters, 'a');
+  std::string eight_long_runs, many_references;
+  for (int i = 0; i < 8; ++i) eight_long_runs += "<r><t>" + long_text + "</t></r>";
+  for (std::size_t i = 0; i <= max_worksheet_text_bytes / long_text.size(); ++i) many_references += "<c t=\"s\"><v>0</v></c>";
+  struct Case {
+    const char* name;
+    std::string sheet_data, shared_strings, reason;
+  };
+  const Case cases[] = {
+      {"inflates.xlsx", "<row><c t=\"s\"><v>0</v></c></row>",
+       "<si><t>" + std::string(max_workbook_part_bytes, 'a') + "</t></si>",
+       "its part xl/sharedStrings.xml unpacks to more than 256 MiB, more than any list of websites needs; check "
+       "that this is a list of websites"},
+      {"long-text.xlsx", "<row><c t=\"s\"><v>0</v></c></row>", "<si>" + eight_long_runs + "</si>",
+       "a line or cell holds more than 32767 characters, more than a spreadsheet cell can; check that this is a "
+       "list of websites"},
+      {"repeated.xlsx", "<row>" + many_references + "</row>", "<si><t>" + long_text + "</t></si>",
+       "the cells of its first worksheet hold more than 256 MiB of text, more than any list of websites needs; "
+       "check that this is a list of websites"},
+  };
+  for (const auto& c : cases) {
+    const auto path = folder / c.name;
+    test::write_crafted_workbook(path, c.sheet_data, c.shared_strings);
+    EXPECT_EQ(failure_of(path), "refused: Cannot read " + path.string() + ": " + c.reason) << c.name;
+  }
 }
 
 }  // namespace

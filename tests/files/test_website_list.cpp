@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "core/errors.h"
+#include "files/crafted_workbook.h"
 #include "files/file_error.h"
 #include "files/website_list.h"
 #include "support/temp_folder.h"
@@ -159,6 +160,40 @@ TEST(ReadWebsiteFile, AWorkbookThatCannotBeReadFailsWithAClearReason) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(error_of(c.path), "failed: Cannot read " + c.path.string() + ": " + c.reason);
+  }
+}
+
+TEST(ReadWebsiteFile, FollowsTheWorkbooksOwnSheetOrder) {
+  // Its first sheet in workbook order is the part sheet2.xml, named by the second relationship.
+  EXPECT_THAT(read_website_file(fixtures / "workbooks" / "first-sheet-not-sheet1.xlsx"),
+              ElementsAre("https://first.example/", "https://second-row.example/"));
+}
+
+// A value as long as a spreadsheet cell can hold reads; one character more refuses the list, so
+// that one huge line or cell cannot take many times its size in memory.
+TEST(ReadWebsiteFile, RefusesALineOrCellLongerThanASpreadsheetCell) {
+  test::TempFolder folder;
+  const std::string accent = "\xC3\xA9";  // two bytes, one character
+  std::string longest;
+  for (int i = 0; i < 32'767; ++i) longest += accent;
+  const std::string too_long = longest + accent;
+  const auto write = [&](const std::string& name, const std::string& value) {
+    const auto path = folder / name;
+    if (path.extension() == ".xlsx") {
+      test::write_crafted_workbook(path, test::inline_string_row("", "acme.example") + test::inline_string_row("", value));
+    } else {
+      std::ofstream(path, std::ios::binary) << "acme.example\n" << value << "\n";
+    }
+    return path;
+  };
+  for (const char* extension : {".txt", ".csv", ".xlsx"}) {
+    EXPECT_THAT(read_website_file(write(std::string("longest") + extension, longest)), ElementsAre("https://acme.example/"))
+        << extension;
+    const auto path = write(std::string("too-long") + extension, too_long);
+    EXPECT_EQ(error_of(path), "refused: Cannot read " + path.string() +
+                                  ": a line or cell holds more than 32767 characters, more than a spreadsheet cell "
+                                  "can; check that this is a list of websites")
+        << extension;
   }
 }
 

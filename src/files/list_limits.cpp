@@ -1,0 +1,33 @@
+#include "files/list_limits.h"
+
+#include <algorithm>
+#include <string>
+
+#include "core/errors.h"
+#include "files/file_bytes.h"
+
+namespace ft {
+
+void check_value_length(std::string_view value, const std::filesystem::path& path) {
+  if (value.size() <= max_value_characters) return;
+  // Every character has exactly one byte that is not a UTF-8 continuation byte.
+  const auto characters = std::count_if(value.begin(), value.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  });
+  if (static_cast<std::size_t>(characters) > max_value_characters) refuse_long_value(path);
+}
+
+void refuse_long_value(const std::filesystem::path& path) {
+  throw InvalidArgument(read_failure(path, "a line or cell holds more than " + std::to_string(max_value_characters) +
+                                               " characters, more than a spreadsheet cell can; check that this is "
+                                               "a list of websites"));
+}
+
+void refuse_large_worksheet(const std::filesystem::path& path) {
+  throw InvalidArgument(read_failure(path, "the cells of its first worksheet hold more than " +
+                                               std::to_string(max_worksheet_text_bytes >> 20) +
+                                               " MiB of text, more than any list of websites needs; check that "
+                                               "this is a list of websites"));
+}
+
+}  // namespace ft

@@ -24,7 +24,8 @@ HarvestPacing quick_pacing() {
   pacing.settle_wait = milliseconds(100);
   pacing.body_text_timeout = milliseconds(10000);
   pacing.scroll_wait = milliseconds(600);
-  pacing.robots = {milliseconds(3000), milliseconds(3000)};
+  pacing.robots.connect_timeout = milliseconds(3000);
+  pacing.robots.read_timeout = milliseconds(3000);
   return pacing;
 }
 

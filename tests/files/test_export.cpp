@@ -252,7 +252,7 @@ TEST(ExportCsv, HostileStoredTextIsWrittenAsValidUtf8AndOtherwiseKept) {
   EXPECT_NE(csv.find(std::string(",before\0after\n", 14)), std::string::npos);
   EXPECT_NE(csv.find(",caf" + replacement + "\n"), std::string::npos);
   EXPECT_NE(csv.find(",x_x0041_y and _x00e9_\n"), std::string::npos);
-  EXPECT_NE(csv.find("," + std::string(32768, 'x') + "\n"), std::string::npos);
+  EXPECT_NE(csv.find(std::string(",").append(32768, 'x').append("\n")), std::string::npos);
 }
 
 // A spreadsheet program opening the CSV must not run third-party text as a formula.

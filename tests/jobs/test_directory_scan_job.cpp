@@ -49,7 +49,8 @@ DirectoryScanOptions quick_options() {
   DirectoryScanOptions options;
   options.pacing = fast_harvest_pacing();
   options.pacing.navigation_timeout = 30s;
-  options.pacing.robots = {3000ms, 3000ms};
+  options.pacing.robots.connect_timeout = 3000ms;
+  options.pacing.robots.read_timeout = 3000ms;
   return options;
 }
 

@@ -51,7 +51,8 @@ JobProfiles loopback_profiles() {
   JobProfiles profiles;
   profiles.directory.pacing = fast_harvest_pacing();
   profiles.directory.pacing.navigation_timeout = 30s;
-  profiles.directory.pacing.robots = {3000ms, 3000ms};
+  profiles.directory.pacing.robots.connect_timeout = 3000ms;
+  profiles.directory.pacing.robots.read_timeout = 3000ms;
   return profiles;
 }
 

@@ -7,8 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "files/file_error.h"
 #include "files/output_file.h"
 #include "files/xlsx_cell_text.h"
+#include "files/zip_archive.h"
 
 namespace ft {
 
@@ -49,6 +51,16 @@ class SheetWriter {
   std::size_t cut_cells_ = 0;
 };
 
+// The writer does not check its writes to its scratch files, so a full disk can leave a worksheet
+// cut short behind a successful close. A complete sheet ends with its closing tag.
+bool worksheet_is_complete(const std::filesystem::path& workbook) {
+  try {
+    return ZipArchive(workbook).entry_ends_with("xl/worksheets/sheet1.xml", "</worksheet>");
+  } catch (const FileError&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 std::size_t write_xlsx(const Table& table, const std::filesystem::path& path) {
@@ -77,6 +89,9 @@ std::size_t write_xlsx(const Table& table, const std::filesystem::path& path) {
   if (closed != LXW_NO_ERROR) {
     const int error_number = errno;
     file.fail(std::string(lxw_strerror(closed)) + (error_number ? std::string(": ") + std::strerror(error_number) : ""));
+  }
+  if (!worksheet_is_complete(file.temporary_path())) {
+    file.fail("the worksheet was written incomplete; check that the disk and the temporary folder have free space");
   }
   file.commit();
   return writer.cut_cells();

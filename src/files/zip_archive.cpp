@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <functional>
 #include <memory>
 
 #include "core/errors.h"
@@ -45,26 +46,48 @@ ZipArchive::~ZipArchive() { zip_discard(archive_); }
 
 std::optional<std::string> ZipArchive::read(std::string_view name, std::size_t max_size) const {
   const std::string entry(name);
+  std::optional<std::string> content;
+  const bool found = for_each_slice(entry, [&](std::optional<std::size_t> declared_size, std::string_view slice) {
+    if (!content) {
+      if (declared_size && *declared_size > max_size) refuse_large_entry(path_, entry, max_size);
+      content.emplace();
+      if (declared_size) content->reserve(*declared_size);
+    }
+    // The header's size may lie; what actually comes out counts.
+    if (slice.size() > max_size - content->size()) refuse_large_entry(path_, entry, max_size);
+    content->append(slice);
+  });
+  if (found && !content) content.emplace();
+  return content;
+}
+
+bool ZipArchive::entry_ends_with(std::string_view name, std::string_view suffix) const {
+  std::string tail;
+  const bool found = for_each_slice(std::string(name), [&](std::optional<std::size_t>, std::string_view slice) {
+    tail.append(slice);
+    if (tail.size() > suffix.size()) tail.erase(0, tail.size() - suffix.size());
+  });
+  return found && tail == suffix;
+}
+
+bool ZipArchive::for_each_slice(const std::string& entry,
+                                const std::function<void(std::optional<std::size_t>, std::string_view)>& take) const {
   zip_stat_t stat;
   zip_stat_init(&stat);
-  if (zip_stat(archive_, entry.c_str(), 0, &stat) != 0) return std::nullopt;
-  const bool size_known = (stat.valid & ZIP_STAT_SIZE) != 0;
-  if (size_known && stat.size > max_size) refuse_large_entry(path_, entry, max_size);
+  if (zip_stat(archive_, entry.c_str(), 0, &stat) != 0) return false;
+  std::optional<std::size_t> declared_size;
+  if ((stat.valid & ZIP_STAT_SIZE) != 0) declared_size = static_cast<std::size_t>(stat.size);
 
   std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen(archive_, entry.c_str(), 0), zip_fclose);
   if (!file) entry_failure(path_, entry, zip_error_strerror(zip_get_error(archive_)));
-  std::string content;
-  if (size_known) content.reserve(static_cast<std::size_t>(stat.size));
   char buffer[65536];
   for (;;) {
     const zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
     if (n < 0) entry_failure(path_, entry, zip_error_strerror(zip_file_get_error(file.get())));
     if (n == 0) break;
-    // The header's size may lie; what actually comes out counts.
-    if (static_cast<std::size_t>(n) > max_size - content.size()) refuse_large_entry(path_, entry, max_size);
-    content.append(buffer, static_cast<std::size_t>(n));
+    take(declared_size, std::string_view(buffer, static_cast<std::size_t>(n)));
   }
-  return content;
+  return true;
 }
 
 }  // namespace ft

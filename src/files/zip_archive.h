@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,7 +25,16 @@ class ZipArchive {
   // claims, so that a small archive cannot fill the memory.
   std::optional<std::string> read(std::string_view name, std::size_t max_size = max_workbook_part_bytes) const;
 
+  // Whether the entry exists and its unpacked content ends with `suffix`; read in slices, so a
+  // large entry is never held whole.
+  bool entry_ends_with(std::string_view name, std::string_view suffix) const;
+
  private:
+  // Unpacks the entry slice by slice, handing each to `take` with the size its header declares;
+  // false when the archive holds no entry of that name.
+  bool for_each_slice(const std::string& entry,
+                      const std::function<void(std::optional<std::size_t>, std::string_view)>& take) const;
+
   std::filesystem::path path_;
   zip* archive_ = nullptr;
 };

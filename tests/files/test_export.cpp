@@ -312,25 +312,33 @@ std::string with_file_size_limit(rlim_t limit, const std::function<std::string()
 }
 
 // A full disk half-way through the second export of the same name within one second.
+// A disk that fills up: each format fails, whatever its writer does with the error, and leaves the
+// earlier file as it was. The Excel writer reports success on a cut-short worksheet of its own accord.
 TEST(Export, AFailedExportLeavesAnEarlierFileOfTheSameNameAsItWasAndNoTemporaryFile) {
   std::vector<Record> large;
-  for (int i = 0; i < 2000; ++i) large.push_back({{"website", "https://site" + std::to_string(i) + ".example/"}});
-  test::TempFolder folder;
-  std::filesystem::path first;
-  std::string earlier_content, message;
-  // Retries when the two exports happen to straddle a second boundary and so differ in name.
-  for (int attempt = 0; attempt < 5 && (first.empty() || message.find(first.string()) == std::string::npos);
-       ++attempt) {
-    std::filesystem::remove_all(folder / "exports");
-    first = export_rows({{{"website", "first"}}}, folder / "exports", "website_contacts", "csv").path;
-    earlier_content = file_bytes(first);
-    message = with_file_size_limit(16 * 1024, [&] {
-      return export_error([&] { export_rows(large, folder / "exports", "website_contacts", "csv"); });
-    });
+  for (int i = 0; i < 5000; ++i) large.push_back({{"website", "https://site" + std::to_string(i) + ".example/"}});
+  for (const std::string format : {"csv", "xlsx"}) {
+    SCOPED_TRACE(format);
+    test::TempFolder folder;
+    std::filesystem::path first;
+    std::string earlier_content, message;
+    // Retries when the two exports happen to straddle a second boundary and so differ in name.
+    for (int attempt = 0; attempt < 5 && (first.empty() || message.find(first.string()) == std::string::npos);
+         ++attempt) {
+      std::filesystem::remove_all(folder / "exports");
+      first = export_rows({{{"website", "first"}}}, folder / "exports", "website_contacts", format).path;
+      earlier_content = file_bytes(first);
+      message = with_file_size_limit(16 * 1024, [&] {
+        return export_error([&] { export_rows(large, folder / "exports", "website_contacts", format); });
+      });
+    }
+    EXPECT_THAT(message, HasSubstr("Cannot write " + first.string() + ": "));
+    if (format == "csv") {
+      EXPECT_THAT(message, HasSubstr("File too large"));
+    }
+    EXPECT_EQ(file_bytes(first), earlier_content);
+    EXPECT_EQ(files_in(folder / "exports"), 1u);
   }
-  EXPECT_THAT(message, HasSubstr("Cannot write " + first.string() + ": File too large"));
-  EXPECT_EQ(file_bytes(first), earlier_content);
-  EXPECT_EQ(files_in(folder / "exports"), 1u);
 }
 
 }  // namespace

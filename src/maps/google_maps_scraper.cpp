@@ -147,7 +147,7 @@ void GoogleMapsScraper::extract_listings(browser::RecoverableTab& tab, const std
       log("Detail extraction stop requested. Saving completed results and ending safely.");
       break;
     }
-    if (tab.lost()) recover(tab);
+    if (tab.lost()) recover(tab);  // lost during the pause
     browser::Page& page = tab.page();
     bool challenged = false;
     bool failed = false;
@@ -174,8 +174,11 @@ void GoogleMapsScraper::extract_listings(browser::RecoverableTab& tab, const std
       failed = true;
     }
     if (challenged) break;
+    // Recovered at once, so that a run whose browser is gone for good never ends as completed.
+    const bool lost = tab.lost();
+    if (lost) recover(tab);
     // A listing lost with its browser asked nothing of the service worth pacing.
-    if (failed && tab.lost()) continue;
+    if (failed && lost) continue;
     if (!extraction_stopped()) random_delay(2.0, 5.0);
   }
   log("Run finished. Saved: " + std::to_string(saved) + ". Duplicates skipped: " + std::to_string(skipped) + ".");

@@ -117,6 +117,8 @@ inline std::vector<int> renderers_of(int browser) {
 // none of them runs any more. True when they all went in time.
 inline bool kill_and_wait_until_gone(const std::vector<int>& pids) {
   using namespace std::chrono_literals;
+  // 0 or less would signal whole process groups, this test's own among them.
+  if (std::any_of(pids.begin(), pids.end(), [](int pid) { return pid <= 0; })) return false;
   for (int pid : pids) ::kill(pid, SIGKILL);
   const auto still_running = [&] {
     const auto processes = live_processes();

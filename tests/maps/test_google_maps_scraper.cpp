@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <mutex>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "browser/browser_error.h"
@@ -298,6 +300,44 @@ TEST_F(MapsScraperTest, ExtractionStopDuringAWebsiteScanEndsTheScanAndTheRun) {
   EXPECT_EQ(tail, (Lines{"Website contact finder running...", "Saved: Alpha",
                          "Detail extraction stop requested. Saving completed results and ending safely.",
                          "Run finished. Saved: 1. Duplicates skipped: 0."}));
+}
+
+TEST_F(MapsScraperTest, NoPauseFollowsAListingLostWithItsBrowser) {
+  test::LoopbackServer held;
+  held.stalled("/maps/place/Held/@1,2");
+  held.start();
+  service_.search_results({{"/maps/place/Alpha/@1.5,2.5", held.url("/maps/place/Held/@1,2"), "/maps/place/Gamma/@1.5,2.5"}});
+  service_.place("Alpha", listing_page("Alpha", "", ""));
+  service_.place("Gamma", listing_page("Gamma", "", ""));
+  service_.serve_places();
+  // The browser dies while it waits for the held listing.
+  std::thread killer([&] {
+    using namespace std::chrono_literals;
+    for (auto deadline = std::chrono::steady_clock::now() + 120s;
+         held.request_count() == 0 && std::chrono::steady_clock::now() < deadline;) {
+      std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(test::kill_and_wait_until_gone({test::browser_of(getpid())}));
+  });
+  GoogleMapsScraper::Options options;
+  options.origin = service_.origin();
+  options.headless = true;
+  options.pacing.slow_motion = std::chrono::milliseconds(0);
+  options.wait = [this](std::chrono::milliseconds) { logs_.push_back("(pause)"); };
+  GoogleMapsScraper run([this](const std::string& line) { logs_.push_back(line); }, [](const Lead&) { return true; },
+                        [] { return false; }, options);
+  run.run("x", "y", 3, false);
+  killer.join();
+
+  const auto failure = std::find_if(logs_.begin(), logs_.end(), [](const std::string& line) {
+    return line.rfind("Failed to extract listing: ", 0) == 0;
+  });
+  ASSERT_NE(failure, logs_.end()) << ::testing::PrintToString(logs_);
+  ASSERT_GE(logs_.end() - failure, 3);
+  EXPECT_EQ(*(failure - 1), "Extracting 2/3");
+  EXPECT_THAT(*(failure + 1), ::testing::EndsWith(" The browser was restarted; the run goes on."));
+  EXPECT_EQ(*(failure + 2), "Extracting 3/3");
+  EXPECT_EQ(logs_.back(), "Run finished. Saved: 2. Duplicates skipped: 0.");
 }
 
 // Three plain listings; the lead callback may do harm to the browser after the first one.

@@ -54,6 +54,8 @@ std::string Browser::version() {
 
 pid_t Browser::process_id() const { return process_->pid(); }
 
+bool Browser::has_exited() const { return process_->has_exited(); }
+
 void Browser::close() {
   if (closed_) return;
   closed_ = true;

@@ -57,6 +57,9 @@ class Browser {
 
   pid_t process_id() const;
 
+  // True once the Chromium process has ended, killed or crashed included.
+  bool has_exited() const;
+
   // Asks Chromium to quit, kills what is left of its process group, removes its profile and
   // fails every call still waiting. Never throws.
   void close();

@@ -22,6 +22,11 @@ void NavigationWatcher::handle_closed(const std::string& reason) {
   changed_.notify_all();
 }
 
+std::optional<std::string> NavigationWatcher::closed_reason() const {
+  std::lock_guard lock(mutex_);
+  return closed_reason_;
+}
+
 void NavigationWatcher::begin() {
   std::lock_guard lock(mutex_);
   loaded_loaders_.clear();

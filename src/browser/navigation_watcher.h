@@ -17,6 +17,9 @@ class NavigationWatcher {
   void handle_event(const std::string& method, const nlohmann::json& params);
   void handle_closed(const std::string& reason);
 
+  // Why the page went away (crashed, closed, or its browser died); empty while it lives.
+  std::optional<std::string> closed_reason() const;
+
   // Forgets what earlier navigations reached; call before starting a navigation.
   void begin();
 
@@ -26,7 +29,7 @@ class NavigationWatcher {
   bool wait_until_loaded(const std::string& loader_id, std::chrono::steady_clock::time_point deadline);
 
  private:
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::set<std::string> loaded_loaders_;
   bool navigated_within_document_ = false;

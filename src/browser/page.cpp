@@ -170,6 +170,19 @@ void Page::mouse_wheel(double delta_x, double delta_y) {
                                              {"deltaY", delta_y}});
 }
 
+std::optional<std::string> Page::loss() {
+  if (auto reason = watcher_->closed_reason()) return reason;
+  // The connection notes a crash or a lost browser before it tells the page, so ask it too.
+  static const std::string kProbe = "Target.getTargetInfo";
+  try {
+    session_.send(kProbe, nlohmann::json::object(), std::chrono::seconds(5));
+    return std::nullopt;
+  } catch (const BrowserError& error) {
+    const std::string message = error.what();
+    return message.rfind(kProbe + ": ", 0) == 0 ? message.substr(kProbe.size() + 2) : message;
+  }
+}
+
 void Page::close() {
   if (closed_) return;
   closed_ = true;

@@ -69,6 +69,11 @@ class Page {
   // Turns the wheel at the current mouse position (the top-left corner until moved).
   void mouse_wheel(double delta_x, double delta_y);
 
+  // Why the page can no longer be used: it crashed, it was closed (also from the window), or its
+  // browser went away. Empty while the page lives. Asks the browser, not the page's renderer,
+  // so a page busy with a script still counts as living.
+  std::optional<std::string> loss();
+
   // Closes the tab; later calls fail. Never throws.
   void close();
 

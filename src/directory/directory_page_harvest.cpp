@@ -5,7 +5,7 @@
 #include <thread>
 #include <unordered_map>
 
-#include "browser/browser.h"
+#include "browser/recoverable_tab.h"
 #include "core/text.h"
 #include "core/url.h"
 #include "directory/candidate_normalization.h"
@@ -119,6 +119,21 @@ json collect_candidates(browser::Page& page, std::size_t max_results, const Stop
   return {{"page_title", title}, {"page_heading", heading}, {"results", collection.results()}};
 }
 
+// What one visit of the page gave: the address it ended at (which names the rows) and its candidates.
+struct Harvest {
+  std::string address;
+  json candidates;
+};
+
+Harvest harvest_candidates(browser::Page& page, const std::string& page_url, std::size_t max_results,
+                           const StopRequested& stopped, const HarvestPacing& pacing) {
+  page.navigate(page_url, pacing.navigation_timeout);
+  std::this_thread::sleep_for(pacing.settle_wait);
+  std::string address = address_in_view(page, page_url, pacing);
+  refuse_blocked_page(page, pacing);
+  return {std::move(address), collect_candidates(page, max_results, stopped, pacing)};
+}
+
 }  // namespace
 
 std::vector<DirectoryRow> extract_directory_page(std::string_view url, std::size_t max_results, const HarvestLog& log,
@@ -131,18 +146,19 @@ std::vector<DirectoryRow> extract_directory_page(std::string_view url, std::size
   const RobotsVerdict verdict = pass_robots_gate(page_url, pacing);
   log(verdict.reason + ". Opening the public directory page...");
 
-  // Declared in this order so that the page, then the context, then the browser close on every way out.
-  const auto browser = browser::Browser::launch({.headless = true});
-  const auto context = browser->new_context({.viewport = kViewport, .user_agent = USER_AGENT});
-  const auto page = context->new_page();
-
-  page->navigate(page_url, pacing.navigation_timeout);
-  std::this_thread::sleep_for(pacing.settle_wait);
-  const std::string harvested_url = address_in_view(*page, page_url, pacing);
-  refuse_blocked_page(*page, pacing);
-
-  const json merged = collect_candidates(*page, max_results, stopped, pacing);
-  std::vector<DirectoryRow> rows = normalize_directory_candidates(merged, harvested_url, max_results, keyword);
+  browser::RecoverableTab tab({.headless = true}, {.viewport = kViewport, .user_agent = USER_AGENT});
+  Harvest harvest;
+  try {
+    harvest = harvest_candidates(tab.page(), page_url, max_results, stopped, pacing);
+  } catch (const BrowserError&) {
+    // A page or browser lost on the way gets one more try on a fresh one; anything else stands.
+    if (!tab.lost()) throw;
+    const std::string reason = tab.loss_reason();
+    tab.recover();
+    log(reason + " Opening the public directory page again...");
+    harvest = harvest_candidates(tab.page(), page_url, max_results, stopped, pacing);
+  }
+  std::vector<DirectoryRow> rows = normalize_directory_candidates(harvest.candidates, harvest.address, max_results, keyword);
   if (rows.empty() && !stopped()) {
     throw DirectoryAccessError(
         "No recognizable company listings were found on this page. Try another directory results URL.");

@@ -4,12 +4,24 @@
 
 namespace ft {
 
+namespace {
+
+std::string saved_new_leads(int saved) {
+  return "Saved " + std::to_string(saved) + " new lead" + (saved == 1 ? "" : "s") + ".";
+}
+
+}  // namespace
+
 std::string maps_job_completed_message(int saved, bool collection_stopped, bool extraction_stopped) {
-  std::string message = "Extraction completed. Saved " + std::to_string(saved) + " new lead" +
-                        (saved == 1 ? "" : "s") + ".";
+  const std::string message = "Extraction completed. " + saved_new_leads(saved);
   if (extraction_stopped) return "Detail extraction stopped early. " + message;
   if (collection_stopped) return "Collection stopped early; all collected listings were processed. " + message;
   return message;
+}
+
+std::string maps_job_failed_message(const std::string& error, int saved) {
+  const bool ends_a_sentence = !error.empty() && error.back() == '.';
+  return "Extraction failed: " + error + (ends_a_sentence ? " " : ". ") + saved_new_leads(saved);
 }
 
 bool run_maps_job(const Database& store, const MapsJobRequest& request, const StopFlag& collection_stop,
@@ -35,9 +47,9 @@ bool run_maps_job(const Database& store, const MapsJobRequest& request, const St
     final_message = maps_job_completed_message(saved, collection_stop.is_set(), extraction_stop.is_set());
     completed = true;
   } catch (const std::exception& error) {
-    final_message = std::string("Extraction failed: ") + error.what();
+    final_message = maps_job_failed_message(error.what(), saved);
   } catch (...) {
-    final_message = "Extraction failed: unknown error";
+    final_message = maps_job_failed_message("unknown error", saved);
   }
   callbacks.done(final_message);
   return completed;

@@ -35,4 +35,7 @@ bool run_maps_job(const Database& store, const MapsJobRequest& request, const St
 // "Extraction completed. Saved {n} new lead{s}." behind the prefix of the stop that ended it.
 std::string maps_job_completed_message(int saved, bool collection_stopped, bool extraction_stopped);
 
+// "Extraction failed: {error}. Saved {n} new lead{s}.": the leads saved before the failure stay.
+std::string maps_job_failed_message(const std::string& error, int saved);
+
 }  // namespace ft

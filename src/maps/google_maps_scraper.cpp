@@ -4,10 +4,9 @@
 #include <cctype>
 #include <future>
 #include <random>
-#include <thread>
 #include <unordered_set>
 
-#include "browser/browser.h"
+#include "browser/recoverable_tab.h"
 #include "core/text.h"
 #include "core/url.h"
 #include "maps/extracted_at.h"
@@ -70,32 +69,29 @@ GoogleMapsScraper::GoogleMapsScraper(std::function<void(const std::string&)> log
 void GoogleMapsScraper::random_delay(double low, double high) const {
   thread_local std::mt19937_64 generator{std::random_device{}()};
   const double seconds = std::uniform_real_distribution<double>(low, high)(generator) * options_.pacing.random_delay_scale;
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  options_.wait(std::chrono::round<milliseconds>(std::chrono::duration<double>(seconds)));
 }
 
 void GoogleMapsScraper::run(const std::string& keyword, const std::string& location, int max_results, bool enrich) {
   const std::string query = maps_search_query(keyword, location);
   const std::string search_url = maps_search_url(options_.origin, query);
 
-  auto chromium = browser::Browser::launch({.headless = options_.headless, .slow_motion = options_.pacing.slow_motion});
-  auto context = chromium->new_context({.viewport = kViewport});
-  auto page = context->new_page();
-
+  browser::RecoverableTab tab({.headless = options_.headless, .slow_motion = options_.pacing.slow_motion},
+                             {.viewport = kViewport});
   const auto teardown = [&] {
     phase_callback("finished");
-    context->close();
-    chromium->close();
+    tab.close();
   };
   try {
     log("Opening Google Maps search directly: " + query);
-    page->navigate(search_url, kNavigationTimeout);
-    std::this_thread::sleep_for(options_.pacing.after_search);
-    if (_captcha_detected(*page)) {
+    tab.page().navigate(search_url, kNavigationTimeout);
+    options_.wait(options_.pacing.after_search);
+    if (_captcha_detected(tab.page())) {
       log("CAPTCHA/verification detected. Solve manually if shown. Waiting 60 seconds.");
-      std::this_thread::sleep_for(options_.pacing.challenge_pause);
+      options_.wait(options_.pacing.challenge_pause);
     }
-    const auto links = collect_links(*page, max_results);
-    extract_listings(*page, links, keyword, location, max_results, enrich);
+    const auto links = collect_links(tab.page(), max_results);
+    extract_listings(tab, links, keyword, location, max_results, enrich);
   } catch (...) {
     teardown();
     throw;
@@ -138,7 +134,7 @@ std::vector<std::string> GoogleMapsScraper::collect_links(browser::Page& page, i
   return collected;
 }
 
-void GoogleMapsScraper::extract_listings(browser::Page& page, const std::vector<std::string>& links,
+void GoogleMapsScraper::extract_listings(browser::RecoverableTab& tab, const std::vector<std::string>& links,
                                          const std::string& keyword, const std::string& location, int max_results,
                                          bool enrich) const {
   phase_callback("extracting");
@@ -151,11 +147,14 @@ void GoogleMapsScraper::extract_listings(browser::Page& page, const std::vector<
       log("Detail extraction stop requested. Saving completed results and ending safely.");
       break;
     }
+    if (tab.lost()) recover(tab);  // lost during the pause
+    browser::Page& page = tab.page();
     bool challenged = false;
+    bool failed = false;
     try {
       log("Extracting " + std::to_string(index + 1) + "/" + std::to_string(links.size()));
       page.navigate(links[index], kNavigationTimeout);
-      std::this_thread::sleep_for(options_.pacing.after_listing);
+      options_.wait(options_.pacing.after_listing);
       if (_captcha_detected(page)) {
         log("CAPTCHA detected. Stopping safely.");
         challenged = true;
@@ -172,11 +171,29 @@ void GoogleMapsScraper::extract_listings(browser::Page& page, const std::vector<
       }
     } catch (...) {
       log("Failed to extract listing: " + message_of(std::current_exception()));
+      failed = true;
     }
     if (challenged) break;
+    // Recovered at once, so that a run whose browser is gone for good never ends as completed.
+    const bool lost = tab.lost();
+    if (lost) recover(tab);
+    // A listing lost with its browser asked nothing of the service worth pacing.
+    if (failed && lost) continue;
     if (!extraction_stopped()) random_delay(2.0, 5.0);
   }
   log("Run finished. Saved: " + std::to_string(saved) + ". Duplicates skipped: " + std::to_string(skipped) + ".");
+}
+
+void GoogleMapsScraper::recover(browser::RecoverableTab& tab) const {
+  const std::string reason = tab.loss_reason();
+  switch (tab.recover()) {
+    case browser::RecoverableTab::Recovery::new_page:
+      log(reason + " A new page was opened; the run goes on.");
+      break;
+    case browser::RecoverableTab::Recovery::new_browser:
+      log(reason + " The browser was restarted; the run goes on.");
+      break;
+  }
 }
 
 void GoogleMapsScraper::enrich_lead(Lead& lead) const {

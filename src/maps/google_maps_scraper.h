@@ -1,7 +1,9 @@
 #pragma once
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core/records.h"
@@ -12,6 +14,7 @@ namespace ft {
 
 namespace browser {
 class Page;
+class RecoverableTab;
 }
 
 // One Google Maps search run: collect listing links from the results feed in a Chromium
@@ -26,6 +29,10 @@ class GoogleMapsScraper {
     std::string origin = settings::maps_origin;
     MapsPacing pacing = {};
     bool headless = false;
+    // Every pacing wait of the run goes through here.
+    std::function<void(std::chrono::milliseconds)> wait = [](std::chrono::milliseconds duration) {
+      std::this_thread::sleep_for(duration);
+    };
   };
 
   GoogleMapsScraper(std::function<void(const std::string&)> log, std::function<bool(const Lead&)> lead_callback,
@@ -34,7 +41,9 @@ class GoogleMapsScraper {
                     std::function<bool()> stopped, Options options);
 
   // Throws only what the per-listing handling does not catch (browser start, search page,
-  // link reads, the mouse-wheel fall-back); the browser is closed first.
+  // link reads, the mouse-wheel fall-back, a browser that dies a second time); the browser is
+  // closed first. A page that crashes between listings is replaced, and a browser that dies is
+  // started again once, and the run goes on with the next listing.
   void run(const std::string& keyword, const std::string& location, int max_results, bool enrich = true);
 
   // Sleeps a uniformly drawn number of seconds between low and high (scaled by the pacing).
@@ -53,8 +62,9 @@ class GoogleMapsScraper {
 
  private:
   std::vector<std::string> collect_links(browser::Page& page, int max_results) const;
-  void extract_listings(browser::Page& page, const std::vector<std::string>& links, const std::string& keyword,
-                        const std::string& location, int max_results, bool enrich) const;
+  void extract_listings(browser::RecoverableTab& tab, const std::vector<std::string>& links,
+                        const std::string& keyword, const std::string& location, int max_results, bool enrich) const;
+  void recover(browser::RecoverableTab& tab) const;
   void enrich_lead(Lead& lead) const;
 
   Options options_;

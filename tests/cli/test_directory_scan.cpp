@@ -18,6 +18,7 @@
 #include "browser/profile_folder.h"
 #include "cli_runner.h"
 #include "damaged_store.h"
+#include "loopback_look_alikes.h"
 #include "running_cli.h"
 #include "store/database.h"
 
@@ -136,6 +137,18 @@ TEST_F(DirectoryCommand, RefusesWhatItMayNotScan) {
   EXPECT_TRUE(Database(db()).get_directory_leads().empty());
 }
 
+TEST_F(DirectoryCommand, FastRefusesEveryPageThatIsNotLiterallyOnThisMachine) {
+  for (const std::string& origin : loopback_look_alikes(closed_loopback_port())) {
+    const CliResult result = run_cli({"directory", origin + "/list", "--fast", "--no-enrich", "--db", db()});
+    EXPECT_EQ(result.exit_code, 2) << origin;
+    // Refused before anything ran: no robots.txt request, no browser.
+    EXPECT_EQ(result.err,
+              "--fast is accepted only for a directory page on this machine (127.0.0.0/8, localhost, [::1]).\n")
+        << origin;
+    EXPECT_EQ(result.out, "") << origin;
+  }
+}
+
 TEST_F(DirectoryCommand, FastAcceptsEveryLoopbackHost) {
   // Nothing listens there, so the robots.txt gate refuses after --fast was accepted.
   const std::string port = std::to_string(closed_loopback_port());
@@ -155,6 +168,43 @@ TEST_F(DirectoryCommand, CtrlCStopsTheScanAndPrintsTheStoppedMessage) {
   EXPECT_EQ(cli.wait_for_exit(), 0) << cli.err();
   EXPECT_EQ(lines_of(cli.err()).back(), "Directory scan stopped after 0/0. Directory scan completed: 0/0.");
   EXPECT_EQ(cli.out(), "");
+}
+
+// Kills the browser that is loading the n-th request for the held page.
+int kill_the_browser_at_held_request(RunningCli& cli, const LoopbackServer& directory, std::size_t n,
+                                     int previous_browser) {
+  const auto held_requests = [&] {
+    const auto paths = directory.paths();
+    return static_cast<std::size_t>(std::count(paths.begin(), paths.end(), "/held"));
+  };
+  int browser = 0;
+  wait_until([&] { return held_requests() >= n; });
+  wait_until([&] { return (browser = browser_of(cli.pid())) != 0 && browser != previous_browser; });
+  EXPECT_TRUE(kill_and_wait_until_gone({browser}));
+  return browser;
+}
+
+TEST_F(DirectoryCommand, ABrowserKilledDuringTheHarvestIsStartedAgainForTheSamePage) {
+  RunningCli cli({"directory", directory.url("/held"), "--fast", "--no-enrich", "--db", db()});
+  kill_the_browser_at_held_request(cli, directory, 1, 0);
+  released = true;
+  EXPECT_EQ(cli.wait_for_exit(), 0) << cli.err();
+  const auto err = lines_of(cli.err());
+  ASSERT_GE(err.size(), 3u);
+  EXPECT_THAT(err[2], ::testing::EndsWith(" Opening the public directory page again..."));
+  EXPECT_EQ(err.back(), "Directory scan completed: 2/2.");
+  EXPECT_EQ(lines_of(cli.out()).size(), 2u);
+}
+
+TEST_F(DirectoryCommand, ABrowserThatDiesAgainFailsTheScan) {
+  RunningCli cli({"directory", directory.url("/held"), "--fast", "--no-enrich", "--db", db()});
+  const int first = kill_the_browser_at_held_request(cli, directory, 1, 0);
+  kill_the_browser_at_held_request(cli, directory, 2, first);
+  EXPECT_EQ(cli.wait_for_exit(), 1) << cli.err();
+  EXPECT_THAT(lines_of(cli.err()).back(), ::testing::StartsWith("Directory scan failed: "));
+  EXPECT_THAT(cli.err(), ::testing::Not(HasSubstr("completed")));
+  EXPECT_EQ(cli.out(), "");
+  released = true;
 }
 
 TEST_F(DirectoryCommand, ASecondCtrlCExitsAtOnceAndTakesTheBrowserWithIt) {

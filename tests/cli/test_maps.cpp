@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "cli_runner.h"
+#include "loopback_look_alikes.h"
 #include "running_cli.h"
 #include "browser/profile_folder.h"
 #include "../maps/fixture_map_service.h"
@@ -72,13 +73,30 @@ TEST(CliMaps, RefusesMissingInputAndFastPacingAgainstARealService) {
   }
 }
 
+TEST(CliMaps, FastRefusesEveryOriginThatIsNotLiterallyThisMachine) {
+  test::TempFolder folder;
+  for (const std::string& origin : test::loopback_look_alikes(test::closed_loopback_port())) {
+    const auto result = run_cli({"maps", "books", "London", "--headless", "--no-enrich", "--fast", "--maps-origin",
+                                 origin, "--db", (folder / "leads.db").string()});
+    EXPECT_EQ(result.exit_code, 2) << origin;
+    // Refused before anything ran: no browser, no search line.
+    EXPECT_EQ(result.err,
+              "--fast is accepted only with a --maps-origin on this machine (127.0.0.0/8, localhost, [::1]).\n")
+        << origin;
+    EXPECT_EQ(result.out, "") << origin;
+  }
+}
+
 TEST(CliMaps, AFailedSearchExitsWithOne) {
   test::TempFolder folder;
   const std::string origin = "http://127.0.0.1:" + std::to_string(test::closed_loopback_port());
   const auto result = run_cli({"maps", "books", "London", "--headless", "--fast", "--maps-origin", origin, "--db",
                                (folder / "leads.db").string()});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_NE(result.err.find("Extraction failed: net::ERR_CONNECTION_REFUSED"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("Extraction failed: net::ERR_CONNECTION_REFUSED at " + origin +
+                            "/maps/search/books+London. Saved 0 new leads.\n"),
+            std::string::npos)
+      << result.err;
 }
 
 void wait_until(const std::function<bool()>& condition, const std::string& what) {
@@ -103,18 +121,97 @@ TEST(CliMaps, WithoutHeadlessTheSearchRunsInTheVisibleBrowser) {
   service.search_results({{"/maps/place/Corner/@51.5,-0.12"}});
   service.place("Corner", test::listing_page("Corner Books", "", "+44 20 1"));
   service.serve_places();
-  test::RunningCli cli({"maps", "books", "London", "--max", "1", "--no-enrich", "--fast", "--maps-origin",
-                        service.origin(), "--db", (folder / "leads.db").string()});
-  int browser = 0;
-  wait_until([&] { return (browser = test::browser_of(cli.pid())) != 0; }, "the browser to start");
-  const auto arguments = test::arguments_of(browser);
-  EXPECT_FALSE(arguments.empty());
-  EXPECT_EQ(std::find(arguments.begin(), arguments.end(), "--headless"), arguments.end());
+  const std::vector<std::string> visible{"maps", "books", "London", "--max", "1", "--no-enrich", "--fast",
+                                         "--maps-origin", service.origin(), "--db", (folder / "leads.db").string()};
+  const auto result = run_cli(visible);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  ASSERT_FALSE(result.out.empty()) << result.err;
+  EXPECT_EQ(nlohmann::json::parse(result.out.substr(0, result.out.find('\n')))["name"], "Corner Books");
+
+  // A headless browser names itself in its user agent; the same search with --headless shows it.
+  auto headless = visible;
+  headless.push_back("--headless");
+  EXPECT_EQ(run_cli(headless).exit_code, 0);
+  const auto user_agents = service.search_user_agents();
+  ASSERT_EQ(user_agents.size(), 2u);
+  EXPECT_NE(user_agents[0].find("Chrome/"), std::string::npos) << user_agents[0];
+  EXPECT_EQ(user_agents[0].find("Headless"), std::string::npos) << user_agents[0];
+  EXPECT_NE(user_agents[1].find("HeadlessChrome/"), std::string::npos) << user_agents[1];
+}
+
+// A run whose second and later listings are held by a server that never answers, so that the
+// test can kill the browser while it surely waits for one of them.
+class HeldListings : public ::testing::Test {
+ protected:
+  void start(int held_count) {
+    held.stalled(R"(/maps/place/Held\d/.*)");
+    held.start();
+    std::vector<std::string> feed{"/maps/place/First/@51.5,-0.12"};
+    for (int i = 1; i <= held_count; ++i) feed.push_back(held.url("/maps/place/Held" + std::to_string(i) + "/@1,2"));
+    feed.push_back("/maps/place/Last/@51.5,-0.12");
+    service.search_results({feed});
+    service.place("First", test::listing_page("First Books", "", ""));
+    service.place("Last", test::listing_page("Last Books", "", ""));
+    service.serve_places();
+  }
+
+  std::vector<std::string> args() const {
+    return {"maps", "books", "London", "--no-enrich", "--headless", "--fast", "--maps-origin", service.origin(),
+            "--db", (folder / "leads.db").string()};
+  }
+
+  // Kills the browser once it is loading the n-th held listing; returns the killed browser.
+  int kill_the_browser_at_held_listing(test::RunningCli& cli, std::size_t n, int previous_browser) {
+    int browser = 0;
+    const auto held_listings_asked = [&] {
+      const auto paths = held.paths();
+      return static_cast<std::size_t>(std::count_if(paths.begin(), paths.end(), [](const std::string& path) {
+        return path.rfind("/maps/place/Held", 0) == 0;
+      }));
+    };
+    wait_until([&] { return held_listings_asked() >= n; }, "the held listing to be asked for");
+    wait_until([&] { return (browser = test::browser_of(cli.pid())) != 0 && browser != previous_browser; },
+               "the browser");
+    EXPECT_TRUE(test::kill_and_wait_until_gone({browser}));
+    return browser;
+  }
+
+  test::TempFolder folder;
+  test::LoopbackServer held;
+  test::FixtureMapService service;
+};
+
+TEST_F(HeldListings, ABrowserKilledMidRunIsStartedAgainAndTheRunGoesOn) {
+  start(1);
+  test::RunningCli cli(args());
+  kill_the_browser_at_held_listing(cli, 1, 0);
 
   EXPECT_EQ(cli.wait_for_exit(), 0) << cli.err();
+  const std::string err = cli.err();
+  EXPECT_NE(err.find("Extracting 2/3\nFailed to extract listing: "), std::string::npos) << err;
+  EXPECT_NE(err.find(" The browser was restarted; the run goes on.\nExtracting 3/3\nSaved: Last Books\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(last_line(err), "Extraction completed. Saved 2 new leads.");
+  EXPECT_NE(cli.out().find("\"Last Books\""), std::string::npos) << cli.out();
+}
+
+TEST_F(HeldListings, ABrowserThatDiesAgainEndsTheRunAsAFailureThatCountsTheSavedLeads) {
+  start(2);
+  test::RunningCli cli(args());
+  const int first = kill_the_browser_at_held_listing(cli, 1, 0);
+  const int second = kill_the_browser_at_held_listing(cli, 2, first);
+
+  EXPECT_EQ(cli.wait_for_exit(), 1) << cli.err();
+  const std::string err = cli.err();
+  EXPECT_EQ(err.find("Extraction completed."), std::string::npos) << err;
+  EXPECT_EQ(err.find("Extracting 4/4"), std::string::npos) << err;
+  const std::string end = " The browser had already been restarted once, so the run ends here. Saved 1 new lead.";
+  EXPECT_EQ(last_line(err).rfind("Extraction failed: ", 0), 0u) << err;
+  EXPECT_EQ(last_line(err).substr(last_line(err).size() - std::min(end.size(), last_line(err).size())), end) << err;
   const std::string out = cli.out();
-  ASSERT_FALSE(out.empty()) << cli.err();
-  EXPECT_EQ(nlohmann::json::parse(out.substr(0, out.find('\n')))["name"], "Corner Books");
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  wait_until([&] { return test::group_is_gone(second); }, "the second browser to go");
 }
 
 // A results feed that never runs dry: one new listing per scroll, far more than a test waits for.

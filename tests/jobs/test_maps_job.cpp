@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "maps/fixture_map_service.h"
+#include "support/child_processes.h"
 #include "support/loopback_server.h"
 #include "support/temp_folder.h"
 
@@ -55,6 +57,9 @@ TEST(MapsJobMessage, CountsAndStopPrefixes) {
   for (const auto& c : cases) {
     EXPECT_EQ(maps_job_completed_message(c.saved, c.collection_stopped, c.extraction_stopped), c.message);
   }
+  EXPECT_EQ(maps_job_failed_message("net::ERR_CONNECTION_REFUSED at http://127.0.0.1:9/", 0),
+            "Extraction failed: net::ERR_CONNECTION_REFUSED at http://127.0.0.1:9/. Saved 0 new leads.");
+  EXPECT_EQ(maps_job_failed_message("The browser exited.", 1), "Extraction failed: The browser exited. Saved 1 new lead.");
 }
 
 TEST(MapsJob, StoresNewLeadsSkipsKnownOnesAndEndsWithTheCompletedMessage) {
@@ -97,7 +102,8 @@ TEST(MapsJob, AFailedSearchBecomesTheFinalMessage) {
   run_maps_job(store, {"x", "y", 3, true}, collection_stop, extraction_stop, reports.callbacks(), test_speed(origin));
   EXPECT_EQ(reports.trail,
             (Lines{"log: Opening Google Maps search directly: x y", "phase: finished",
-                   "done: Extraction failed: net::ERR_CONNECTION_REFUSED at " + origin + "/maps/search/x+y"}));
+                   "done: Extraction failed: net::ERR_CONNECTION_REFUSED at " + origin +
+                       "/maps/search/x+y. Saved 0 new leads."}));
 }
 
 TEST(MapsJob, StopDuringCollectionStillProcessesWhatWasCollected) {
@@ -120,6 +126,39 @@ TEST(MapsJob, StopDuringCollectionStillProcessesWhatWasCollected) {
   EXPECT_EQ(reports.leads.size(), 1u);
   EXPECT_EQ(reports.trail.back(),
             "done: Collection stopped early; all collected listings were processed. Extraction completed. Saved 1 new lead.");
+}
+
+TEST(MapsJob, ABrowserThatDiesAgainAfterItsRestartFailsTheRunAndCountsTheSavedLeads) {
+  test::TempFolder folder;
+  const Database store(folder / "leads.db");
+  test::FixtureMapService service;
+  service.search_results({{"/maps/place/A/@1.5,2.5", "/maps/place/B/@1.5,2.5", "/maps/place/C/@1.5,2.5"}});
+  for (const char* name : {"A", "B", "C"}) service.place(name, test::listing_page(std::string(name) + " Shop", "", ""));
+  service.serve_places();
+  Reports reports;
+  MapsJobCallbacks callbacks = reports.callbacks();
+  // Every saved lead costs the browser its life.
+  const auto report_lead = callbacks.lead;
+  callbacks.lead = [&](const Lead& lead) {
+    report_lead(lead);
+    EXPECT_TRUE(test::kill_and_wait_until_gone({test::browser_of(getpid())}));
+  };
+  StopFlag collection_stop, extraction_stop;
+  const bool completed = run_maps_job(store, {"shop", "Bath", 5, false}, collection_stop, extraction_stop, callbacks,
+                                      test_speed(service.origin()));
+
+  EXPECT_FALSE(completed);
+  ASSERT_EQ(reports.leads.size(), 2u);
+  EXPECT_EQ(reports.leads[1].name, "B Shop");
+  EXPECT_EQ(store.get_leads().size(), 2u);
+  const std::string done = reports.trail.back();
+  EXPECT_EQ(done.rfind("done: Extraction failed: ", 0), 0u) << done;
+  const std::string end = " The browser had already been restarted once, so the run ends here. Saved 2 new leads.";
+  ASSERT_GE(done.size(), end.size());
+  EXPECT_EQ(done.substr(done.size() - end.size()), end) << done;
+  EXPECT_EQ(std::count(reports.trail.begin(), reports.trail.end(), "log: Extracting 3/3"), 0);
+  EXPECT_EQ(reports.trail[reports.trail.size() - 2], "phase: finished");
+  EXPECT_TRUE(test::children_left_after_a_grace().empty());
 }
 
 }  // namespace

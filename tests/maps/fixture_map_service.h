@@ -10,7 +10,8 @@
 
 namespace ft::test {
 
-// Counts the listing pages opened and records the search paths asked for.
+// Counts the listing pages opened and the scrolls of the results feed, and records the search
+// requests.
 class FixtureMapService {
  public:
   // `batches[0]` is in the feed at load; each scroll of the feed appends the next batch.
@@ -34,6 +35,15 @@ class FixtureMapService {
         const spacer = document.createElement('div'); spacer.style.height = '4000px'; feed.appendChild(spacer);
       };
       addBatch();
+      // Each scroll asked of the feed is reported before it happens, so the count is complete
+      // when the scraper's script returns.
+      const scrollFeed = feed.scrollBy.bind(feed);
+      feed.scrollBy = (...delta) => {
+        const report = new XMLHttpRequest();
+        report.open('GET', '/maps/scrolled', false);
+        report.send();
+        scrollFeed(...delta);
+      };
       // Like the real feed, new results arrive a moment after the feed was scrolled.
       let seenTop = 0;
       setInterval(() => { if (feed.scrollTop > seenTop) { seenTop = feed.scrollTop; addBatch(); } }, 20);)";
@@ -41,10 +51,16 @@ class FixtureMapService {
       {
         std::lock_guard lock(mutex_);
         searches_.push_back(request.path);
+        search_user_agents_.push_back(request.get_header_value("User-Agent"));
       }
       response.set_content("<title>Results</title><div role=\"feed\" style=\"height:600px;overflow-y:auto\"></div>" +
                                extra_body + "<script>" + script + "</script>",
                            "text/html; charset=utf-8");
+    });
+    site_.server().Get("/maps/scrolled", [this](const httplib::Request&, httplib::Response& response) {
+      std::lock_guard lock(mutex_);
+      ++scrolls_;
+      response.set_content("", "text/plain");
     });
   }
 
@@ -73,6 +89,14 @@ class FixtureMapService {
     std::lock_guard lock(mutex_);
     return searches_;
   }
+  std::vector<std::string> search_user_agents() {
+    std::lock_guard lock(mutex_);
+    return search_user_agents_;
+  }
+  int scrolls() {
+    std::lock_guard lock(mutex_);
+    return scrolls_;
+  }
 
  private:
   LoopbackServer site_;
@@ -80,6 +104,8 @@ class FixtureMapService {
   std::map<std::string, std::string> places_;
   std::map<std::string, int> opened_;
   std::vector<std::string> searches_;
+  std::vector<std::string> search_user_agents_;
+  int scrolls_ = 0;
 };
 
 // A listing page with every field the scraper reads; the website and phone only when given.

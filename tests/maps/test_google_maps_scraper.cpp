@@ -1,14 +1,18 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "browser/browser_error.h"
 #include "maps/fixture_map_service.h"
+#include "support/child_processes.h"
 #include "support/loopback_server.h"
 #include "maps/google_maps_scraper.h"
 #include "web/site_scan.h"
@@ -97,6 +101,9 @@ TEST_F(MapsScraperTest, CollectsAcrossScrollsThenReadsEveryListing) {
   EXPECT_EQ(leads_[2].longitude, "9.19");
   EXPECT_EQ(leads_[2].phone, "");
   for (const char* name : {"Alpha", "Beta", "Gamma"}) EXPECT_EQ(service_.opened(name), 1) << name;
+  // Two passes found listings; six more without growth follow, the last of them without a scroll.
+  // (The second batch may come a pass late on a busy machine, which adds one.)
+  EXPECT_GE(service_.scrolls(), 7);
 }
 
 TEST_F(MapsScraperTest, MaxResultsOneOpensExactlyOneListing) {
@@ -120,6 +127,8 @@ TEST_F(MapsScraperTest, NoListingsEndsAfterSixPassesWithoutGrowth) {
                           "No more new listings found.", "Opening 0 business detail pages...",
                           "Run finished. Saved: 0. Duplicates skipped: 0."}));
   EXPECT_EQ(phases_, (Lines{"collecting", "extracting", "finished"}));
+  // Six passes, each but the last followed by a scroll.
+  EXPECT_EQ(service_.scrolls(), 5);
 }
 
 TEST_F(MapsScraperTest, CollectionStoppedBeforeTheFirstPass) {
@@ -141,7 +150,17 @@ TEST_F(MapsScraperTest, ChallengesPauseOnTheSearchPageAndStopOnADetailPage) {
   service_.place("Alpha", "<h1>Alpha</h1><p>Please verify you are\n<b>human</b></p>");
   service_.place("Beta", listing_page("Beta", "", "2"));
   service_.serve_places();
-  scraper().run("x", "y", 2);
+  // The product's waits, asked for but not slept.
+  std::vector<std::chrono::milliseconds> waits;
+  GoogleMapsScraper::Options options;
+  options.origin = service_.origin();
+  options.headless = true;
+  options.pacing.slow_motion = std::chrono::milliseconds(0);
+  options.wait = [&](std::chrono::milliseconds duration) { waits.push_back(duration); };
+  GoogleMapsScraper run([this](const std::string& line) { logs_.push_back(line); }, [](const Lead&) { return true; },
+                        [] { return false; }, options);
+  run.phase_callback = [this](const std::string& phase) { phases_.push_back(phase); };
+  run.run("x", "y", 2);
   EXPECT_EQ(logs_, (Lines{"Opening Google Maps search directly: x y",
                           "CAPTCHA/verification detected. Solve manually if shown. Waiting 60 seconds.",
                           "Collecting result links...", "Found listing 1", "Found listing 2",
@@ -149,6 +168,14 @@ TEST_F(MapsScraperTest, ChallengesPauseOnTheSearchPageAndStopOnADetailPage) {
                           "Run finished. Saved: 0. Duplicates skipped: 0."}));
   EXPECT_EQ(service_.opened("Beta"), 0);
   EXPECT_EQ(phases_.back(), "finished");
+  // 8 s after the search page, the 60 s pause, 2-4 s after the one collection pass, 5 s after
+  // the detail page; no pause after the challenge ended the run.
+  ASSERT_EQ(waits.size(), 4u);
+  EXPECT_EQ(waits[0], std::chrono::milliseconds(8000));
+  EXPECT_EQ(waits[1], std::chrono::milliseconds(60000));
+  EXPECT_GE(waits[2], std::chrono::milliseconds(2000));
+  EXPECT_LE(waits[2], std::chrono::milliseconds(4000));
+  EXPECT_EQ(waits[3], std::chrono::milliseconds(5000));
 }
 
 TEST_F(MapsScraperTest, AFailingListingIsLoggedAndTheRunGoesOn) {
@@ -247,30 +274,129 @@ TEST_F(MapsScraperTest, EnrichmentFillsContactsAndKeepsTheListingsPhone) {
 }
 
 TEST_F(MapsScraperTest, ExtractionStopDuringAWebsiteScanEndsTheScanAndTheRun) {
+  std::atomic<bool> extraction_stop{false};
+  // The stop arrives while the scan is fetching its second page; the third is then never asked for.
   test::LoopbackServer business;
   business.page("/", "<p>hello@slow.test</p><a href='/contact'>Contact</a><a href='/about'>About</a>");
-  business.stalled("/contact");
-  business.stalled("/about");
+  for (const char* path : {"/contact", "/about"}) {
+    business.server().Get(path, [&](const httplib::Request&, httplib::Response& response) {
+      extraction_stop = true;
+      response.set_content("<p>Nothing more here.</p>", "text/html");
+    });
+  }
   business.start();
   service_.search_results({{"/maps/place/Alpha/@1.5,2.5", "/maps/place/Beta/@1.5,2.5"}});
   service_.place("Alpha", listing_page("Alpha", business.url("/"), "+39 06 111"));
   service_.place("Beta", listing_page("Beta", "", "+39 06 222"));
   service_.serve_places();
-  std::atomic<bool> extraction_stop{false};
   auto run = scraper();
   run.extraction_stopped = [&] { return extraction_stop.load(); };
-  const auto log = run.log;
-  run.log = [&](const std::string& line) {
-    log(line);
-    if (line == "Website contact finder running...") extraction_stop = true;
-  };
   run.run("pizza", "Rome", 2, true);
+  EXPECT_EQ(business.request_count(), 2u) << ::testing::PrintToString(business.paths());
   EXPECT_EQ(service_.opened("Beta"), 0);
   ASSERT_EQ(leads_.size(), 1u);
+  EXPECT_EQ(leads_[0].email, "hello@slow.test");
   const Lines tail(logs_.end() - 4, logs_.end());
   EXPECT_EQ(tail, (Lines{"Website contact finder running...", "Saved: Alpha",
                          "Detail extraction stop requested. Saving completed results and ending safely.",
                          "Run finished. Saved: 1. Duplicates skipped: 0."}));
+}
+
+TEST_F(MapsScraperTest, NoPauseFollowsAListingLostWithItsBrowser) {
+  test::LoopbackServer held;
+  held.stalled("/maps/place/Held/@1,2");
+  held.start();
+  service_.search_results({{"/maps/place/Alpha/@1.5,2.5", held.url("/maps/place/Held/@1,2"), "/maps/place/Gamma/@1.5,2.5"}});
+  service_.place("Alpha", listing_page("Alpha", "", ""));
+  service_.place("Gamma", listing_page("Gamma", "", ""));
+  service_.serve_places();
+  // The browser dies while it waits for the held listing.
+  std::thread killer([&] {
+    using namespace std::chrono_literals;
+    for (auto deadline = std::chrono::steady_clock::now() + 120s;
+         held.request_count() == 0 && std::chrono::steady_clock::now() < deadline;) {
+      std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(test::kill_and_wait_until_gone({test::browser_of(getpid())}));
+  });
+  GoogleMapsScraper::Options options;
+  options.origin = service_.origin();
+  options.headless = true;
+  options.pacing.slow_motion = std::chrono::milliseconds(0);
+  options.wait = [this](std::chrono::milliseconds) { logs_.push_back("(pause)"); };
+  GoogleMapsScraper run([this](const std::string& line) { logs_.push_back(line); }, [](const Lead&) { return true; },
+                        [] { return false; }, options);
+  run.run("x", "y", 3, false);
+  killer.join();
+
+  const auto failure = std::find_if(logs_.begin(), logs_.end(), [](const std::string& line) {
+    return line.rfind("Failed to extract listing: ", 0) == 0;
+  });
+  ASSERT_NE(failure, logs_.end()) << ::testing::PrintToString(logs_);
+  ASSERT_GE(logs_.end() - failure, 3);
+  EXPECT_EQ(*(failure - 1), "Extracting 2/3");
+  EXPECT_THAT(*(failure + 1), ::testing::EndsWith(" The browser was restarted; the run goes on."));
+  EXPECT_EQ(*(failure + 2), "Extracting 3/3");
+  EXPECT_EQ(logs_.back(), "Run finished. Saved: 2. Duplicates skipped: 0.");
+}
+
+// Three plain listings; the lead callback may do harm to the browser after the first one.
+class MapsScraperRecoveryTest : public MapsScraperTest {
+ protected:
+  void SetUp() override {
+    service_.search_results({{"/maps/place/Alpha/@1.5,2.5", "/maps/place/Beta/@1.5,2.5", "/maps/place/Gamma/@1.5,2.5"}});
+    for (const char* name : {"Alpha", "Beta", "Gamma"}) service_.place(name, listing_page(name, "", ""));
+    service_.serve_places();
+  }
+
+  void run_harming_after_alpha(const std::function<void(int browser)>& harm) {
+    scraper([&](const Lead& lead) {
+      leads_.push_back(lead);
+      if (lead.name == "Alpha") harm(test::browser_of(getpid()));
+      return true;
+    }).run("x", "y", 3, false);
+  }
+
+  Lines saved_names() const {
+    Lines names;
+    for (const Lead& lead : leads_) names.push_back(lead.name);
+    return names;
+  }
+
+  long lines_ending_with(const std::string& ending) const {
+    return std::count_if(logs_.begin(), logs_.end(), [&](const std::string& line) {
+      return line.size() >= ending.size() && line.compare(line.size() - ending.size(), ending.size(), ending) == 0;
+    });
+  }
+};
+
+TEST_F(MapsScraperRecoveryTest, ACrashedPageIsReplacedAndTheRunGoesOn) {
+  run_harming_after_alpha([](int browser) {
+    const auto renderers = test::renderers_of(browser);
+    ASSERT_FALSE(renderers.empty());
+    ASSERT_TRUE(test::kill_and_wait_until_gone(renderers));
+  });
+  EXPECT_EQ(lines_ending_with(" A new page was opened; the run goes on."), 1) << ::testing::PrintToString(logs_);
+  // Beta may still meet the crashed page when the browser reports the crash late; Gamma never does.
+  const Lines names = saved_names();
+  EXPECT_TRUE(names == (Lines{"Alpha", "Beta", "Gamma"}) || names == (Lines{"Alpha", "Gamma"}))
+      << ::testing::PrintToString(logs_);
+  EXPECT_LE(lines_ending_with("The page crashed."), 1);
+  EXPECT_EQ(logs_.back(), "Run finished. Saved: " + std::to_string(names.size()) + ". Duplicates skipped: 0.");
+}
+
+TEST_F(MapsScraperRecoveryTest, AKilledBrowserIsStartedAgainAndTheRunGoesOn) {
+  int first_browser = 0;
+  run_harming_after_alpha([&](int browser) {
+    first_browser = browser;
+    ASSERT_TRUE(test::kill_and_wait_until_gone({browser}));
+  });
+  ASSERT_NE(first_browser, 0);
+  EXPECT_EQ(lines_ending_with(" The browser was restarted; the run goes on."), 1) << ::testing::PrintToString(logs_);
+  EXPECT_EQ(saved_names(), (Lines{"Alpha", "Beta", "Gamma"})) << ::testing::PrintToString(logs_);
+  EXPECT_EQ(logs_.back(), "Run finished. Saved: 3. Duplicates skipped: 0.");
+  EXPECT_EQ(phases_, (Lines{"collecting", "extracting", "finished"}));
+  EXPECT_TRUE(test::children_left_after_a_grace().empty());
 }
 
 }  // namespace

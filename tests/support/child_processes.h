@@ -1,8 +1,10 @@
 #pragma once
 // Processes as /proc shows them, to prove that no browser outlives the job that started it.
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +95,42 @@ inline std::filesystem::path profile_directory_of(int browser) {
     if (argument.rfind(prefix, 0) == 0) return argument.substr(prefix.size());
   }
   return {};
+}
+
+// The processes of a browser that draw its pages: the renderers in its process group.
+inline std::vector<int> renderers_of(int browser) {
+  std::vector<int> renderers;
+  for (const auto& process : live_processes()) {
+    if (process.group != browser || process.pid == browser) continue;
+    // Zygote children rewrite their command line into one text, so look inside each argument.
+    const auto arguments = arguments_of(process.pid);
+    if (std::any_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
+          return argument.find("--type=renderer") != std::string::npos;
+        })) {
+      renderers.push_back(process.pid);
+    }
+  }
+  return renderers;
+}
+
+// Kills the processes outright, as a crash or the out-of-memory killer would, and waits until
+// none of them runs any more. True when they all went in time.
+inline bool kill_and_wait_until_gone(const std::vector<int>& pids) {
+  using namespace std::chrono_literals;
+  // 0 or less would signal whole process groups, this test's own among them.
+  if (std::any_of(pids.begin(), pids.end(), [](int pid) { return pid <= 0; })) return false;
+  for (int pid : pids) ::kill(pid, SIGKILL);
+  const auto still_running = [&] {
+    const auto processes = live_processes();
+    return std::any_of(processes.begin(), processes.end(), [&](const ProcessEntry& process) {
+      return std::find(pids.begin(), pids.end(), process.pid) != pids.end();
+    });
+  };
+  for (auto deadline = std::chrono::steady_clock::now() + 20s; still_running();) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
 }
 
 }  // namespace ft::test

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <fstream>
 
+#include "ferntrace/settings.h"
 #include "store/sqlite_connection.h"
 #include "ui/directory_tab.h"
 #include "ui/maps_tab.h"
@@ -129,24 +130,44 @@ TEST_F(Tabs, InputsAndTablesAreBuiltAsSpecifiedForTheOperator) {
 }
 
 TEST_F(Tabs, DirectoryPreviewGeneratesTheAddressAndCustomLeavesItEditable) {
+  const std::string goodfirms = settings::goodfirms_origin;
+  const std::string designrush = settings::designrush_origin;
+  const std::string sortlist = settings::sortlist_origin;
   auto& window = open_window();
   auto* url = window.findChild<QLineEdit*>("directory_url");
   auto* status = window.findChild<QLabel*>("directory_status");
+  auto* source = window.findChild<QComboBox*>("directory_source");
+  auto* country = window.findChild<QComboBox*>("directory_country");
+  auto* keyword = window.findChild<QLineEdit*>("directory_keyword");
+  const auto address = [&] { return url->text().toStdString(); };
   EXPECT_EQ(status->text(), "Ready. Review the generated URL, then start the directory scan.");
-  const QString generated = url->text();
-  EXPECT_TRUE(generated.startsWith("https://")) << generated.toStdString();
+  EXPECT_EQ(address(), goodfirms + "/seo-agencies");
   EXPECT_TRUE(url->isReadOnly());
 
-  window.findChild<QComboBox*>("directory_source")->setCurrentIndex(3);
-  EXPECT_EQ(url->text(), generated);
-  EXPECT_FALSE(url->isReadOnly());
-  EXPECT_FALSE(window.findChild<QComboBox*>("directory_country")->isEnabled());
-  EXPECT_EQ(status->text(), "Paste a public directory results URL and enter its service keyword or category.");
-  EXPECT_EQ(window.findChild<QLineEdit*>("directory_keyword")->placeholderText(),
-            "Optional service label, for example: SEO agencies");
+  country->setCurrentText("United Kingdom");
+  EXPECT_EQ(address(), goodfirms + "/seo-agencies/uk");
+  source->setCurrentIndex(1);
+  EXPECT_EQ(address(), designrush + "/agency/search-engine-optimization/uk");
 
-  window.findChild<QComboBox*>("directory_source")->setCurrentIndex(0);
-  window.findChild<QLineEdit*>("directory_keyword")->setText("underwater basket weaving");
+  source->setCurrentIndex(3);
+  EXPECT_EQ(address(), designrush + "/agency/search-engine-optimization/uk");
+  EXPECT_FALSE(url->isReadOnly());
+  EXPECT_FALSE(country->isEnabled());
+  EXPECT_EQ(status->text(), "Paste a public directory results URL and enter its service keyword or category.");
+  EXPECT_EQ(keyword->placeholderText(), "Optional service label, for example: SEO agencies");
+  url->setText("http://127.0.0.1:9/pasted-results");
+
+  // Leaving Custom builds the address again from the selection, over what was pasted.
+  source->setCurrentIndex(2);
+  EXPECT_EQ(address(), sortlist + "/seo/united-kingdom-gb");
+  EXPECT_TRUE(url->isReadOnly());
+  EXPECT_TRUE(country->isEnabled());
+  EXPECT_EQ(status->text(), "Ready. Review the generated URL, then start the directory scan.");
+  keyword->setText("web developers");
+  EXPECT_EQ(address(), sortlist + "/web-development/united-kingdom-gb");
+
+  source->setCurrentIndex(0);
+  keyword->setText("underwater basket weaving");
   EXPECT_TRUE(url->text().isEmpty());
   EXPECT_NE(status->text(), "Ready. Review the generated URL, then start the directory scan.");
 }

@@ -20,8 +20,10 @@ std::string maps_job_completed_message(int saved, bool collection_stopped, bool 
 }
 
 std::string maps_job_failed_message(const std::string& error, int saved) {
+  const std::string message = "Extraction failed: " + error;
+  if (saved == 0) return message;
   const bool ends_a_sentence = !error.empty() && error.back() == '.';
-  return "Extraction failed: " + error + (ends_a_sentence ? " " : ". ") + saved_new_leads(saved);
+  return message + (ends_a_sentence ? " " : ". ") + saved_new_leads(saved);
 }
 
 bool run_maps_job(const Database& store, const MapsJobRequest& request, const StopFlag& collection_stop,

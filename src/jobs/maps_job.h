@@ -35,7 +35,8 @@ bool run_maps_job(const Database& store, const MapsJobRequest& request, const St
 // "Extraction completed. Saved {n} new lead{s}." behind the prefix of the stop that ended it.
 std::string maps_job_completed_message(int saved, bool collection_stopped, bool extraction_stopped);
 
-// "Extraction failed: {error}. Saved {n} new lead{s}.": the leads saved before the failure stay.
+// "Extraction failed: {error}", and when leads were saved before the failure (they stay saved),
+// ". Saved {n} new lead{s}." after it.
 std::string maps_job_failed_message(const std::string& error, int saved);
 
 }  // namespace ft

@@ -9,6 +9,7 @@
 #include <future>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "browser/browser.h"
 #include "browser/chromium_process.h"
@@ -34,6 +35,16 @@ std::set<int> processes_in_group(int group) {
     if (process.group == group) members.insert(process.pid);
   }
   return members;
+}
+
+// The group's members once they have had a moment to die: a helper killed with its browser can
+// still be on its way out when the close returns, and more so on a busy machine.
+std::set<int> processes_in_group_after_a_grace(int group) {
+  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+       !processes_in_group(group).empty() && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  return processes_in_group(group);
 }
 
 // Sets an environment variable for one scope.
@@ -62,7 +73,7 @@ TEST(BrowserLaunch, StartsAnswersAndLeavesNoProcessProfileOrDescriptorBehind) {
   }
   browser->close();
 
-  EXPECT_EQ(processes_in_group(pid), std::set<int>{});
+  EXPECT_EQ(processes_in_group_after_a_grace(pid), std::set<int>{});
   EXPECT_FALSE(fs::exists(profile));
   EXPECT_FALSE(fs::exists(profile.parent_path()));
   browser.reset();

@@ -94,7 +94,7 @@ TEST(CliMaps, AFailedSearchExitsWithOne) {
                                (folder / "leads.db").string()});
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_NE(result.err.find("Extraction failed: net::ERR_CONNECTION_REFUSED at " + origin +
-                            "/maps/search/books+London. Saved 0 new leads.\n"),
+                            "/maps/search/books+London\n"),
             std::string::npos)
       << result.err;
 }

@@ -58,7 +58,9 @@ TEST(MapsJobMessage, CountsAndStopPrefixes) {
     EXPECT_EQ(maps_job_completed_message(c.saved, c.collection_stopped, c.extraction_stopped), c.message);
   }
   EXPECT_EQ(maps_job_failed_message("net::ERR_CONNECTION_REFUSED at http://127.0.0.1:9/", 0),
-            "Extraction failed: net::ERR_CONNECTION_REFUSED at http://127.0.0.1:9/. Saved 0 new leads.");
+            "Extraction failed: net::ERR_CONNECTION_REFUSED at http://127.0.0.1:9/");
+  EXPECT_EQ(maps_job_failed_message("Page.navigate: Chromium closed the DevTools connection", 2),
+            "Extraction failed: Page.navigate: Chromium closed the DevTools connection. Saved 2 new leads.");
   EXPECT_EQ(maps_job_failed_message("The browser exited.", 1), "Extraction failed: The browser exited. Saved 1 new lead.");
 }
 
@@ -102,8 +104,7 @@ TEST(MapsJob, AFailedSearchBecomesTheFinalMessage) {
   run_maps_job(store, {"x", "y", 3, true}, collection_stop, extraction_stop, reports.callbacks(), test_speed(origin));
   EXPECT_EQ(reports.trail,
             (Lines{"log: Opening Google Maps search directly: x y", "phase: finished",
-                   "done: Extraction failed: net::ERR_CONNECTION_REFUSED at " + origin +
-                       "/maps/search/x+y. Saved 0 new leads."}));
+                   "done: Extraction failed: net::ERR_CONNECTION_REFUSED at " + origin + "/maps/search/x+y"}));
 }
 
 TEST(MapsJob, StopDuringCollectionStillProcessesWhatWasCollected) {

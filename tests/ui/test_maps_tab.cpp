@@ -220,8 +220,7 @@ TEST_F(MapsTabTest, AFailedSearchEndsWithItsReasonAndTheTabIsIdleAgain) {
   click("start_btn");
   ASSERT_TRUE(wait_for_search_end());
   EXPECT_EQ(log_messages().back(),
-            QString::fromStdString("Extraction failed: net::ERR_CONNECTION_REFUSED at " + origin +
-                                   "/maps/search/x+y. Saved 0 new leads."));
+            QString::fromStdString("Extraction failed: net::ERR_CONNECTION_REFUSED at " + origin + "/maps/search/x+y"));
   // Nobody stopped it, so the bar is full although the search failed.
   EXPECT_EQ(widget<QProgressBar>("progress")->value(), 100);
   EXPECT_EQ(window_->maps_phase(), "idle");

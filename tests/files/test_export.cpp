@@ -18,6 +18,7 @@
 #include "files/workbook_reader.h"
 #include "files/zip_archive.h"
 #include "support/ordinary_user.h"
+#include "support/run_in_child.h"
 #include "support/temp_folder.h"
 
 namespace ft {
@@ -290,30 +291,15 @@ TEST(ExportCsv, FieldsThatWouldReadAsFormulasAreKeptAsText) {
 // Runs the body in a child process whose files cannot grow beyond `limit` bytes, as on a full
 // disk, and returns the text it produced.
 std::string with_file_size_limit(rlim_t limit, const std::function<std::string()>& body) {
-  int channel[2];
-  if (pipe(channel) != 0) return "pipe failed";
-  const pid_t child = fork();
-  if (child == 0) {
-    close(channel[0]);
+  return test::run_in_child([&] {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit small{limit, limit};
-    std::string text = setrlimit(RLIMIT_FSIZE, &small) == 0 ? body() : "could not limit the file size";
-    ssize_t ignored = write(channel[1], text.data(), text.size());
-    (void)ignored;
-    _exit(0);
-  }
-  close(channel[1]);
-  std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-  close(channel[0]);
-  waitpid(child, nullptr, 0);
-  return text;
+    return setrlimit(RLIMIT_FSIZE, &small) == 0 ? body() : "could not limit the file size";
+  });
 }
 
-// A full disk half-way through the second export of the same name within one second.
-// A disk that fills up: each format fails, whatever its writer does with the error, and leaves the
-// earlier file as it was. The Excel writer reports success on a cut-short worksheet of its own accord.
+// A disk that fills up half-way through the second export of the same name within one second: each
+// format fails, whatever its writer does with the error, and leaves the earlier file as it was. The Excel writer reports success on a cut-short worksheet of its own accord.
 TEST(Export, AFailedExportLeavesAnEarlierFileOfTheSameNameAsItWasAndNoTemporaryFile) {
   std::vector<Record> large;
   for (int i = 0; i < 5000; ++i) large.push_back({{"website", "https://site" + std::to_string(i) + ".example/"}});

@@ -30,4 +30,11 @@ void refuse_large_worksheet(const std::filesystem::path& path) {
                                                "this is a list of websites"));
 }
 
+void refuse_deep_markup(const std::filesystem::path& path, const std::string& part) {
+  throw InvalidArgument(read_failure(path, "the elements of its part " + part + " nest more than " +
+                                               std::to_string(max_markup_depth) +
+                                               " levels deep, more than any list of websites needs; check that "
+                                               "this is a list of websites"));
+}
+
 }  // namespace ft

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace ft {
@@ -23,11 +24,18 @@ inline constexpr std::size_t max_workbook_part_bytes = std::size_t{256} << 20;
 // each get their own copy, so a small workbook could otherwise repeat a long text millions of times.
 inline constexpr std::size_t max_worksheet_text_bytes = std::size_t{256} << 20;
 
+// The deepest elements of a workbook part may nest. Rich-text runs nest in runs, but no
+// spreadsheet program nests them more than a few levels; each level is held while it is open.
+inline constexpr std::size_t max_markup_depth = 200'000;
+
 // Raises InvalidArgument naming `path` when `value` holds more than max_value_characters.
 void check_value_length(std::string_view value, const std::filesystem::path& path);
 
 // Raises InvalidArgument naming `path`: its first worksheet holds more than max_worksheet_text_bytes.
 [[noreturn]] void refuse_large_worksheet(const std::filesystem::path& path);
+
+// Raises InvalidArgument naming `path`: the elements of its part `part` nest deeper than max_markup_depth.
+[[noreturn]] void refuse_deep_markup(const std::filesystem::path& path, const std::string& part);
 
 // Raises InvalidArgument naming `path`: one of its values holds more than max_value_characters.
 [[noreturn]] void refuse_long_value(const std::filesystem::path& path);

@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <pugixml.hpp>
 
 #include "files/cell_text.h"
 #include "files/file_bytes.h"
 #include "files/file_error.h"
 #include "files/list_limits.h"
+#include "files/xml_stream.h"
 #include "files/zip_archive.h"
 
 namespace ft {
@@ -113,27 +116,45 @@ std::string unescape_excel(std::string text) {
   return out;
 }
 
-// The text of a string item: its <t>, or the <t> of every rich-text run, leaving out phonetic
-// hints. Runs nested in runs are walked without recursion, so no depth of nesting can exhaust the
-// stack; a text longer than any cell can hold is refused as soon as it is.
-std::string string_item_text(pugi::xml_node item, const std::filesystem::path& path) {
+// The text of a string item (a <si> or an <is>, where the stream is): its <t>, or the <t> of every
+// rich-text run, leaving out phonetic hints. Runs nested in runs are walked without recursion, so
+// no depth of nesting can exhaust the stack; a text longer than any cell can hold is refused as
+// soon as it is.
+std::string string_item_text(XmlStream& xml, const std::filesystem::path& path) {
   std::string text;
-  pugi::xml_node node = item.first_child();
-  while (node) {
-    const bool element = node.type() == pugi::node_element;
-    const auto name = element ? local_name(node.name()) : std::string_view();
-    if (name == "t") {
-      text += node.text().get();
+  if (xml.empty_element()) return text;
+  const int item_depth = xml.depth();
+  while (xml.next() && !xml.at_end_of(item_depth)) {
+    if (!xml.at_element() || xml.local_name() == "r") continue;  // runs are entered, however deep
+    const bool is_text = xml.local_name() == "t";
+    std::string part = xml.finish_element();
+    if (is_text) {
+      text += part;
       if (text.size() > max_value_bytes) refuse_long_value(path);
-    } else if (name == "r" && node.first_child()) {
-      node = node.first_child();
-      continue;
     }
-    while (node != item && !node.next_sibling()) node = node.parent();
-    node = node == item ? pugi::xml_node() : node.next_sibling();
   }
   return unescape_excel(std::move(text));
 }
+
+// Texts kept end to end in one buffer: a million short texts cost their characters and an offset
+// each, not a string object and an allocation each.
+class TextTable {
+ public:
+  std::size_t add(std::string_view text) {
+    characters_ += text;
+    ends_.push_back(characters_.size());
+    return ends_.size() - 1;
+  }
+  std::size_t size() const { return ends_.size(); }
+  std::string_view operator[](std::size_t index) const {
+    const std::size_t start = index == 0 ? 0 : ends_[index - 1];
+    return std::string_view(characters_).substr(start, ends_[index] - start);
+  }
+
+ private:
+  std::string characters_;
+  std::vector<std::size_t> ends_;
+};
 
 enum class NumberKind { number, date, time };
 
@@ -191,6 +212,7 @@ class XlsxReader {
       if (ends_with(relationship.type, "/sharedStrings")) read_shared_strings(relationship.part);
       if (ends_with(relationship.type, "/styles")) read_styles(relationship.part);
     }
+    shared_string_count_ = texts_.size();
     return sheet_values(sheet->second.part);
   }
 
@@ -198,9 +220,11 @@ class XlsxReader {
   struct Relationship {
     std::string type, part;
   };
+  // A cell names its text in texts_, so that a shared string named by many cells is held once
+  // until the values are handed out.
   struct Cell {
-    std::size_t row, column;
-    std::string text;
+    std::uint32_t row, column;
+    std::size_t text;
   };
 
   [[noreturn]] void fail(const std::string& reason) const { throw FileError(read_failure(path_, reason)); }
@@ -243,10 +267,29 @@ class XlsxReader {
   }
 
   void read_shared_strings(const std::string& part) {
-    XmlPart strings;
-    load(strings, part, false);
-    for_each_child_named(child_named(strings.document, "sst"), "si",
-                         [&](pugi::xml_node item) { shared_strings_.push_back(string_item_text(item, path_)); });
+    auto entry = archive_.open(part, max_workbook_part_bytes);
+    if (!entry) return;
+    XmlStream xml(std::move(*entry), path_, part);
+    for_each_top_child(xml, "sst", [&] {
+      if (xml.local_name() == "si") {
+        texts_.add(string_item_text(xml, path_));
+      } else {
+        xml.finish_element();
+      }
+    });
+  }
+
+  // Calls `visit` at each child element of the part's root element when that is named `root`.
+  template <class Visit>
+  static void for_each_top_child(XmlStream& xml, std::string_view root, Visit visit) {
+    while (xml.next()) {
+      if (!xml.at_element()) continue;
+      if (xml.local_name() == root) {
+        xml.for_each_child_element(visit);
+      } else {
+        xml.finish_element();
+      }
+    }
   }
 
   void read_styles(const std::string& part) {
@@ -264,47 +307,91 @@ class XlsxReader {
     });
   }
 
-  std::string cell_text(pugi::xml_node cell) const {
-    const std::string_view type = cell.attribute("t").as_string("n");
-    const char* value = child_named(cell, "v").text().get();
-    if (type == "inlineStr") return string_item_text(child_named(cell, "is"), path_);
+  // Where in texts_ the text of the <c> at the stream is, nothing for an empty cell; leaves the
+  // stream at the cell's end.
+  std::optional<std::size_t> cell_text(XmlStream& xml) {
+    const std::string type_attribute = xml.attribute("t");
+    std::string_view type = type_attribute;
+    if (type.empty()) type = "n";
+    const std::string style_attribute = xml.attribute("s");
+    std::string value, inline_text;
+    bool seen_value = false, seen_inline = false;
+    xml.for_each_child_element([&] {
+      const auto name = xml.local_name();
+      if (name == "v" && !seen_value) {
+        seen_value = true;
+        value = xml.finish_element();
+      } else if (name == "is" && !seen_inline) {
+        seen_inline = true;
+        inline_text = string_item_text(xml, path_);
+      } else {
+        xml.finish_element();
+      }
+    });
     if (type == "s") {
       char* end = nullptr;
-      const unsigned long index = std::strtoul(value, &end, 10);
-      if (end == value || index >= shared_strings_.size()) {
+      const unsigned long index = std::strtoul(value.c_str(), &end, 10);
+      if (end == value.c_str() || index >= shared_string_count_) {
         fail("the workbook is damaged (a cell refers to a missing shared string)");
       }
-      return shared_strings_[index];
+      return index;
     }
-    if (type == "str") return unescape_excel(value);
-    if (type == "b") return std::string_view(value) == "1" ? "TRUE" : "FALSE";
+    const std::string text = type == "inlineStr" ? inline_text : own_text(type, std::move(value), style_attribute);
+    if (text.empty()) return std::nullopt;
+    return texts_.add(text);
+  }
+
+  // The text of a cell that holds its value itself, as a spreadsheet shows it.
+  std::string own_text(std::string_view type, std::string value, const std::string& style_attribute) const {
+    if (type == "str") return unescape_excel(std::move(value));
+    if (type == "b") return value == "1" ? "TRUE" : "FALSE";
     if (type == "e") return {};
-    if (type == "d" || *value == '\0') return value;
+    if (type == "d" || value.empty()) return value;
     char* end = nullptr;
-    const double number = std::strtod(value, &end);
-    if (end == value) return value;
-    const unsigned style = cell.attribute("s").as_uint();
+    const double number = std::strtod(value.c_str(), &end);
+    if (end == value.c_str()) return value;
+    const unsigned long style = std::strtoul(style_attribute.c_str(), nullptr, 10);
     const NumberKind kind = style < style_kinds_.size() ? style_kinds_[style] : NumberKind::number;
     if (kind == NumberKind::number) return number_text(number);
     return date_text(number, date1904_, kind == NumberKind::time && number < 1);
   }
 
-  std::vector<std::string> sheet_values(const std::string& part) const {
-    XmlPart sheet;
-    load(sheet, part, true);
+  std::vector<std::string> sheet_values(const std::string& part) {
+    auto entry = archive_.open(part, max_workbook_part_bytes);
+    if (!entry) fail("the workbook is damaged (it has no " + part + ")");
+    XmlStream xml(std::move(*entry), path_, part);
     std::vector<Cell> cells;
     std::size_t row_index = 0, text_bytes = 0;
-    for_each_child_named(child_named(child_named(sheet.document, "worksheet"), "sheetData"), "row", [&](pugi::xml_node row) {
-      row_index = row_number(row, row_index);
-      std::size_t column = 0;
-      for_each_child_named(row, "c", [&](pugi::xml_node cell) {
-        column = column_of(cell.attribute("r").as_string(), column);
-        std::string text = cell_text(cell);
-        // Many cells may name one long shared string; each copy counts.
-        text_bytes += text.size();
-        if (text_bytes > max_worksheet_text_bytes) refuse_large_worksheet(path_);
-        if (!text.empty()) cells.push_back({row_index, column, std::move(text)});
-        ++column;
+    bool seen_sheet_data = false;
+    for_each_top_child(xml, "worksheet", [&] {
+      if (xml.local_name() != "sheetData" || seen_sheet_data) {
+        xml.finish_element();
+        return;
+      }
+      seen_sheet_data = true;
+      xml.for_each_child_element([&] {
+        if (xml.local_name() != "row") {
+          xml.finish_element();
+          return;
+        }
+        row_index = row_number(xml.attribute("r"), row_index);
+        std::size_t column = 0;
+        xml.for_each_child_element([&] {
+          if (xml.local_name() != "c") {
+            xml.finish_element();
+            return;
+          }
+          column = column_of(xml.attribute("r"), column);
+          const auto text = cell_text(xml);
+          const std::size_t text_size = text ? texts_[*text].size() : 0;
+          // Many cells may name one long shared string; each copy counts, as each is handed out.
+          text_bytes += text_size;
+          if (text_bytes > max_worksheet_text_bytes) refuse_large_worksheet(path_);
+          if (text_size != 0) {
+            cells.push_back({static_cast<std::uint32_t>(row_index), static_cast<std::uint32_t>(column), *text});
+          }
+          ++column;
+        });
       });
     });
     const auto position = [](const Cell& a, const Cell& b) {
@@ -313,14 +400,13 @@ class XlsxReader {
     if (!std::is_sorted(cells.begin(), cells.end(), position)) std::stable_sort(cells.begin(), cells.end(), position);
     std::vector<std::string> values;
     values.reserve(cells.size());
-    for (auto& cell : cells) values.push_back(std::move(cell.text));
+    for (const auto& cell : cells) values.emplace_back(texts_[cell.text]);
     return values;
   }
 
   // The number of a <row>, or the one after `previous` when it names none. Numbers beyond the
   // last row of a worksheet are refused rather than let wrap around and reorder the list.
-  std::size_t row_number(pugi::xml_node row, std::size_t previous) const {
-    const std::string_view text = row.attribute("r").value();
+  std::size_t row_number(std::string_view text, std::size_t previous) const {
     if (text.empty()) return previous + 1;
     std::size_t number = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
@@ -352,7 +438,9 @@ class XlsxReader {
   const std::filesystem::path& path_;
   ZipArchive archive_;
   bool date1904_ = false;
-  std::vector<std::string> shared_strings_;
+  // The shared strings, then the cells' own texts.
+  TextTable texts_;
+  std::size_t shared_string_count_ = 0;
   std::vector<NumberKind> style_kinds_;
 };
 

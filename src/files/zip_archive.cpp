@@ -2,7 +2,7 @@
 
 #include <zip.h>
 
-#include <functional>
+#include <limits>
 #include <memory>
 
 #include "core/errors.h"
@@ -45,49 +45,48 @@ ZipArchive::ZipArchive(const std::filesystem::path& path) : path_(path) {
 ZipArchive::~ZipArchive() { zip_discard(archive_); }
 
 std::optional<std::string> ZipArchive::read(std::string_view name, std::size_t max_size) const {
-  const std::string entry(name);
-  std::optional<std::string> content;
-  const bool found = for_each_slice(entry, [&](std::optional<std::size_t> declared_size, std::string_view slice) {
-    if (!content) {
-      if (declared_size && *declared_size > max_size) refuse_large_entry(path_, entry, max_size);
-      content.emplace();
-      if (declared_size) content->reserve(*declared_size);
-    }
-    // The header's size may lie; what actually comes out counts.
-    if (slice.size() > max_size - content->size()) refuse_large_entry(path_, entry, max_size);
-    content->append(slice);
-  });
-  if (found && !content) content.emplace();
+  auto entry = open(name, max_size);
+  if (!entry) return std::nullopt;
+  std::string content;
+  char buffer[65536];
+  while (const std::size_t n = entry->read(buffer, sizeof buffer)) content.append(buffer, n);
   return content;
 }
 
 bool ZipArchive::entry_ends_with(std::string_view name, std::string_view suffix) const {
+  auto entry = open(name, std::numeric_limits<std::size_t>::max());
+  if (!entry) return false;
   std::string tail;
-  const bool found = for_each_slice(std::string(name), [&](std::optional<std::size_t>, std::string_view slice) {
-    tail.append(slice);
+  char buffer[65536];
+  while (const std::size_t n = entry->read(buffer, sizeof buffer)) {
+    tail.append(buffer, n);
     if (tail.size() > suffix.size()) tail.erase(0, tail.size() - suffix.size());
-  });
-  return found && tail == suffix;
+  }
+  return tail == suffix;
 }
 
-bool ZipArchive::for_each_slice(const std::string& entry,
-                                const std::function<void(std::optional<std::size_t>, std::string_view)>& take) const {
+std::optional<ZipEntryStream> ZipArchive::open(std::string_view name, std::size_t max_size) const {
+  const std::string entry(name);
   zip_stat_t stat;
   zip_stat_init(&stat);
-  if (zip_stat(archive_, entry.c_str(), 0, &stat) != 0) return false;
-  std::optional<std::size_t> declared_size;
-  if ((stat.valid & ZIP_STAT_SIZE) != 0) declared_size = static_cast<std::size_t>(stat.size);
-
-  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen(archive_, entry.c_str(), 0), zip_fclose);
+  if (zip_stat(archive_, entry.c_str(), 0, &stat) != 0) return std::nullopt;
+  if ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size > max_size) refuse_large_entry(path_, entry, max_size);
+  zip_file_t* file = zip_fopen(archive_, entry.c_str(), 0);
   if (!file) entry_failure(path_, entry, zip_error_strerror(zip_get_error(archive_)));
-  char buffer[65536];
-  for (;;) {
-    const zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
-    if (n < 0) entry_failure(path_, entry, zip_error_strerror(zip_file_get_error(file.get())));
-    if (n == 0) break;
-    take(declared_size, std::string_view(buffer, static_cast<std::size_t>(n)));
-  }
-  return true;
+  return ZipEntryStream(file, path_, entry, max_size);
+}
+
+ZipEntryStream::ZipEntryStream(zip_file* file, const std::filesystem::path& path, std::string entry,
+                               std::size_t max_size)
+    : file_(file, zip_fclose), path_(path), entry_(std::move(entry)), max_size_(max_size) {}
+
+std::size_t ZipEntryStream::read(char* buffer, std::size_t size) {
+  const zip_int64_t n = zip_fread(file_.get(), buffer, size);
+  if (n < 0) entry_failure(path_, entry_, zip_error_strerror(zip_file_get_error(file_.get())));
+  // The header's size may lie; what actually comes out counts.
+  if (static_cast<std::size_t>(n) > max_size_ - unpacked_) refuse_large_entry(path_, entry_, max_size_);
+  unpacked_ += static_cast<std::size_t>(n);
+  return static_cast<std::size_t>(n);
 }
 
 }  // namespace ft

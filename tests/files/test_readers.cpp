@@ -12,6 +12,8 @@
 #include "files/utf8_text.h"
 #include "files/workbook_reader.h"
 #include "files/zip_archive.h"
+#include "support/peak_memory.h"
+#include "support/run_in_child.h"
 #include "support/temp_folder.h"
 
 namespace ft {
@@ -210,6 +212,46 @@ TEST(WorkbookValues, ReadsAnAddressInEveryRowOfAWorksheet) {
   ASSERT_EQ(values.size(), rows);
   EXPECT_EQ(values.front(), "https://www.business-number-0.example/contact");
   EXPECT_EQ(values.back(), "https://www.business-number-1048575.example/contact");
+}
+
+// Neither a flood of empty elements nor the largest legitimate list takes more memory than a
+// small multiple of the file itself: the parts are read as they unpack, never held whole.
+TEST(WorkbookValues, ReadsInMemoryBoundedByTheFileSize) {
+  test::TempFolder folder;
+  constexpr std::size_t rows = 1'048'576;
+  struct Case {
+    const char* name;
+    std::size_t expected_values;
+  };
+  const Case cases[] = {{"markup-flood.xlsx", 0}, {"every-row-shared.xlsx", rows}};
+  {
+    std::string flood;
+    for (std::size_t i = 0; i < (std::size_t{250} << 20) / 6; ++i) flood += "<row/>";
+    test::write_crafted_workbook(folder / cases[0].name, flood);
+  }
+  {
+    std::string sheet_data, shared_strings;
+    for (std::size_t row = 1; row <= rows; ++row) {
+      const std::string number = std::to_string(row);
+      sheet_data += "<row r=\"" + number + "\"><c r=\"A" + number + "\" t=\"s\"><v>" + std::to_string(row - 1) + "</v></c></row>";
+      shared_strings += "<si><t>https://www.business-number-" + number + ".example/contact</t></si>";
+    }
+    test::write_crafted_workbook(folder / cases[1].name, sheet_data, shared_strings);
+  }
+  for (const auto& c : cases) {
+    const auto path = folder / c.name;
+    const std::size_t file_mebibytes = std::filesystem::file_size(path) >> 20;
+    const std::string outcome = test::run_in_child([&] {
+      const std::size_t peak_before = test::peak_resident_mebibytes();
+      const std::size_t count = workbook_values(path).size();
+      return std::to_string(count) + " values, " + std::to_string(test::peak_resident_mebibytes() - peak_before) + " MiB";
+    });
+    std::size_t count = 0, growth = 0;
+    ASSERT_EQ(std::sscanf(outcome.c_str(), "%zu values, %zu MiB", &count, &growth), 2) << outcome;
+    EXPECT_EQ(count, c.expected_values) << c.name;
+    EXPECT_LT(growth, 10 * file_mebibytes + 64) << c.name << ": " << file_mebibytes << " MiB of file";
+    std::printf("%s: %zu MiB of file, %zu MiB of memory\n", c.name, file_mebibytes, growth);
+  }
 }
 
 TEST(ZipArchive, RefusesAnEntryThatUnpacksBeyondItsLimit) {

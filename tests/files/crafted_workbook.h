@@ -10,28 +10,8 @@ namespace ft::test {
 
 inline const std::string spreadsheet_namespace = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 
-// An XLSX workbook of one worksheet, written part by part so that a test can craft what no
-// spreadsheet program would write. `sheet_data` is the content of <sheetData>; `shared_strings`,
-// when not empty, the content of <sst>.
-inline void write_crafted_workbook(const std::filesystem::path& path, const std::string& sheet_data,
-                                   const std::string& shared_strings = "") {
-  std::map<std::string, std::string> parts{
-      {"xl/workbook.xml",
-       "<workbook xmlns=\"" + spreadsheet_namespace +
-           "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-           "<sheets><sheet name=\"Websites\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-      {"xl/_rels/workbook.xml.rels",
-       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-       "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-       "Target=\"worksheets/sheet1.xml\"/>"
-       "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
-       "Target=\"sharedStrings.xml\"/></Relationships>"},
-      {"xl/worksheets/sheet1.xml",
-       "<worksheet xmlns=\"" + spreadsheet_namespace + "\"><sheetData>" + sheet_data + "</sheetData></worksheet>"},
-  };
-  if (!shared_strings.empty()) {
-    parts["xl/sharedStrings.xml"] = "<sst xmlns=\"" + spreadsheet_namespace + "\">" + shared_strings + "</sst>";
-  }
+// A zip archive of these parts, named by their paths, as they are.
+inline void write_zip(const std::filesystem::path& path, const std::map<std::string, std::string>& parts) {
   int error = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (!archive) throw std::runtime_error("cannot create " + path.string());
@@ -51,6 +31,37 @@ inline void write_crafted_workbook(const std::filesystem::path& path, const std:
     zip_discard(archive);
     throw std::runtime_error("cannot write " + path.string());
   }
+}
+
+// The parts of an XLSX workbook of one worksheet, so that a test can craft what no spreadsheet
+// program would write. `sheet_data` is the content of <sheetData>; `shared_strings`, when not
+// empty, the content of <sst>.
+inline std::map<std::string, std::string> crafted_workbook_parts(const std::string& sheet_data,
+                                                                 const std::string& shared_strings = "") {
+  std::map<std::string, std::string> parts{
+      {"xl/workbook.xml",
+       "<workbook xmlns=\"" + spreadsheet_namespace +
+           "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+           "<sheets><sheet name=\"Websites\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+      {"xl/_rels/workbook.xml.rels",
+       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+       "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+       "Target=\"worksheets/sheet1.xml\"/>"
+       "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
+       "Target=\"sharedStrings.xml\"/></Relationships>"},
+      {"xl/worksheets/sheet1.xml",
+       "<worksheet xmlns=\"" + spreadsheet_namespace + "\"><sheetData>" + sheet_data + "</sheetData></worksheet>"},
+  };
+  if (!shared_strings.empty()) {
+    parts["xl/sharedStrings.xml"] = "<sst xmlns=\"" + spreadsheet_namespace + "\">" + shared_strings + "</sst>";
+  }
+  return parts;
+}
+
+// The crafted workbook of crafted_workbook_parts, written to `path`.
+inline void write_crafted_workbook(const std::filesystem::path& path, const std::string& sheet_data,
+                                   const std::string& shared_strings = "") {
+  write_zip(path, crafted_workbook_parts(sheet_data, shared_strings));
 }
 
 // A row of inline-string cells, numbered by `number` when it is not empty.

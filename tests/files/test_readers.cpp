@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <xlsxwriter.h>
+
+#include <fstream>
 
 #include "core/errors.h"
 #include "files/cell_text.h"
@@ -149,6 +152,69 @@ TEST(WorkbookValues, ReadsRichTextRunsNestedToAnyDepth) {
   EXPECT_THAT(workbook_values(path), ElementsAre("shared.example", "inline.example"));
 }
 
+TEST(WorkbookValues, ReadsTextWhateverTheMarkupAroundIt) {
+  test::TempFolder folder;
+  const auto path = folder / "markup.xlsx";
+  auto parts = test::crafted_workbook_parts(
+      "<row><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c><c t=\"s\"><v>2</v></c><c t=\"s\"><v>3</v></c></row>",
+      "<si><t>a&amp;b&#x2E;example</t></si><si><t><![CDATA[<cdata>.example]]></t></si><si><t> </t></si>"
+      "<si><t>first.example</t><!-- a comment --><t>_x0041_</t></si>");
+  parts["xl/worksheets/sheet2.xml"] = parts["xl/worksheets/sheet1.xml"];
+  parts["xl/worksheets/sheet1.xml"] =
+      "<x:worksheet xmlns:x=\"" + test::spreadsheet_namespace +
+      "\"><x:sheetData><x:row><x:c t=\"inlineStr\"><x:is><x:t>prefixed.example</x:t></x:is></x:c></x:row>"
+      "</x:sheetData></x:worksheet>";
+  test::write_zip(path, parts);
+  EXPECT_THAT(workbook_values(path), ElementsAre("prefixed.example"));
+
+  parts["xl/worksheets/sheet1.xml"] = parts["xl/worksheets/sheet2.xml"];
+  test::write_zip(path, parts);
+  EXPECT_THAT(workbook_values(path), ElementsAre("a&b.example", "<cdata>.example", " ", "first.exampleA"));
+}
+
+// Entities are neither loaded from outside nor expanded, so a few bytes of declarations cannot
+// grow into gigabytes of text nor reveal a local file.
+TEST(WorkbookValues, NeitherLoadsNorExpandsEntities) {
+  test::TempFolder folder;
+  const auto path = folder / "entities.xlsx";
+  const auto secret = folder / "secret.txt";
+  { std::ofstream(secret) << "secret.example"; }
+  std::string laughs = "<!ENTITY lol0 \"lol\">";
+  for (int level = 1; level <= 9; ++level) {
+    laughs += "<!ENTITY lol" + std::to_string(level) + " \"";
+    for (int i = 0; i < 10; ++i) laughs += "&lol" + std::to_string(level - 1) + ";";
+    laughs += "\">";
+  }
+  struct Case {
+    std::string declarations, text, expected;
+  };
+  const Case cases[] = {
+      {laughs, "&lol9;",
+       "Cannot read " + path.string() +
+           ": the workbook is damaged (xl/sharedStrings.xml: Detected an entity reference loop at line 1)"},
+      {"<!ENTITY file SYSTEM \"file://" + secret.string() + "\">", "before&file;after", "[before]"},
+  };
+  for (const auto& c : cases) {
+    auto parts = test::crafted_workbook_parts("<row><c t=\"s\"><v>0</v></c></row>");
+    parts["xl/sharedStrings.xml"] = "<!DOCTYPE sst [" + c.declarations + "]><sst xmlns=\"" +
+                                    test::spreadsheet_namespace + "\"><si><t>" + c.text + "</t></si></sst>";
+    test::write_zip(path, parts);
+    // In a child process with little memory, so that an expansion fails the test rather than the machine.
+    const std::string outcome = test::run_in_child([&] {
+      const rlimit limit{std::size_t{1} << 30, std::size_t{1} << 30};
+      setrlimit(RLIMIT_AS, &limit);
+      std::string text;
+      try {
+        for (const auto& value : workbook_values(path)) text += "[" + value + "]";
+      } catch (const std::exception& error) {
+        text = error.what();
+      }
+      return text;
+    });
+    EXPECT_EQ(outcome, c.expected) << c.text;
+  }
+}
+
 std::string failure_of(const std::filesystem::path& path) {
   try {
     workbook_values(path);
@@ -272,6 +338,11 @@ TEST(WorkbookValues, RefusesWorkbooksFarLargerThanAnyWebsiteList) {
   std::string eight_long_runs, many_references;
   for (int i = 0; i < 8; ++i) eight_long_runs += "<r><t>" + long_text + "</t></r>";
   for (std::size_t i = 0; i <= max_worksheet_text_bytes / long_text.size(); ++i) many_references += "<c t=\"s\"><v>0</v></c>";
+  std::string too_deep_opening, too_deep_closing;
+  for (std::size_t i = 0; i < max_markup_depth; ++i) {
+    too_deep_opening += "<r>";
+    too_deep_closing += "</r>";
+  }
   struct Case {
     const char* name;
     std::string sheet_data, shared_strings, reason;
@@ -287,6 +358,9 @@ TEST(WorkbookValues, RefusesWorkbooksFarLargerThanAnyWebsiteList) {
       {"repeated.xlsx", "<row>" + many_references + "</row>", "<si><t>" + long_text + "</t></si>",
        "the cells of its first worksheet hold more than 256 MiB of text, more than any list of websites needs; "
        "check that this is a list of websites"},
+      {"deep.xlsx", "<row><c t=\"s\"><v>0</v></c></row>", "<si>" + too_deep_opening + too_deep_closing + "</si>",
+       "the elements of its part xl/sharedStrings.xml nest more than 200000 levels deep, more than any list of "
+       "websites needs; check that this is a list of websites"},
   };
   for (const auto& c : cases) {
     const auto path = folder / c.name;

@@ -36,14 +36,15 @@ XmlStream::XmlStream(ZipEntryStream entry, const std::filesystem::path& path, st
   xmlTextReaderSetStructuredErrorHandler(
       reader_,
       [](void* context, xmlErrorPtr error) {
-        auto& message = *static_cast<std::string*>(context);
-        if (message.empty() && error && error->message) {
-          message = error->message;
-          while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-          message += " at line " + std::to_string(error->line);
-        }
+        auto& stream = *static_cast<XmlStream*>(context);
+        if (!stream.parse_error_.empty() || !error || !error->message) return;
+        std::string message = error->message;
+        // The parser's own bound on one text is far above the longest value a cell holds.
+        stream.text_too_long_ = message.find("huge text node") != std::string::npos;
+        while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+        stream.parse_error_ = message + " at line " + std::to_string(error->line);
       },
-      &parse_error_);
+      this);
 }
 
 XmlStream::~XmlStream() { xmlFreeTextReader(reader_); }
@@ -61,6 +62,7 @@ int XmlStream::read_callback(void* context, char* buffer, int size) {
 
 void XmlStream::fail() const {
   if (read_error_) std::rethrow_exception(read_error_);
+  if (text_too_long_) refuse_long_value(path_);
   throw FileError(read_failure(path_, "the workbook is damaged (" + part_ + ": " +
                                           (parse_error_.empty() ? "not well-formed XML" : parse_error_) + ")"));
 }

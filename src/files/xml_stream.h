@@ -59,6 +59,7 @@ class XmlStream {
   std::string part_;
   std::exception_ptr read_error_;
   std::string parse_error_;
+  bool text_too_long_ = false;
   _xmlTextReader* reader_ = nullptr;
 };
 

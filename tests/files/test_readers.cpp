@@ -355,6 +355,9 @@ TEST(WorkbookValues, RefusesWorkbooksFarLargerThanAnyWebsiteList) {
       {"long-text.xlsx", "<row><c t=\"s\"><v>0</v></c></row>", "<si>" + eight_long_runs + "</si>",
        "a line or cell holds more than 32767 characters, more than a spreadsheet cell can; check that this is a "
        "list of websites"},
+      {"huge-text.xlsx", "<row><c t=\"s\"><v>0</v></c></row>", "<si><t>" + std::string(std::size_t{16} << 20, 'a') + "</t></si>",
+       "a line or cell holds more than 32767 characters, more than a spreadsheet cell can; check that this is a "
+       "list of websites"},
       {"repeated.xlsx", "<row>" + many_references + "</row>", "<si><t>" + long_text + "</t></si>",
        "the cells of its first worksheet hold more than 256 MiB of text, more than any list of websites needs; "
        "check that this is a list of websites"},

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 #include <pugixml.hpp>
@@ -293,18 +294,45 @@ class XlsxReader {
   }
 
   void read_styles(const std::string& part) {
-    XmlPart styles;
-    load(styles, part, false);
-    const pugi::xml_node root = child_named(styles.document, "styleSheet");
+    auto entry = archive_.open(part, max_workbook_part_bytes);
+    if (!entry) return;
+    XmlStream xml(std::move(*entry), path_, part);
     std::map<unsigned, std::string> custom_formats;
-    for_each_child_named(child_named(root, "numFmts"), "numFmt", [&](pugi::xml_node format) {
-      custom_formats[format.attribute("numFmtId").as_uint()] = format.attribute("formatCode").as_string();
+    std::vector<unsigned> style_formats;
+    bool seen_formats = false, seen_styles = false;
+    // Each list is read from its first element of that name only, and no further than a
+    // spreadsheet's own number of formats: a cell naming a style beyond it shows a plain number.
+    const auto read_list = [&](bool& seen, std::string_view item, auto take) {
+      seen = true;
+      std::size_t count = 0;
+      xml.for_each_child_element([&] {
+        if (xml.local_name() == item && count++ < max_styles) take();
+        xml.finish_element();
+      });
+    };
+    for_each_top_child(xml, "styleSheet", [&] {
+      const auto name = xml.local_name();
+      if (name == "numFmts" && !seen_formats) {
+        read_list(seen_formats, "numFmt", [&] {
+          custom_formats[as_unsigned(xml.attribute("numFmtId"))] = xml.attribute("formatCode");
+        });
+      } else if (name == "cellXfs" && !seen_styles) {
+        read_list(seen_styles, "xf", [&] { style_formats.push_back(as_unsigned(xml.attribute("numFmtId"))); });
+      } else {
+        xml.finish_element();
+      }
     });
-    for_each_child_named(child_named(root, "cellXfs"), "xf", [&](pugi::xml_node style) {
-      const unsigned id = style.attribute("numFmtId").as_uint();
+    for (const unsigned id : style_formats) {
       const auto custom = custom_formats.find(id);
       style_kinds_.push_back(kind_of_format(id, custom == custom_formats.end() ? "" : custom->second));
-    });
+    }
+  }
+
+  // A number attribute such as a style or format id; too large a number stays the largest, so it
+  // names no style rather than wrapping around to one.
+  static unsigned as_unsigned(const std::string& text) {
+    const unsigned long number = std::strtoul(text.c_str(), nullptr, 10);
+    return static_cast<unsigned>(std::min<unsigned long>(number, std::numeric_limits<unsigned>::max()));
   }
 
   // Where in texts_ the text of the <c> at the stream is, nothing for an empty cell; leaves the
@@ -350,7 +378,7 @@ class XlsxReader {
     char* end = nullptr;
     const double number = std::strtod(value.c_str(), &end);
     if (end == value.c_str()) return value;
-    const unsigned long style = std::strtoul(style_attribute.c_str(), nullptr, 10);
+    const unsigned style = as_unsigned(style_attribute);
     const NumberKind kind = style < style_kinds_.size() ? style_kinds_[style] : NumberKind::number;
     if (kind == NumberKind::number) return number_text(number);
     return date_text(number, date1904_, kind == NumberKind::time && number < 1);
@@ -430,6 +458,9 @@ class XlsxReader {
     }
     return letters == 0 ? next : column - 1;
   }
+
+  // Excel keeps at most 64,000 cell formats in a workbook.
+  static constexpr std::size_t max_styles = 65'536;
 
   // The size of an Excel worksheet.
   static constexpr std::size_t max_rows = 1'048'576;

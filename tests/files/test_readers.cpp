@@ -289,20 +289,33 @@ TEST(WorkbookValues, ReadsInMemoryBoundedByTheFileSize) {
     const char* name;
     std::size_t expected_values;
   };
-  const Case cases[] = {{"markup-flood.xlsx", 0}, {"every-row-shared.xlsx", rows}};
+  const Case cases[] = {{"markup-flood.xlsx", 0}, {"style-flood.xlsx", 1}, {"every-row-shared.xlsx", rows}};
   {
     std::string flood;
     for (std::size_t i = 0; i < (std::size_t{250} << 20) / 6; ++i) flood += "<row/>";
     test::write_crafted_workbook(folder / cases[0].name, flood);
   }
   {
+    auto parts = test::crafted_workbook_parts(test::inline_string_row("", "styled.example"));
+    std::string& relationships = parts["xl/_rels/workbook.xml.rels"];
+    relationships.insert(relationships.rfind("</Relationships>"),
+                         "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                         "relationships/styles\" Target=\"styles.xml\"/>");
+    std::string flood = "<styleSheet xmlns=\"" + test::spreadsheet_namespace + "\"><cellXfs>";
+    for (std::size_t i = 0; i < (std::size_t{250} << 20) / 5; ++i) flood += "<xf/>";
+    parts["xl/styles.xml"] = flood + "</cellXfs></styleSheet>";
+    flood.clear();
+    test::write_zip(folder / cases[1].name, parts);
+  }
+  {
     std::string sheet_data, shared_strings;
     for (std::size_t row = 1; row <= rows; ++row) {
       const std::string number = std::to_string(row);
-      sheet_data += "<row r=\"" + number + "\"><c r=\"A" + number + "\" t=\"s\"><v>" + std::to_string(row - 1) + "</v></c></row>";
+      sheet_data += "<row r=\"" + number + "\"><c r=\"A" + number + "\" t=\"s\"><v>" + std::to_string(row - 1) +
+                    "</v></c></row>";
       shared_strings += "<si><t>https://www.business-number-" + number + ".example/contact</t></si>";
     }
-    test::write_crafted_workbook(folder / cases[1].name, sheet_data, shared_strings);
+    test::write_crafted_workbook(folder / cases[2].name, sheet_data, shared_strings);
   }
   for (const auto& c : cases) {
     const auto path = folder / c.name;
@@ -355,7 +368,8 @@ TEST(WorkbookValues, RefusesWorkbooksFarLargerThanAnyWebsiteList) {
       {"long-text.xlsx", "<row><c t=\"s\"><v>0</v></c></row>", "<si>" + eight_long_runs + "</si>",
        "a line or cell holds more than 32767 characters, more than a spreadsheet cell can; check that this is a "
        "list of websites"},
-      {"huge-text.xlsx", "<row><c t=\"s\"><v>0</v></c></row>", "<si><t>" + std::string(std::size_t{16} << 20, 'a') + "</t></si>",
+      {"huge-text.xlsx", "<row><c t=\"s\"><v>0</v></c></row>",
+       "<si><t>" + std::string(std::size_t{16} << 20, 'a') + "</t></si>",
        "a line or cell holds more than 32767 characters, more than a spreadsheet cell can; check that this is a "
        "list of websites"},
       {"repeated.xlsx", "<row>" + many_references + "</row>", "<si><t>" + long_text + "</t></si>",

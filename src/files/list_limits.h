@@ -20,6 +20,11 @@ inline constexpr std::size_t max_value_bytes = 7 * max_value_characters;
 // worksheet has) with one address each takes about 100 MiB, its shared strings about 60 MiB.
 inline constexpr std::size_t max_workbook_part_bytes = std::size_t{256} << 20;
 
+// The most workbook.xml or a relationships part may unpack to. They only name the sheets and the
+// other parts (a few KiB even for hundreds of sheets), and they are parsed whole, so they get a
+// far smaller bound than the parts that are read as a stream.
+inline constexpr std::size_t max_workbook_index_part_bytes = std::size_t{4} << 20;
+
 // The most text all the cells of a worksheet may hold together: cells that name one shared string
 // each get their own copy, so a small workbook could otherwise repeat a long text millions of times.
 inline constexpr std::size_t max_worksheet_text_bytes = std::size_t{256} << 20;

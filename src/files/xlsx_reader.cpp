@@ -238,7 +238,7 @@ class XlsxReader {
 
   // Loads a part of the archive; a part that is missing is an empty document unless `required`.
   void load(XmlPart& xml, const std::string& part, bool required) const {
-    auto content = archive_.read(part, max_workbook_part_bytes);
+    auto content = archive_.read(part, max_workbook_index_part_bytes);
     if (!content) {
       if (required) fail("the workbook is damaged (it has no " + part + ")");
       return;

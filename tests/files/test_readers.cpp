@@ -384,6 +384,16 @@ TEST(WorkbookValues, RefusesWorkbooksFarLargerThanAnyWebsiteList) {
     test::write_crafted_workbook(path, c.sheet_data, c.shared_strings);
     EXPECT_EQ(failure_of(path), "refused: Cannot read " + path.string() + ": " + c.reason) << c.name;
   }
+
+  // workbook.xml is parsed whole, so it gets a bound of its own, far below the streamed parts'.
+  auto parts = test::crafted_workbook_parts("<row><c t=\"inlineStr\"><is><t>a.example</t></is></c></row>");
+  const std::string flood = std::string(max_workbook_index_part_bytes, ' ');
+  parts["xl/workbook.xml"].insert(parts["xl/workbook.xml"].find("<sheets>"), flood);
+  const auto path = folder / "large-index.xlsx";
+  test::write_zip(path, parts);
+  EXPECT_EQ(failure_of(path), "refused: Cannot read " + path.string() +
+                                  ": its part xl/workbook.xml unpacks to more than 4 MiB, more than any list of "
+                                  "websites needs; check that this is a list of websites");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
 namespace ft {
@@ -17,6 +18,14 @@ void QtDesktop::warning(QWidget* parent, const QString& title, const QString& te
 
 void QtDesktop::critical(QWidget* parent, const QString& title, const QString& text) {
   QMessageBox::critical(parent, title, text);
+}
+
+bool QtDesktop::information_with_action(QWidget* parent, const QString& title, const QString& text,
+                                        const QString& action_text) {
+  QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
+  const QAbstractButton* action = box.addButton(action_text, QMessageBox::ActionRole);
+  box.exec();
+  return box.clickedButton() == action;
 }
 
 QString QtDesktop::open_file_name(QWidget* parent, const QString& title, const QString& filter) {

@@ -13,6 +13,9 @@ class Desktop {
   virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
   virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
   virtual void critical(QWidget* parent, const QString& title, const QString& text) = 0;
+  // An information box with one more button beside OK; true when the operator pressed it.
+  virtual bool information_with_action(QWidget* parent, const QString& title, const QString& text,
+                                       const QString& action_text) = 0;
   // The chosen path, or empty text when the operator cancelled.
   virtual QString open_file_name(QWidget* parent, const QString& title, const QString& filter) = 0;
   virtual void open_url(const QString& address) = 0;
@@ -24,6 +27,8 @@ class QtDesktop : public Desktop {
   void information(QWidget* parent, const QString& title, const QString& text) override;
   void warning(QWidget* parent, const QString& title, const QString& text) override;
   void critical(QWidget* parent, const QString& title, const QString& text) override;
+  bool information_with_action(QWidget* parent, const QString& title, const QString& text,
+                               const QString& action_text) override;
   QString open_file_name(QWidget* parent, const QString& title, const QString& filter) override;
   void open_url(const QString& address) override;
 };

@@ -9,7 +9,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTableView>
 #include <QVBoxLayout>
 
 #include "core/errors.h"
@@ -21,6 +20,7 @@
 #include "ui/export_action.h"
 #include "ui/job_profiles.h"
 #include "ui/record_table_model.h"
+#include "ui/result_table.h"
 #include "ui/signals.h"
 #include "ui/start_guard.h"
 #include "ui/styles.h"
@@ -71,13 +71,14 @@ DirectoryTab::DirectoryTab(TabContext context, StopFlag& directory_stop_event, Q
   directory_status_->setObjectName("directory_status");
   directory_status_->setWordWrap(true);
   model_ = new RecordTableModel(directory_cols, {company_column, listing_url_column}, this);
-  directory_table_ = make_result_table("directory_table", model_);
+  directory_table_ = make_result_table("directory_table", model_, context_.desktop);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(build_page_box());
   layout->addLayout(build_button_row());
   layout->addWidget(directory_progress_);
   layout->addWidget(directory_status_);
+  layout->addWidget(make_filter_box(directory_table_));
   layout->addWidget(directory_table_);
 
   connect(directory_source_, &QComboBox::currentIndexChanged, this, [this] { update_directory_url_preview(); });

@@ -18,11 +18,11 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
-class QTableView;
 
 namespace ft {
 
 class RecordTableModel;
+class ResultTable;
 
 class DirectoryTab : public QWidget {
   Q_OBJECT
@@ -66,7 +66,7 @@ class DirectoryTab : public QWidget {
   QProgressBar* directory_progress_ = nullptr;
   QLabel* directory_status_ = nullptr;
   RecordTableModel* model_ = nullptr;
-  QTableView* directory_table_ = nullptr;
+  ResultTable* directory_table_ = nullptr;
 };
 
 }  // namespace ft

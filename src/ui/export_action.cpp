@@ -1,5 +1,6 @@
 #include "ui/export_action.h"
 
+#include <QUrl>
 #include <exception>
 
 #include "files/export.h"
@@ -20,7 +21,11 @@ void export_with_feedback(const std::function<std::vector<Record>()>& read_rows,
     if (written.cut_cells > 0 && request.show_note) {
       request.show_note(QString::fromStdString(cut_cells_note(written)));
     }
-    desktop.information(parent, "Export complete", "Saved to:\n" + QString::fromStdString(written.path.string()));
+    const bool open_folder = desktop.information_with_action(
+        parent, "Export complete", "Saved to:\n" + QString::fromStdString(written.path.string()), "Open Exports Folder");
+    if (open_folder) {
+      desktop.open_url(QUrl::fromLocalFile(QString::fromStdString(written.path.parent_path().string())).toString());
+    }
   } catch (const DatabaseError& error) {
     desktop.warning(parent, "Export failed",
                     "The stored rows could not be read: " + QString::fromUtf8(error.what()) +

@@ -25,8 +25,9 @@ struct ExportRequest {
 };
 
 // Reads the rows (the store may fail here) and shows "Nothing to export" for no rows, "Export
-// complete" with the path, or "Export failed" with the reason when the rows could not be read or
-// the file could not be written; the tab and its jobs carry on in every case.
+// complete" with the path and an offer to open the folder that holds the file, or "Export failed"
+// with the reason when the rows could not be read or the file could not be written; the tab and
+// its jobs carry on in every case.
 void export_with_feedback(const std::function<std::vector<Record>()>& read_rows, const ExportRequest& request,
                           Desktop& desktop, QWidget* parent);
 

@@ -9,7 +9,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTableView>
 #include <QTime>
 #include <QVBoxLayout>
 
@@ -18,6 +17,7 @@
 #include "ui/export_action.h"
 #include "ui/job_profiles.h"
 #include "ui/record_table_model.h"
+#include "ui/result_table.h"
 #include "ui/signals.h"
 #include "ui/start_guard.h"
 #include "ui/styles.h"
@@ -65,7 +65,7 @@ MapsTab::MapsTab(TabContext context, StopFlag& maps_stop_event, StopFlag& maps_e
   progress_->setValue(0);
 
   model_ = new RecordTableModel(lead_columns, {}, this);
-  leads_table_ = make_result_table("leads_table", model_);
+  leads_table_ = make_result_table("leads_table", model_, context_.desktop);
 
   log_box_ = new QPlainTextEdit;
   log_box_->setObjectName("log_box");
@@ -76,6 +76,7 @@ MapsTab::MapsTab(TabContext context, StopFlag& maps_stop_event, StopFlag& maps_e
   layout->addWidget(build_search_box());
   layout->addLayout(build_button_row());
   layout->addWidget(progress_);
+  layout->addWidget(make_filter_box(leads_table_));
   layout->addWidget(leads_table_);
   layout->addWidget(log_box_);
 }

@@ -18,11 +18,11 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
-class QTableView;
 
 namespace ft {
 
 class RecordTableModel;
+class ResultTable;
 
 class MapsTab : public QWidget {
   Q_OBJECT
@@ -70,7 +70,7 @@ class MapsTab : public QWidget {
   QPushButton* clear_maps_btn_ = nullptr;
   QProgressBar* progress_ = nullptr;
   RecordTableModel* model_ = nullptr;
-  QTableView* leads_table_ = nullptr;
+  ResultTable* leads_table_ = nullptr;
   QPlainTextEdit* log_box_ = nullptr;
 };
 

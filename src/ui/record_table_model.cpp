@@ -18,7 +18,8 @@ int RecordTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+  // A long text is elided in its cell; the tooltip shows it whole.
+  if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole)) return {};
   const std::string_view text = cell(index.row(), index.column());
   return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
@@ -27,25 +28,6 @@ QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, 
   if (role != Qt::DisplayRole) return {};
   if (orientation == Qt::Horizontal) return QString::fromUtf8(columns_.at(size_t(section)).header);
   return section + 1;
-}
-
-Qt::ItemFlags RecordTableModel::flags(const QModelIndex& index) const {
-  return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
-}
-
-bool RecordTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-  if (!index.isValid() || role != Qt::EditRole) return false;
-  const int row = index.row();
-  const bool is_key = std::find(key_columns_.begin(), key_columns_.end(), index.column()) != key_columns_.end();
-  Cells cells;
-  for (int column = 0; column < int(columns_.size()); ++column) cells.emplace_back(cell(row, column));
-  cells[size_t(index.column())] = value.toString().toStdString();
-  std::vector<std::uint32_t> ends(columns_.size());
-  if (is_key) unindex_row(key_of_row(row), row);
-  write_row(row, pack(cells, ends), ends);
-  if (is_key) index_row(key_of_row(row), row);
-  Q_EMIT dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
-  return true;
 }
 
 RecordTableModel::Cells RecordTableModel::cells_of(const Record& record) const {
@@ -196,21 +178,9 @@ std::string RecordTableModel::key_of(const Cells& cells) const {
   return make_key([&](int column) -> std::string_view { return cells.at(size_t(column)); });
 }
 
-std::string RecordTableModel::key_of_row(int row) const {
-  return make_key([&](int column) -> std::string_view { return cell(row, column); });
-}
-
 void RecordTableModel::index_row(const std::string& key, int row) {
   auto& rows = rows_by_key_[key];
   rows.insert(std::lower_bound(rows.begin(), rows.end(), row), row);
-}
-
-void RecordTableModel::unindex_row(const std::string& key, int row) {
-  const auto found = rows_by_key_.find(key);
-  if (found == rows_by_key_.end()) return;
-  auto& rows = found->second;
-  rows.erase(std::remove(rows.begin(), rows.end(), row), rows.end());
-  if (rows.empty()) rows_by_key_.erase(found);
 }
 
 }  // namespace ft

@@ -2,7 +2,7 @@
 // A result table's rows, each kept as one UTF-8 text holding its cells back to back, so that
 // 100,000 rows stay small.
 // Rows may be looked up by key columns through a hash index, so that updating a row in place
-// does not scan the table. Cells are editable; edits stay in the view.
+// does not scan the table. Cells are read-only: the rows are what was stored and what is exported.
 #include <QAbstractTableModel>
 #include <climits>
 #include <cstdint>
@@ -32,8 +32,6 @@ class RecordTableModel : public QAbstractTableModel {
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-  Qt::ItemFlags flags(const QModelIndex& index) const override;
-  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
   // The cells a record fills: each column's field as text, empty when the record lacks it.
   Cells cells_of(const Record& record) const;
@@ -54,7 +52,6 @@ class RecordTableModel : public QAbstractTableModel {
   template <class CellAt>
   std::string make_key(CellAt cell_at) const;
   std::string key_of(const Cells& cells) const;
-  std::string key_of_row(int row) const;
   // The changed existing rows of one batch, announced together.
   struct Batch {
     int first_changed = INT_MAX;
@@ -66,7 +63,6 @@ class RecordTableModel : public QAbstractTableModel {
   void write_row(int row, std::string text, const std::vector<std::uint32_t>& ends);
   void finish(const Batch& batch);
   void index_row(const std::string& key, int row);
-  void unindex_row(const std::string& key, int row);
 
   std::vector<TableColumn> columns_;
   std::vector<int> key_columns_;

@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTableView>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -17,6 +16,7 @@
 #include "ui/desktop.h"
 #include "ui/export_action.h"
 #include "ui/record_table_model.h"
+#include "ui/result_table.h"
 #include "ui/signals.h"
 #include "ui/start_guard.h"
 #include "ui/styles.h"
@@ -63,13 +63,14 @@ WebsiteTab::WebsiteTab(TabContext context, StopFlag& scan_stop_event, QWidget* p
   scan_log_->setObjectName("scan_log");
   scan_log_->setWordWrap(true);
   model_ = new RecordTableModel(scan_cols, {website_column}, this);
-  scan_table_ = make_result_table("scan_table", model_);
+  scan_table_ = make_result_table("scan_table", model_, context_.desktop);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(build_upload_box());
   layout->addLayout(build_button_row());
   layout->addWidget(scan_progress_);
   layout->addWidget(scan_log_);
+  layout->addWidget(make_filter_box(scan_table_));
   layout->addWidget(scan_table_);
 }
 

@@ -17,11 +17,11 @@ class QLayout;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QTableView;
 
 namespace ft {
 
 class RecordTableModel;
+class ResultTable;
 
 class WebsiteTab : public QWidget {
   Q_OBJECT
@@ -71,7 +71,7 @@ class WebsiteTab : public QWidget {
   QProgressBar* scan_progress_ = nullptr;
   QLabel* scan_log_ = nullptr;
   RecordTableModel* model_ = nullptr;
-  QTableView* scan_table_ = nullptr;
+  ResultTable* scan_table_ = nullptr;
 };
 
 }  // namespace ft

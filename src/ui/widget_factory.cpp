@@ -1,10 +1,20 @@
 #include "ui/widget_factory.h"
 
-#include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
-#include <QTableView>
+#include <QTimer>
+
+#include "ui/record_table_proxy.h"
+#include "ui/result_table.h"
 
 namespace ft {
+
+namespace {
+
+// Typing a word filters once, not once per letter.
+constexpr int filter_delay_ms = 250;
+
+}  // namespace
 
 QPushButton* make_button(const QString& object_name, const QString& text, const char* style_sheet) {
   auto* button = new QPushButton(text);
@@ -13,15 +23,26 @@ QPushButton* make_button(const QString& object_name, const QString& text, const 
   return button;
 }
 
-QTableView* make_result_table(const QString& object_name, QAbstractItemModel* model) {
-  auto* table = new QTableView;
-  table->setObjectName(object_name);
-  table->setModel(model);
-  table->setAlternatingRowColors(true);
-  // Fixed row heights keep a table of 100,000 rows from measuring every row.
-  table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  table->horizontalHeader()->setStretchLastSection(true);
-  return table;
+ResultTable* make_result_table(const QString& object_name, RecordTableModel* rows, Desktop& desktop) {
+  return new ResultTable(object_name, rows, desktop);
+}
+
+QLineEdit* make_filter_box(ResultTable* table) {
+  auto* box = new QLineEdit;
+  box->setObjectName(table->objectName() + "_filter");
+  box->setPlaceholderText("Filter rows");
+  box->setClearButtonEnabled(true);
+  auto* delay = new QTimer(box);
+  delay->setSingleShot(true);
+  delay->setInterval(filter_delay_ms);
+  const auto apply = [box, table] { table->proxy()->set_filter_text(box->text().trimmed()); };
+  QObject::connect(delay, &QTimer::timeout, table, apply);
+  QObject::connect(box, &QLineEdit::textChanged, delay, qOverload<>(&QTimer::start));
+  QObject::connect(box, &QLineEdit::returnPressed, table, [delay, apply] {
+    delay->stop();
+    apply();
+  });
+  return box;
 }
 
 }  // namespace ft

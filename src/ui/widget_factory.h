@@ -2,13 +2,19 @@
 // Widgets made the same way on every tab.
 #include <QString>
 
-class QAbstractItemModel;
+class QLineEdit;
 class QPushButton;
-class QTableView;
 
 namespace ft {
 
+class Desktop;
+class RecordTableModel;
+class ResultTable;
+
 QPushButton* make_button(const QString& object_name, const QString& text, const char* style_sheet);
-QTableView* make_result_table(const QString& object_name, QAbstractItemModel* model);
+ResultTable* make_result_table(const QString& object_name, RecordTableModel* rows, Desktop& desktop);
+// The box above a result table that hides the rows not containing its text. It is named after
+// the table with "_filter" appended.
+QLineEdit* make_filter_box(ResultTable* table);
 
 }  // namespace ft

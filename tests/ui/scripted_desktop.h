@@ -1,6 +1,6 @@
 #pragma once
 // Records every box, dialog and opened address instead of showing it; the file dialog answers
-// with a scripted path.
+// with a scripted path, and a box's extra button is pressed when the test says so.
 #include <QString>
 #include <vector>
 
@@ -25,6 +25,12 @@ class ScriptedDesktop : public Desktop {
   void critical(QWidget*, const QString& title, const QString& text) override {
     boxes.push_back({"critical", title, text});
   }
+  bool information_with_action(QWidget*, const QString& title, const QString& text,
+                               const QString& action_text) override {
+    boxes.push_back({"information", title, text});
+    offered_actions.push_back(action_text);
+    return accept_offered_action;
+  }
   QString open_file_name(QWidget*, const QString& title, const QString& filter) override {
     dialog_titles.push_back(title + " | " + filter);
     return next_file_name;
@@ -36,7 +42,9 @@ class ScriptedDesktop : public Desktop {
   std::vector<ShownBox> boxes;
   std::vector<QString> dialog_titles;
   std::vector<QString> opened_urls;
+  std::vector<QString> offered_actions;  // the extra button of each box that had one
   QString next_file_name;
+  bool accept_offered_action = false;
 };
 
 }  // namespace ft::test

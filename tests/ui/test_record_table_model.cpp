@@ -43,29 +43,24 @@ TEST(RecordTableModel, KeyPartsDoNotRunTogether) {
   EXPECT_EQ(model.rowCount(), 2);
 }
 
-TEST(RecordTableModel, AnEditedKeyCellIsFoundUnderItsNewText) {
+TEST(RecordTableModel, CellsAreReadOnlyAndShowTheirWholeTextAsATooltip) {
   auto model = keyed_model();
-  model.add_rows({{"Acme", "u1", ""}, {"Beta", "u2", ""}});
-  ASSERT_TRUE(model.setData(model.index(0, 0), QString("Renamed"), Qt::EditRole));
-  EXPECT_EQ(model.find_row({"Acme", "u1", ""}), -1);
-  EXPECT_EQ(model.find_row({"Renamed", "u1", ""}), 0);
-  // Editing the second line into a copy of the first: the first line from the top wins.
-  ASSERT_TRUE(model.setData(model.index(1, 0), QString("Renamed"), Qt::EditRole));
-  ASSERT_TRUE(model.setData(model.index(1, 1), QString("u1"), Qt::EditRole));
-  EXPECT_EQ(model.find_row({"Renamed", "u1", ""}), 0);
-  model.add_rows({{"Acme", "u1", "again"}});
-  EXPECT_EQ(model.rowCount(), 3);
+  model.add_rows({{"Acme", "u1", ""}});
+  EXPECT_FALSE(model.flags(model.index(0, 0)).testFlag(Qt::ItemIsEditable));
+  EXPECT_FALSE(model.setData(model.index(0, 0), QString("Renamed"), Qt::EditRole));
+  EXPECT_EQ(model.cell(0, 0), "Acme");
+  EXPECT_EQ(model.find_row({"Acme", "u1", ""}), 0);
+  EXPECT_EQ(model.data(model.index(0, 1), Qt::ToolTipRole).toString(), "u1");
 }
 
 TEST(RecordTableModel, RecordsReadBackTheCellsUnderTheFieldNames) {
   auto model = keyed_model();
   model.add_rows({{"Acme", "u1", "ok"}});
-  ASSERT_TRUE(model.setData(model.index(0, 2), QString("edited"), Qt::EditRole));
   const auto records = model.records();
   ASSERT_EQ(records.size(), 1u);
   std::vector<std::pair<std::string, std::string>> fields;
   for (const auto& field : records[0].fields()) fields.emplace_back(field.name, value_text(field.value));
-  EXPECT_EQ(fields, (std::vector<std::pair<std::string, std::string>>{{"name", "Acme"}, {"url", "u1"}, {"status", "edited"}}));
+  EXPECT_EQ(fields, (std::vector<std::pair<std::string, std::string>>{{"name", "Acme"}, {"url", "u1"}, {"status", "ok"}}));
   EXPECT_EQ(model.data(model.index(0, 0), Qt::DisplayRole).toString(), "Acme");
   EXPECT_EQ(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Listing");
 }

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QUrl>
 #include <fstream>
 
 #include "ferntrace/settings.h"
@@ -21,10 +22,11 @@
 namespace ft::test {
 namespace {
 
-constexpr const char* primary = "background:#1f6feb;color:white;padding:9px;border-radius:6px;";
-constexpr const char* grey = "background:#9aa1aa;color:white;padding:9px;border-radius:6px;";
+// The enabled look of each kind of button; its disabled and focus looks follow it.
+constexpr const char* primary = "QPushButton{background:#1f6feb;color:white;padding:9px;border-radius:6px;}";
+constexpr const char* grey = "QPushButton{background:#9aa1aa;color:white;padding:9px;border-radius:6px;}";
 constexpr const char* light =
-    "background:#f3f6fb;color:#0f1f3d;border:1px solid #c9d4e5;padding:9px;border-radius:6px;";
+    "QPushButton{background:#f3f6fb;color:#0f1f3d;border:1px solid #c9d4e5;padding:9px;border-radius:6px;}";
 
 QStringList headers(const QAbstractItemView* view) {
   QStringList texts;
@@ -93,8 +95,34 @@ TEST_F(Tabs, ButtonsCarryTheirTextsStylesAndStartingState) {
     auto* button = window.findChild<QPushButton*>(expected.name);
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), expected.text);
-    EXPECT_EQ(button->styleSheet(), expected.style);
+    EXPECT_TRUE(button->styleSheet().startsWith(expected.style)) << button->styleSheet().toStdString();
     EXPECT_EQ(button->isEnabled(), expected.enabled);
+  }
+}
+
+TEST_F(Tabs, DisabledButtonsLookMutedAndTheFocusedButtonShowsARing) {
+  auto& window = open_window();
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  for (const char* name : {"start_btn", "stop_btn", "clear_maps_btn"}) {
+    SCOPED_TRACE(name);
+    auto* button = window.findChild<QPushButton*>(name);
+    // Inside the padding, away from the text: the background; on the top edge: the border.
+    const QPoint background(button->width() / 2, 4);
+    const QPoint edge(button->width() / 2, 0);
+    button->setEnabled(true);
+    const QImage enabled = button->grab().toImage();
+    button->setEnabled(false);
+    const QImage disabled = button->grab().toImage();
+    EXPECT_NE(enabled.pixelColor(background), disabled.pixelColor(background));
+    button->setEnabled(true);
+    button->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([button] { return button->hasFocus(); }, 10000));
+    const QImage focused = button->grab().toImage();
+    EXPECT_NE(focused.pixelColor(edge), enabled.pixelColor(edge));
+    EXPECT_EQ(focused.pixelColor(background), enabled.pixelColor(background));
+    EXPECT_EQ(focused.size(), enabled.size());
   }
 }
 
@@ -216,11 +244,6 @@ TEST_F(Tabs, ScanRowsOfAKnownWebsiteUpdateTheirLineInPlace) {
   EXPECT_EQ(column_texts(table, 0), QStringList({"https://a.example", "https://b.example"}));
   EXPECT_EQ(column_texts(table, 5), QStringList({"Contacts found (2 pages scanned)", "No contacts found"}));
   EXPECT_EQ(column_texts(table, 3), QStringList({"https://a.example/contact", ""}));
-
-  // After the operator edits a website cell, a later result for that site gets a new line.
-  table->model()->setData(table->model()->index(1, 0), "edited");
-  tab.add_scan_row({"https://b.example", "", "", "", "", "again"});
-  EXPECT_EQ(column_texts(table, 0), QStringList({"https://a.example", "edited", "https://b.example"}));
 }
 
 TEST_F(Tabs, DirectoryRowsMatchOnCompanyAndListingAddress) {
@@ -300,9 +323,8 @@ TEST_F(Tabs, ExportWritesTheVisibleLeadsUnderTheirFieldNames) {
   Lead acme = lead_named("Acme");
   acme.phone = "+49 30 1";
   acme.keyword = "seo";
+  acme.category = "plumber";
   maps.add_lead_row(acme);
-  auto* table = window.findChild<QAbstractItemView*>("leads_table");
-  table->model()->setData(table->model()->index(0, 1), "edited category");
   QTest::mouseClick(window.findChild<QPushButton*>("csv_btn"), Qt::LeftButton);
   ASSERT_EQ(desktop_.boxes.size(), 1u);
   EXPECT_EQ(desktop_.last_box().title, "Export complete");
@@ -314,13 +336,27 @@ TEST_F(Tabs, ExportWritesTheVisibleLeadsUnderTheirFieldNames) {
   EXPECT_NE(csv.find("name,category,address,phone,website,email,contact_page,social_links,rating,review_count,"
                      "maps_url,keyword,location"),
             std::string::npos);
-  EXPECT_NE(csv.find("Acme,edited category,,+49 30 1"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("Acme,plumber,,+49 30 1"), std::string::npos) << csv;
 
   QTest::mouseClick(window.findChild<QPushButton*>("clear_maps_btn"), Qt::LeftButton);
   QTest::mouseClick(window.findChild<QPushButton*>("xlsx_btn"), Qt::LeftButton);
   EXPECT_EQ(desktop_.last_box().title, "Nothing to export");
   EXPECT_EQ(desktop_.last_box().text,
             "No Google leads are currently visible. Start a search or reload saved leads first.");
+}
+
+TEST_F(Tabs, AnExportOffersToOpenTheFolderItWasSavedTo) {
+  auto& window = open_window();
+  window.maps_tab().add_lead_row(lead_named("Acme"));
+  QTest::mouseClick(window.findChild<QPushButton*>("csv_btn"), Qt::LeftButton);
+  EXPECT_EQ(desktop_.last_box().title, "Export complete");
+  EXPECT_EQ(desktop_.offered_actions, std::vector<QString>{"Open Exports Folder"});
+  EXPECT_TRUE(desktop_.opened_urls.empty()) << "declined";
+
+  desktop_.accept_offered_action = true;
+  QTest::mouseClick(window.findChild<QPushButton*>("xlsx_btn"), Qt::LeftButton);
+  const QString exports = QString::fromStdString((base_dir() / "exports").string());
+  EXPECT_EQ(desktop_.opened_urls, std::vector<QString>{QUrl::fromLocalFile(exports).toString()});
 }
 
 TEST_F(Tabs, StoredScansAndDirectoryRowsAreExportedFromTheStore) {

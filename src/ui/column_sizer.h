@@ -1,0 +1,33 @@
+#pragma once
+// Sizes a result table's columns to their texts as rows arrive, measuring only a bounded sample
+// of each batch so that 100,000 loaded rows cost no more than a few. A table that was empty fits
+// its columns to the first rows; later rows only widen them, up to a maximum, so the columns do
+// not jump while a job runs. A column the operator has resized keeps the width it was given.
+#include <QObject>
+#include <QSet>
+
+class QTableView;
+
+namespace ft {
+
+class RecordTableModel;
+
+class ColumnSizer : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int max_width = 360;
+  static constexpr int sample_rows = 64;
+
+  ColumnSizer(QTableView* table, RecordTableModel* rows);
+
+ private:
+  void fit_rows(int first, int last, bool may_shrink);
+  int text_width(int row, int column) const;
+
+  QTableView* table_;
+  RecordTableModel* rows_;
+  QSet<int> sized_by_operator_;
+  bool sizing_ = false;
+};
+
+}  // namespace ft

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <fstream>
+
+#include "ui/column_sizer.h"
+#include "ui/maps_tab.h"
+#include "ui/record_table_proxy.h"
+#include "ui/result_table.h"
+#include "ui/website_tab.h"
+#include "window_fixture.h"
+
+namespace ft::test {
+namespace {
+
+constexpr int name_column = 0;
+constexpr int website_column = 4;
+constexpr int rating_column = 8;
+constexpr int wait_ms = 10000;
+
+Lead lead(const std::string& name, const std::string& rating = "", const std::string& website = "") {
+  Lead lead;
+  lead.name = name;
+  lead.rating = rating;
+  lead.website = website;
+  return lead;
+}
+
+QStringList shown_column(const ResultTable* table, int column) {
+  QStringList texts;
+  for (int row = 0; row < table->model()->rowCount(); ++row) texts << table->model()->index(row, column).data().toString();
+  return texts;
+}
+
+QStringList exported_names(MapsTab& tab) {
+  QStringList names;
+  for (const auto& record : tab.visible_google_leads()) names << QString::fromStdString(record.text("name"));
+  return names;
+}
+
+class ResultTables : public WindowTest {
+ protected:
+  ResultTable* leads_table() {
+    auto& window = open_window();
+    window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    return window.findChild<ResultTable*>("leads_table");
+  }
+
+  void click_header(ResultTable* table, int column) {
+    QHeaderView* header = table->horizontalHeader();
+    const QPoint middle(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, middle);
+  }
+
+  // Opens the table's context menu on a row, notes which entries can be chosen and chooses one
+  // (none when the text is empty) the way the operator does, with the keyboard.
+  QStringList use_context_menu(ResultTable* table, int row, const QString& choice) {
+    QStringList enabled;
+    QTimer::singleShot(0, table, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      QAction* chosen = nullptr;
+      for (QAction* action : menu->actions()) {
+        if (action->isEnabled()) enabled << action->text();
+        if (action->text() == choice && action->isEnabled()) chosen = action;
+      }
+      if (!chosen) {
+        menu->close();
+        return;
+      }
+      menu->setActiveAction(chosen);
+      QTest::keyClick(menu, Qt::Key_Return);
+    });
+    const QPoint inside = table->visualRect(table->model()->index(row, name_column)).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, inside, table->viewport()->mapToGlobal(inside));
+    QApplication::sendEvent(table->viewport(), &event);
+    return enabled;
+  }
+};
+
+TEST_F(ResultTables, AHeaderClickSortsUpThenDownThenBackToArrivalOrderWithoutTouchingTheRows) {
+  ResultTable* table = leads_table();
+  auto& maps = window_->maps_tab();
+  for (const auto& [name, rating] : {std::pair("bravo", "9"), {"Alpha", "10"}, {"charlie", "4.5"}}) {
+    maps.add_lead_row(lead(name, rating));
+  }
+
+  click_header(table, name_column);
+  EXPECT_EQ(shown_column(table, name_column), QStringList({"Alpha", "bravo", "charlie"}));
+  EXPECT_TRUE(table->selectionModel()->selectedIndexes().isEmpty()) << "a header click selects nothing";
+  // A row arriving while sorted takes its place in the order.
+  maps.add_lead_row(lead("Beta", "5"));
+  EXPECT_EQ(shown_column(table, name_column), QStringList({"Alpha", "Beta", "bravo", "charlie"}));
+  click_header(table, name_column);
+  EXPECT_EQ(shown_column(table, name_column), QStringList({"charlie", "bravo", "Beta", "Alpha"}));
+  click_header(table, name_column);
+  EXPECT_EQ(shown_column(table, name_column), QStringList({"bravo", "Alpha", "charlie", "Beta"}));
+
+  // Numbers sort by value.
+  click_header(table, rating_column);
+  EXPECT_EQ(shown_column(table, rating_column), QStringList({"4.5", "5", "9", "10"}));
+  EXPECT_EQ(exported_names(maps), QStringList({"bravo", "Alpha", "charlie", "Beta"}));
+}
+
+TEST_F(ResultTables, TheFilterBoxHidesRowsWithoutTheTextWhileEveryRowIsStillExported) {
+  ResultTable* table = leads_table();
+  auto& maps = window_->maps_tab();
+  maps.add_lead_row(lead("Acme Plumbing", "", "https://acme.example"));
+  maps.add_lead_row(lead("Ärzte Berlin"));
+  maps.add_lead_row(lead("Zeta Roofing", "", "https://zeta.example"));
+  auto* filter = window_->findChild<QLineEdit*>("leads_table_filter");
+  ASSERT_NE(filter, nullptr);
+  EXPECT_EQ(filter->placeholderText(), "Filter rows");
+
+  const struct {
+    const char* typed;
+    QStringList shown;
+  } cases[] = {
+      {"ACME", {"Acme Plumbing"}},
+      {"zeta.EXAMPLE", {"Zeta Roofing"}},  // any column
+      {"ärzte", {"Ärzte Berlin"}},         // letters beyond ASCII in either case
+      {"nothing like it", {}},
+      {"", {"Acme Plumbing", "Ärzte Berlin", "Zeta Roofing"}},
+  };
+  for (const auto& filtering : cases) {
+    SCOPED_TRACE(filtering.typed);
+    filter->setText(QString::fromUtf8(filtering.typed));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown_column(table, name_column) == filtering.shown; }, wait_ms))
+        << shown_column(table, name_column).join(", ").toStdString();
+  }
+
+  filter->clear();
+  QTest::keyClicks(filter, "roof");
+  QTest::keyClick(filter, Qt::Key_Return);
+  EXPECT_EQ(shown_column(table, name_column), QStringList({"Zeta Roofing"}));
+  // Rows keep arriving behind the filter; the hidden ones are still rows of the table.
+  maps.add_lead_row(lead("Roofers United"));
+  maps.add_lead_row(lead("Bakery"));
+  EXPECT_EQ(shown_column(table, name_column), QStringList({"Zeta Roofing", "Roofers United"}));
+  EXPECT_EQ(maps.row_count(), 5);
+  EXPECT_EQ(exported_names(maps),
+            QStringList({"Acme Plumbing", "Ärzte Berlin", "Zeta Roofing", "Roofers United", "Bakery"}));
+}
+
+TEST_F(ResultTables, CtrlCCopiesTheSelectedRowsAsTabSeparatedLinesInTheOrderShown) {
+  ResultTable* table = leads_table();
+  auto& maps = window_->maps_tab();
+  Lead tabbed = lead("Tab\tand\nline", "4.5", "https://c.example");
+  for (const Lead& row : {lead("Alpha", "5", "https://a.example"), lead("Bravo"), tabbed, lead("Delta")}) {
+    maps.add_lead_row(row);
+  }
+  click_header(table, rating_column);  // 4.5, 5, then the rows without a rating as they came
+  const QAbstractItemModel* shown = table->model();
+  ASSERT_EQ(shown_column(table, name_column), QStringList({"Tab\tand\nline", "Alpha", "Bravo", "Delta"}));
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(shown->index(0, 0)).center());
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ShiftModifier, table->visualRect(shown->index(2, 0)).center());
+  QGuiApplication::clipboard()->clear();
+  QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+
+  const QString empties_after_rating = QString("\t").repeated(4);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(),
+            "Tab and line\t\t\t\thttps://c.example\t\t\t\t4.5" + empties_after_rating + "\n" +
+                "Alpha\t\t\t\thttps://a.example\t\t\t\t5" + empties_after_rating + "\n" +
+                "Bravo\t\t\t\t\t\t\t\t" + empties_after_rating + "\n");
+  EXPECT_EQ(QGuiApplication::clipboard()->text().count('\n'), 3);
+}
+
+TEST_F(ResultTables, CellsCannotBeEdited) {
+  ResultTable* table = leads_table();
+  window_->maps_tab().add_lead_row(lead("Acme"));
+  const QModelIndex cell = table->model()->index(0, name_column);
+  QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
+  table->setCurrentIndex(cell);
+  QTest::keyClick(table, Qt::Key_F2);
+  QTest::keyClicks(table, "Renamed");
+  EXPECT_TRUE(table->viewport()->findChildren<QLineEdit*>().isEmpty()) << "no editor opened";
+  EXPECT_FALSE(table->model()->setData(cell, "Renamed"));
+  EXPECT_EQ(cell.data().toString(), "Acme");
+  EXPECT_EQ(exported_names(window_->maps_tab()), QStringList({"Acme"}));
+}
+
+TEST_F(ResultTables, TheContextMenuCopiesAndOpensOnlyWebAddressesThroughTheDesktop) {
+  ResultTable* table = leads_table();
+  auto& maps = window_->maps_tab();
+  const struct {
+    const char* website;
+    const char* contact_page;
+    QStringList enabled;
+  } cases[] = {
+      {"https://acme.example/", "https://acme.example/contact", {"Copy", "Open website", "Open contact page"}},
+      {"acme.example", "", {"Copy", "Open website"}},
+      {"javascript:alert(1)", "file:///etc/passwd", {"Copy"}},
+      {"", "/home/user/.bashrc", {"Copy"}},
+  };
+  for (const auto& row : cases) {
+    Lead listed = lead(row.website);
+    listed.website = row.website;
+    listed.contact_page = row.contact_page;
+    maps.add_lead_row(listed);
+  }
+  for (int row = 0; row < int(std::size(cases)); ++row) {
+    SCOPED_TRACE(cases[row].website);
+    EXPECT_EQ(use_context_menu(table, row, ""), cases[row].enabled);
+  }
+  EXPECT_TRUE(desktop_.opened_urls.empty());
+
+  EXPECT_EQ(use_context_menu(table, 0, "Open contact page").size(), 3);
+  EXPECT_EQ(use_context_menu(table, 1, "Open website").size(), 2);
+  EXPECT_EQ(desktop_.opened_urls, (std::vector<QString>{"https://acme.example/contact", "http://acme.example"}));
+
+  QGuiApplication::clipboard()->clear();
+  use_context_menu(table, 0, "Copy");
+  EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("https://acme.example/\t")) << QGuiApplication::clipboard()->text().toStdString();
+}
+
+TEST_F(ResultTables, ColumnsFitTheirTextsUpToAMaximumAndKeepAWidthTheOperatorChose) {
+  ResultTable* table = leads_table();
+  QHeaderView* header = table->horizontalHeader();
+  const std::string long_address = "https://www.example.com/" + std::string(400, 'a') + "/end";
+  window_->maps_tab().add_lead_row(lead("Acme Plumbing and Heating of Greater Manchester", "4.5", long_address));
+
+  const int name_width = table->fontMetrics().horizontalAdvance("Acme Plumbing and Heating of Greater Manchester");
+  EXPECT_GT(header->sectionSize(name_column), name_width);
+  EXPECT_LT(header->sectionSize(name_column), ColumnSizer::max_width);
+  EXPECT_EQ(header->sectionSize(website_column), ColumnSizer::max_width);
+  EXPECT_LT(header->sectionSize(rating_column), 100) << "a short column narrower than the default";
+  EXPECT_EQ(table->textElideMode(), Qt::ElideMiddle);
+  EXPECT_EQ(table->model()->index(0, website_column).data(Qt::ToolTipRole).toString().toStdString(), long_address);
+
+  header->resizeSection(name_column, 90);
+  const int rating_width = header->sectionSize(rating_column);
+  window_->maps_tab().add_lead_row(lead("An even longer name that would have widened the name column further", "123456789.123456"));
+  EXPECT_EQ(header->sectionSize(name_column), 90);
+  EXPECT_GT(header->sectionSize(rating_column), rating_width);
+}
+
+}  // namespace
+}  // namespace ft::test

@@ -65,7 +65,7 @@ class ResultTables : public WindowTest {
   QStringList use_context_menu(ResultTable* table, int row, const QString& choice) {
     QStringList enabled;
     QTimer::singleShot(0, table, [&] {
-      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      auto* menu = table->findChild<QMenu*>();
       if (!menu) return;
       QAction* chosen = nullptr;
       for (QAction* action : menu->actions()) {

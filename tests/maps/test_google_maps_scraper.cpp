@@ -473,6 +473,17 @@ TEST_F(MapsScraperQueriesTest, EitherStopStartsNoFurtherQuery) {
   EXPECT_EQ(service_.searches(), (Lines{"/maps/search/pizza+Rome", "/maps/search/pizza+Rome"}));
 }
 
+TEST_F(MapsScraperQueriesTest, AChallengeOnADetailPageEndsTheWholeRun) {
+  service_.place("Beta", "<h1>Beta</h1><p>Please verify you are human</p>");
+  service_.serve_places();
+  auto run = scraper_keeping_names_once();
+  EXPECT_EQ(run.run_queries(queries_, 2, false), 1);
+  const Lines tail(logs_.end() - 3, logs_.end());
+  EXPECT_EQ(tail, (Lines{"Extracting 2/2", "CAPTCHA detected. Stopping safely.",
+                         "Run finished. Saved: 1. Duplicates skipped: 0."}));
+  EXPECT_EQ(service_.searches(), Lines{"/maps/search/pizza+Rome"});
+}
+
 // A map service whose searches meet a consent page; one search for "books Leeds" against it.
 struct ConsentRun {
   explicit ConsentRun(FixtureMapService::Consent consent) {

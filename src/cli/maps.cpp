@@ -15,6 +15,7 @@
 #include "core/stop_flag.h"
 #include "ferntrace/settings.h"
 #include "jobs/maps_job.h"
+#include "jobs/maps_queries_file.h"
 #include "maps/maps_search_url.h"
 #include "store/database.h"
 
@@ -24,12 +25,24 @@ namespace {
 constexpr long long kDefaultMaxLeads = 25;
 constexpr long long kMostLeads = 5000;
 
-int run_maps(const Args& args) {
-  if (args.positional.size() != 2) throw UsageError("expected KEYWORD LOCATION");
+// The search or searches asked for: KEYWORD LOCATION, or the lines of a --queries file.
+MapsJobRequest searches_asked_for(const Args& args) {
   MapsJobRequest request;
+  if (const auto queries_file = args.value("queries")) {
+    if (!args.positional.empty()) throw UsageError("give either KEYWORD LOCATION or --queries FILE, not both");
+    request.queries = read_maps_queries_file(*queries_file);
+    if (request.queries.empty()) throw InvalidArgument("The queries file holds no queries.");
+    return request;
+  }
+  if (args.positional.size() != 2) throw UsageError("expected KEYWORD LOCATION or --queries FILE");
   request.keyword = trim_search_text(args.positional[0]);
   request.location = trim_search_text(args.positional[1]);
   if (request.keyword.empty() || request.location.empty()) throw InvalidArgument("Enter keyword and location.");
+  return request;
+}
+
+int run_maps(const Args& args) {
+  MapsJobRequest request = searches_asked_for(args);
   const long long max_results = args.number_or("max", kDefaultMaxLeads);
   if (max_results < 1 || max_results > kMostLeads) throw UsageError("--max takes a whole number from 1 to 5000");
   request.max_results = static_cast<int>(max_results);
@@ -50,7 +63,10 @@ int run_maps(const Args& args) {
   StopFlag extraction_stop;
   std::atomic<bool> extracting{false};
   // Like the window's Stop button, a Ctrl-C stops whatever phase is running: collecting, or
-  // the detail pages once they have begun; the next one stops the detail pages too.
+  // the detail pages once they have begun; the next one stops the detail pages too. In a run of
+  // several queries the first always stops collecting, so the listings collected for the
+  // current query are still processed and no further query starts.
+  const bool several_queries = request.queries.size() > 1;
   StopFlag first_press;
   StopFlag second_press;
   const InterruptStops interrupts{&first_press, &second_press};
@@ -59,7 +75,7 @@ int run_maps(const Args& args) {
     bool first_forwarded = false;
     while (!finished) {
       if (first_press.is_set() && !first_forwarded) {
-        (extracting ? extraction_stop : collection_stop).set();
+        (extracting && !several_queries ? extraction_stop : collection_stop).set();
         first_forwarded = true;
       }
       if (second_press.is_set()) extraction_stop.set();
@@ -82,10 +98,14 @@ int run_maps(const Args& args) {
 
 const Registration maps_command{Command{
     "maps",
-    "maps KEYWORD LOCATION [--max N] [--no-enrich] [--headless] [--db PATH] [--maps-origin URL] [--fast]",
-    "the Google Leads job: a map search whose new leads are saved and printed as JSON lines "
-    "(Ctrl-C stops the running phase, a second one the detail pages, a third exits at once)",
-    {{"max", true}, {"no-enrich", false}, {"headless", false}, db_option, {"maps-origin", true}, {"fast", false}},
+    "maps (KEYWORD LOCATION | --queries FILE) [--max N] [--no-enrich] [--headless] [--db PATH] "
+    "[--maps-origin URL] [--fast]",
+    "the Google Leads job: a map search whose new leads are saved and printed as JSON lines; --queries "
+    "runs each line's keyword and location (tab- or comma-separated, TXT or CSV) in one browser, --max per "
+    "query (Ctrl-C stops the running phase, or with several queries the collecting and any further query; a "
+    "second one the detail pages, a third exits at once)",
+    {{"max", true}, {"no-enrich", false}, {"headless", false}, db_option, {"maps-origin", true}, {"fast", false},
+     {"queries", true}},
     run_maps,
 }};
 

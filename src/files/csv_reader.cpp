@@ -109,19 +109,25 @@ class RecordParser {
 
 }  // namespace
 
-std::vector<std::string> csv_values(std::string_view bytes, const std::filesystem::path& path) {
+void for_each_csv_record(std::string_view bytes, const std::filesystem::path& path,
+                         const std::function<void(std::size_t line, std::vector<std::string>& fields)>& take) {
   if (bytes.substr(0, byte_order_mark.size()) == byte_order_mark) bytes.remove_prefix(byte_order_mark.size());
   if (const std::size_t invalid = first_invalid_utf8(bytes); invalid < bytes.size()) {
     throw FileError(read_failure(path, "it is not UTF-8 text (line " + std::to_string(line_number_at(bytes, invalid)) +
                                            "); save it as CSV UTF-8 and try again"));
   }
-  std::vector<std::string> values;
-  std::size_t width = 0, first_line = 0;
   RecordParser parser(bytes, path);
   while (!parser.at_end()) {
     const std::size_t line = parser.line();
     std::vector<std::string> fields = parser.next();
-    if (fields.empty()) continue;
+    if (!fields.empty()) take(line, fields);
+  }
+}
+
+std::vector<std::string> csv_values(std::string_view bytes, const std::filesystem::path& path) {
+  std::vector<std::string> values;
+  std::size_t width = 0, first_line = 0;
+  for_each_csv_record(bytes, path, [&](std::size_t line, std::vector<std::string>& fields) {
     if (width == 0) {
       width = fields.size();
       first_line = line;
@@ -132,7 +138,7 @@ std::vector<std::string> csv_values(std::string_view bytes, const std::filesyste
     }
     fields.resize(width);
     for (auto& field : fields) values.push_back(std::move(field));
-  }
+  });
   return values;
 }
 

@@ -7,13 +7,18 @@ namespace ft {
 namespace {
 
 std::string saved_new_leads(int saved) {
-  return "Saved " + std::to_string(saved) + " new lead" + (saved == 1 ? "" : "s") + ".";
+  return "Saved " + std::to_string(saved) + " new lead" + (saved == 1 ? "" : "s");
 }
 
 }  // namespace
 
-std::string maps_job_completed_message(int saved, bool collection_stopped, bool extraction_stopped) {
-  const std::string message = "Extraction completed. " + saved_new_leads(saved);
+std::string maps_job_completed_message(int saved, bool collection_stopped, bool extraction_stopped,
+                                       std::optional<int> queries_searched) {
+  std::string message = "Extraction completed. " + saved_new_leads(saved);
+  if (queries_searched) {
+    message += " over " + std::to_string(*queries_searched) + (*queries_searched == 1 ? " query" : " queries");
+  }
+  message += ".";
   if (extraction_stopped) return "Detail extraction stopped early. " + message;
   if (collection_stopped) return "Collection stopped early; all collected listings were processed. " + message;
   return message;
@@ -23,7 +28,7 @@ std::string maps_job_failed_message(const std::string& error, int saved) {
   const std::string message = "Extraction failed: " + error;
   if (saved == 0) return message;
   const bool ends_a_sentence = !error.empty() && error.back() == '.';
-  return message + (ends_a_sentence ? " " : ". ") + saved_new_leads(saved);
+  return message + (ends_a_sentence ? " " : ". ") + saved_new_leads(saved) + ".";
 }
 
 bool run_maps_job(const Database& store, const MapsJobRequest& request, const StopFlag& collection_stop,
@@ -45,8 +50,11 @@ bool run_maps_job(const Database& store, const MapsJobRequest& request, const St
     GoogleMapsScraper scraper(callbacks.log, save_lead, [&] { return collection_stop.is_set(); }, options);
     scraper.extraction_stopped = [&] { return extraction_stop.is_set(); };
     scraper.phase_callback = callbacks.phase;
-    scraper.run(request.keyword, request.location, request.max_results, request.enrich);
-    final_message = maps_job_completed_message(saved, collection_stop.is_set(), extraction_stop.is_set());
+    const std::vector<MapsQuery> queries =
+        request.queries.empty() ? std::vector<MapsQuery>{{request.keyword, request.location}} : request.queries;
+    const int searched = scraper.run_queries(queries, request.max_results, request.enrich);
+    final_message = maps_job_completed_message(saved, collection_stop.is_set(), extraction_stop.is_set(),
+                                               queries.size() > 1 ? std::optional(searched) : std::nullopt);
     completed = true;
   } catch (const std::exception& error) {
     final_message = maps_job_failed_message(error.what(), saved);

@@ -1,7 +1,9 @@
 #pragma once
-// The Google Leads job: one map search whose new leads are stored the moment they are read.
+// The Google Leads job: map searches whose new leads are stored the moment they are read.
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/records.h"
 #include "core/stop_flag.h"
@@ -15,6 +17,9 @@ struct MapsJobRequest {
   std::string location;
   int max_results = 25;
   bool enrich = true;
+  // Several searches for one run, in order, each with max_results; keyword and location are then
+  // not used. Empty for the one search of keyword and location.
+  std::vector<MapsQuery> queries = {};
 };
 
 // What the job reports, in the order it happens, all on the job's own thread.
@@ -25,15 +30,17 @@ struct MapsJobCallbacks {
   std::function<void(const std::string&)> done;   // the final message, always the last report
 };
 
-// Runs the search to its end; never throws: a failed search becomes the final message and the
+// Runs the search or searches to the end; never throws: a failed search becomes the final message and the
 // result is false. `options` differ from the defaults only in tests and the command line's
 // test-site mode.
 bool run_maps_job(const Database& store, const MapsJobRequest& request, const StopFlag& collection_stop,
                   const StopFlag& extraction_stop, const MapsJobCallbacks& callbacks,
                   const GoogleMapsScraper::Options& options = {});
 
-// "Extraction completed. Saved {n} new lead{s}." behind the prefix of the stop that ended it.
-std::string maps_job_completed_message(int saved, bool collection_stopped, bool extraction_stopped);
+// "Extraction completed. Saved {n} new lead{s}." behind the prefix of the stop that ended it; a
+// run of several queries ends "... new lead{s} over {q} quer{y,ies}." with the number searched.
+std::string maps_job_completed_message(int saved, bool collection_stopped, bool extraction_stopped,
+                                       std::optional<int> queries_searched = std::nullopt);
 
 // "Extraction failed: {error}", and when leads were saved before the failure (they stay saved),
 // ". Saved {n} new lead{s}." after it.

@@ -28,6 +28,13 @@ constexpr int kPassesWithoutGrowth = 6;
 
 constexpr const char* kListingLinks = "a[href*=\"/maps/place/\"]";
 constexpr const char* kResultsFeed = "div[role=\"feed\"]";
+// A consent interstitial: its own host (consent.example.com), or a form that posts the answer
+// to a consent address on a page without results.
+constexpr const char* kConsentTest = R"((() => {
+  if (location.hostname.split('.')[0] === 'consent') return true;
+  const consentForm = [...document.forms].some(form => /consent/i.test(form.action));
+  return consentForm && !document.querySelector('div[role="feed"]');
+})())";
 constexpr std::array<std::string_view, 4> kChallengeMarkers{"captcha", "unusual traffic", "verify you are human",
                                                             "not a robot"};
 
@@ -73,30 +80,97 @@ void GoogleMapsScraper::random_delay(double low, double high) const {
 }
 
 void GoogleMapsScraper::run(const std::string& keyword, const std::string& location, int max_results, bool enrich) {
-  const std::string query = maps_search_query(keyword, location);
-  const std::string search_url = maps_search_url(options_.origin, query);
+  run_queries({{keyword, location}}, max_results, enrich);
+}
 
+int GoogleMapsScraper::run_queries(const std::vector<MapsQuery>& queries, int max_results, bool enrich) {
   browser::RecoverableTab tab({.headless = options_.headless, .slow_motion = options_.pacing.slow_motion},
                              {.viewport = kViewport});
   const auto teardown = [&] {
     phase_callback("finished");
     tab.close();
   };
+  int searched = 0;
   try {
-    log("Opening Google Maps search directly: " + query);
-    tab.page().navigate(search_url, kNavigationTimeout);
-    options_.wait(options_.pacing.after_search);
-    if (_captcha_detected(tab.page())) {
-      log("CAPTCHA/verification detected. Solve manually if shown. Waiting 60 seconds.");
-      options_.wait(options_.pacing.challenge_pause);
+    if (queries.size() == 1) {
+      search(tab, queries.front(), max_results, enrich, false);
+      searched = 1;
+    } else {
+      searched = search_each(tab, queries, max_results, enrich);
     }
-    const auto links = collect_links(tab.page(), max_results);
-    extract_listings(tab, links, keyword, location, max_results, enrich);
   } catch (...) {
     teardown();
     throw;
   }
   teardown();
+  return searched;
+}
+
+int GoogleMapsScraper::search_each(browser::RecoverableTab& tab, const std::vector<MapsQuery>& queries,
+                                   int max_results, bool enrich) const {
+  int searched = 0;
+  int failed = 0;
+  std::string last_failure;
+  for (const MapsQuery& query : queries) {
+    if (stopped() || extraction_stopped()) break;
+    const std::string number = std::to_string(searched + 1) + "/" + std::to_string(queries.size());
+    log("Query " + number + ": " + query.keyword + " in " + query.location);
+    ++searched;
+    SearchEnd end = SearchEnd::completed;
+    try {
+      end = search(tab, query, max_results, enrich, true);
+    } catch (...) {
+      last_failure = message_of(std::current_exception());
+      log("Query " + number + " failed: " + last_failure);
+      ++failed;
+    }
+    // A browser lost for good ends the run here, rather than failing each query left.
+    if (tab.lost()) recover(tab);
+    if (end == SearchEnd::challenged) break;
+  }
+  if (searched > 0 && failed == searched) {
+    throw std::runtime_error("Every query failed. The last failure: " + last_failure);
+  }
+  return searched;
+}
+
+GoogleMapsScraper::SearchEnd GoogleMapsScraper::search(browser::RecoverableTab& tab, const MapsQuery& query,
+                                                       int max_results, bool enrich, bool one_of_several) const {
+  const std::string query_text = maps_search_query(query.keyword, query.location);
+  const std::string search_url = maps_search_url(options_.origin, query_text);
+  log("Opening Google Maps search directly: " + query_text);
+  open_search_page(tab.page(), search_url);
+  if (_consent_requested(tab.page())) wait_for_consent(tab.page(), search_url);
+  if (_captcha_detected(tab.page())) {
+    log("CAPTCHA/verification detected. Solve manually if shown. Waiting 60 seconds.");
+    options_.wait(options_.pacing.challenge_pause);
+    // One search of several gives way to the next rather than collecting from the challenge.
+    if (one_of_several && _captcha_detected(tab.page())) {
+      throw std::runtime_error("The verification challenge was still shown after the wait.");
+    }
+  }
+  const auto links = collect_links(tab.page(), max_results);
+  return extract_listings(tab, links, query.keyword, query.location, max_results, enrich);
+}
+
+void GoogleMapsScraper::open_search_page(browser::Page& page, const std::string& search_url) const {
+  page.navigate(search_url, kNavigationTimeout);
+  options_.wait(options_.pacing.after_search);
+}
+
+// Only the operator answers a consent page; the run never clicks it for them.
+void GoogleMapsScraper::wait_for_consent(browser::Page& page, const std::string& search_url) const {
+  if (options_.headless) {
+    throw std::runtime_error("The map service asked for consent; run without --headless to answer it.");
+  }
+  log("Consent page detected. Please answer it in the browser window.");
+  options_.wait(options_.pacing.challenge_pause);
+  // The answer may leave the page anywhere; the search is asked for once more.
+  open_search_page(page, search_url);
+  if (_consent_requested(page)) {
+    throw std::runtime_error(
+        "The consent page was not answered in time. Answer it in the browser window when it shows, then search again.");
+  }
 }
 
 std::vector<std::string> GoogleMapsScraper::collect_links(browser::Page& page, int max_results) const {
@@ -134,13 +208,16 @@ std::vector<std::string> GoogleMapsScraper::collect_links(browser::Page& page, i
   return collected;
 }
 
-void GoogleMapsScraper::extract_listings(browser::RecoverableTab& tab, const std::vector<std::string>& links,
-                                         const std::string& keyword, const std::string& location, int max_results,
-                                         bool enrich) const {
+GoogleMapsScraper::SearchEnd GoogleMapsScraper::extract_listings(browser::RecoverableTab& tab,
+                                                                 const std::vector<std::string>& links,
+                                                                 const std::string& keyword,
+                                                                 const std::string& location, int max_results,
+                                                                 bool enrich) const {
   phase_callback("extracting");
   log("Opening " + std::to_string(links.size()) + " business detail pages...");
   int saved = 0;
   int skipped = 0;
+  bool challenged = false;
   const std::size_t limit = std::min(links.size(), static_cast<std::size_t>(std::max(max_results, 0)));
   for (std::size_t index = 0; index < limit; ++index) {
     if (extraction_stopped()) {
@@ -149,7 +226,6 @@ void GoogleMapsScraper::extract_listings(browser::RecoverableTab& tab, const std
     }
     if (tab.lost()) recover(tab);  // lost during the pause
     browser::Page& page = tab.page();
-    bool challenged = false;
     bool failed = false;
     try {
       log("Extracting " + std::to_string(index + 1) + "/" + std::to_string(links.size()));
@@ -182,6 +258,7 @@ void GoogleMapsScraper::extract_listings(browser::RecoverableTab& tab, const std
     if (!extraction_stopped()) random_delay(2.0, 5.0);
   }
   log("Run finished. Saved: " + std::to_string(saved) + ". Duplicates skipped: " + std::to_string(skipped) + ".");
+  return challenged ? SearchEnd::challenged : SearchEnd::completed;
 }
 
 void GoogleMapsScraper::recover(browser::RecoverableTab& tab) const {
@@ -215,6 +292,14 @@ bool GoogleMapsScraper::_captcha_detected(browser::Page& page) const {
     const std::string body = ascii_lower(page.text("body", kBodyTimeout));
     return std::any_of(kChallengeMarkers.begin(), kChallengeMarkers.end(),
                        [&](std::string_view marker) { return body.find(marker) != std::string::npos; });
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool GoogleMapsScraper::_consent_requested(browser::Page& page) const {
+  try {
+    return page.evaluate(kConsentTest, kBodyTimeout) == true;
   } catch (const std::exception&) {
     return false;
   }

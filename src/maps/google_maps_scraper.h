@@ -9,6 +9,7 @@
 #include "core/records.h"
 #include "ferntrace/settings.h"
 #include "maps/maps_pacing.h"
+#include "maps/maps_query.h"
 
 namespace ft {
 
@@ -43,8 +44,18 @@ class GoogleMapsScraper {
   // Throws only what the per-listing handling does not catch (browser start, search page,
   // link reads, the mouse-wheel fall-back, a browser that dies a second time); the browser is
   // closed first. A page that crashes between listings is replaced, and a browser that dies is
-  // started again once, and the run goes on with the next listing.
+  // started again once, and the run goes on with the next listing. A consent page in place of
+  // the results waits for the operator's answer as a challenge does, and fails the search when
+  // it is still shown afterwards or nobody can answer it (headless).
   void run(const std::string& keyword, const std::string& location, int max_results, bool enrich = true);
+
+  // Several searches in one browser, in order, each collecting up to max_results listings and
+  // giving its leads its own keyword and location; returns how many were searched. A single
+  // query runs exactly as run(). With several, each is announced as "Query i/N: ...", a query
+  // that fails is logged and the next one follows, and this throws only when every query
+  // failed or the browser is lost for good. No query starts once either stop test is true or a
+  // detail page showed a challenge.
+  int run_queries(const std::vector<MapsQuery>& queries, int max_results, bool enrich = true);
 
   // Sleeps a uniformly drawn number of seconds between low and high (scaled by the pacing).
   void random_delay(double low = 1.2, double high = 3.2) const;
@@ -57,12 +68,21 @@ class GoogleMapsScraper {
   Enricher enricher;  // enrich_website unless replaced
 
   bool _captcha_detected(browser::Page& page) const;
+  // True when the search page is a consent interstitial: the address is on a consent host, or
+  // the page holds a consent form and no results feed.
+  bool _consent_requested(browser::Page& page) const;
   void _scroll_results(browser::Page& page) const;
   Lead _extract_business(browser::Page& page, const std::string& keyword, const std::string& location) const;
 
  private:
+  enum class SearchEnd { completed, challenged };
+  SearchEnd search(browser::RecoverableTab& tab, const MapsQuery& query, int max_results, bool enrich,
+                   bool one_of_several) const;
+  int search_each(browser::RecoverableTab& tab, const std::vector<MapsQuery>& queries, int max_results, bool enrich) const;
+  void open_search_page(browser::Page& page, const std::string& search_url) const;
+  void wait_for_consent(browser::Page& page, const std::string& search_url) const;
   std::vector<std::string> collect_links(browser::Page& page, int max_results) const;
-  void extract_listings(browser::RecoverableTab& tab, const std::vector<std::string>& links,
+  SearchEnd extract_listings(browser::RecoverableTab& tab, const std::vector<std::string>& links,
                         const std::string& keyword, const std::string& location, int max_results, bool enrich) const;
   void recover(browser::RecoverableTab& tab) const;
   void enrich_lead(Lead& lead) const;

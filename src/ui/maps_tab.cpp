@@ -16,6 +16,7 @@
 #include "ui/desktop.h"
 #include "ui/export_action.h"
 #include "ui/job_profiles.h"
+#include "ui/maps_queries_picker.h"
 #include "ui/record_table_model.h"
 #include "ui/result_table.h"
 #include "ui/signals.h"
@@ -104,8 +105,10 @@ QWidget* MapsTab::build_search_box() {
   inputs->addWidget(location_);
   inputs->addWidget(new QLabel("Max Leads"));
   inputs->addWidget(max_results_);
+  queries_ = new MapsQueriesPicker(context_.desktop, keyword_, location_, this);
   auto* layout = new QVBoxLayout(box);
   layout->addLayout(inputs);
+  layout->addWidget(queries_->label());
   layout->addWidget(enrich_);
   return box;
 }
@@ -127,7 +130,7 @@ QLayout* MapsTab::build_button_row() {
   connect(xlsx_btn, &QPushButton::clicked, this, [this] { export_leads("xlsx"); });
 
   auto* row = new QHBoxLayout;
-  for (auto* button : {start_btn_, stop_btn_, resume_btn_, clear_maps_btn_}) row->addWidget(button);
+  for (auto* button : {start_btn_, queries_->button(), stop_btn_, resume_btn_, clear_maps_btn_}) row->addWidget(button);
   row->addStretch();
   row->addWidget(csv_btn);
   row->addWidget(xlsx_btn);
@@ -180,7 +183,8 @@ void MapsTab::start_maps() {
     return;
   }
   const MapsJobRequest request{keyword.toStdString(), location.toStdString(), max_results_->value(),
-                               enrich_->isChecked()};
+                               enrich_->isChecked(), queries_->queries()};
+  running_several_queries_ = request.queries.size() > 1;
   maps_stop_event_.clear();
   maps_extraction_stop_event_.clear();
   if (model_->rowCount() > 0 && clear_maps_results(false)) {
@@ -198,7 +202,10 @@ void MapsTab::start_maps() {
 }
 
 void MapsTab::stop_maps() {
-  if (maps_phase_ == "extracting") {
+  // With several queries the first press always stops collecting: the current query's listings
+  // are still processed, and no further query starts.
+  const bool collection_stop_first = running_several_queries_ && !maps_stop_event_.is_set();
+  if (maps_phase_ == "extracting" && !collection_stop_first) {
     maps_extraction_stop_event_.set();
     log("Detail extraction stop requested. Finishing the current listing and saving completed results...");
     stop_btn_->setEnabled(false);

@@ -21,6 +21,7 @@ class QSpinBox;
 
 namespace ft {
 
+class MapsQueriesPicker;
 class RecordTableModel;
 class ResultTable;
 
@@ -59,11 +60,13 @@ class MapsTab : public QWidget {
   StopFlag& maps_extraction_stop_event_;
   JobWorker maps_thread_;
   std::string maps_phase_ = "idle";
+  bool running_several_queries_ = false;
 
   QLineEdit* keyword_ = nullptr;
   QLineEdit* location_ = nullptr;
   QSpinBox* max_results_ = nullptr;
   QCheckBox* enrich_ = nullptr;
+  MapsQueriesPicker* queries_ = nullptr;
   QPushButton* start_btn_ = nullptr;
   QPushButton* stop_btn_ = nullptr;
   QPushButton* resume_btn_ = nullptr;

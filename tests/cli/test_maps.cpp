@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -73,6 +74,90 @@ TEST(CliMaps, RefusesMissingInputAndFastPacingAgainstARealService) {
   }
 }
 
+std::string last_line(const std::string& text) {
+  const auto end = text.find_last_not_of('\n');
+  if (end == std::string::npos) return "";
+  const auto start = text.rfind('\n', end);
+  return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+std::vector<nlohmann::json> json_lines(const std::string& out) {
+  std::istringstream lines(out);
+  std::vector<nlohmann::json> parsed;
+  for (std::string line; std::getline(lines, line);) parsed.push_back(nlohmann::json::parse(line));
+  return parsed;
+}
+
+TEST(CliMaps, RunsEveryQueryOfAQueriesFileInOrder) {
+  test::TempFolder folder;
+  test::FixtureMapService service;
+  service.search_results_for("/maps/search/books+London", {{"/maps/place/Corner/@51.5,-0.12", "/maps/place/Shared/@51.5,-0.1"}});
+  service.search_results_for("/maps/search/books+Leeds", {{"/maps/place/Shared/@51.5,-0.1", "/maps/place/Dale/@53.8,-1.5"}});
+  service.search_results_for("/maps/search/maps+Leeds", {{"/maps/place/Atlas/@53.8,-1.6"}});
+  for (const char* name : {"Corner", "Shared", "Dale", "Atlas"}) {
+    service.place(name, test::listing_page(std::string(name) + " Books", "", std::string("+44 ") + name));
+  }
+  service.serve_places();
+  const auto queries = folder / "queries.csv";
+  std::ofstream(queries) << "keyword,location\nbooks,London\nbooks,Leeds\nmaps,Leeds\n";
+
+  const auto result = run_cli({"maps", "--queries", queries.string(), "--max", "2", "--no-enrich", "--headless",
+                               "--fast", "--maps-origin", service.origin(), "--db", (folder / "leads.db").string()});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  std::vector<std::string> printed;
+  for (const auto& lead : json_lines(result.out)) {
+    printed.push_back(lead["name"].get<std::string>() + " (" + lead["keyword"].get<std::string>() + " in " +
+                      lead["location"].get<std::string>() + ")");
+  }
+  EXPECT_EQ(printed, (std::vector<std::string>{"Corner Books (books in London)", "Shared Books (books in London)",
+                                               "Dale Books (books in Leeds)", "Atlas Books (maps in Leeds)"}));
+  const std::size_t first = result.err.find("Query 1/3: books in London\n");
+  const std::size_t second = result.err.find("Query 2/3: books in Leeds\n");
+  const std::size_t third = result.err.find("Query 3/3: maps in Leeds\n");
+  EXPECT_LT(first, second) << result.err;
+  EXPECT_LT(second, third) << result.err;
+  EXPECT_NE(third, std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("Duplicate skipped: Shared Books\n"), std::string::npos) << result.err;
+  EXPECT_EQ(last_line(result.err), "Extraction completed. Saved 4 new leads over 3 queries.");
+}
+
+TEST(CliMaps, RefusesAQueriesFileItCannotRun) {
+  test::TempFolder folder;
+  std::ofstream(folder / "no-location.txt") << "books\tLondon\nbooks\n";
+  std::ofstream(folder / "empty.txt") << "\n";
+  const auto path = [&](const char* name) { return (folder / name).string(); };
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"maps", "books", "London", "--queries", path("no-location.txt")}, "not both"},
+      {{"maps", "--queries", path("missing.txt")}, "Select an existing queries file."},
+      {{"maps", "--queries", path("no-location.txt")}, "Line 2 of no-location.txt has no location."},
+      {{"maps", "--queries", path("empty.txt")}, "The queries file holds no queries."},
+  };
+  for (const auto& c : cases) {
+    const auto result = run_cli(c.args);
+    EXPECT_EQ(result.exit_code, 2) << c.message;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+TEST(CliMaps, HeadlessARunMetByAConsentPageFailsWithItsReason) {
+  test::TempFolder folder;
+  test::FixtureMapService service;
+  service.search_results({{"/maps/place/Corner/@51.5,-0.12"}});
+  service.ask_for_consent(test::FixtureMapService::Consent::always);
+  service.serve_places();
+  const auto result = run_cli({"maps", "books", "London", "--headless", "--fast", "--maps-origin", service.origin(),
+                               "--db", (folder / "leads.db").string()});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(last_line(result.err),
+            "Extraction failed: The map service asked for consent; run without --headless to answer it.");
+  EXPECT_EQ(result.out, "");
+}
+
 TEST(CliMaps, FastRefusesEveryOriginThatIsNotLiterallyThisMachine) {
   test::TempFolder folder;
   for (const std::string& origin : test::loopback_look_alikes(test::closed_loopback_port())) {
@@ -107,12 +192,6 @@ void wait_until(const std::function<bool()>& condition, const std::string& what)
   }
 }
 
-std::string last_line(const std::string& text) {
-  const auto end = text.find_last_not_of('\n');
-  if (end == std::string::npos) return "";
-  const auto start = text.rfind('\n', end);
-  return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
-}
 
 TEST(CliMaps, WithoutHeadlessTheSearchRunsInTheVisibleBrowser) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display to show the browser on";
@@ -293,6 +372,48 @@ TEST_F(EndlessFeedWithAStalledListing, APressBeyondTheLastStopExitsAtOnceAndTake
   // The hard exit leaves the profile folder; the next launch clears it away.
   ft::browser::remove_abandoned_profile_folders(profile_folder.parent_path());
   EXPECT_FALSE(std::filesystem::exists(profile_folder)) << profile_folder;
+}
+
+// A first query with a dozen listings, so a run surely is among them when the presses come.
+TEST(CliMapsQueries, TheFirstCtrlCFinishesTheCurrentQueryAndStartsNoOtherTheSecondStopsTheDetailPages) {
+  test::TempFolder folder;
+  test::FixtureMapService service;
+  std::vector<std::string> feed;
+  for (int i = 1; i <= 12; ++i) {
+    const std::string name = "Shop" + std::to_string(i);
+    feed.push_back("/maps/place/" + name + "/@51.5,-0.12");
+    service.place(name, test::listing_page(name + " Books", "", ""));
+  }
+  service.search_results({feed});
+  service.serve_places();
+  const auto queries = folder / "queries.txt";
+  std::ofstream(queries) << "books\tLondon\nbooks\tLeeds\n";
+  test::RunningCli cli({"maps", "--queries", queries.string(), "--max", "12", "--no-enrich", "--headless", "--fast",
+                        "--maps-origin", service.origin(), "--db", (folder / "leads.db").string()});
+
+  wait_until([&] { return cli.err().find("Extracting 1/12\n") != std::string::npos; }, "the first detail page");
+  cli.interrupt();
+  wait_until([&] { return cli.interrupt_delivered(); }, "the first press to be taken");
+  // The detail pages go on after the first press.
+  const auto printed = [&] {
+    const std::string out = cli.out();
+    return std::count(out.begin(), out.end(), '\n');
+  };
+  const auto printed_at_first_press = printed();
+  wait_until([&] { return printed() >= printed_at_first_press + 2; }, "two more detail pages");
+  cli.interrupt();
+  wait_until([&] { return cli.interrupt_delivered(); }, "the second press to be taken");
+
+  EXPECT_EQ(cli.wait_for_exit(), 0) << cli.err();
+  const std::string err = cli.err();
+  EXPECT_NE(err.find("Detail extraction stop requested. Saving completed results and ending safely.\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("Query 2/2"), std::string::npos) << err;
+  const std::size_t saved = json_lines(cli.out()).size();
+  EXPECT_LT(saved, 12u) << err;
+  EXPECT_EQ(last_line(err), "Detail extraction stopped early. Extraction completed. Saved " + std::to_string(saved) +
+                                " new leads over 1 query.");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,10 @@ TEST(MapsJobMessage, CountsAndStopPrefixes) {
   for (const auto& c : cases) {
     EXPECT_EQ(maps_job_completed_message(c.saved, c.collection_stopped, c.extraction_stopped), c.message);
   }
+  EXPECT_EQ(maps_job_completed_message(4, false, false, 3), "Extraction completed. Saved 4 new leads over 3 queries.");
+  EXPECT_EQ(maps_job_completed_message(1, true, false, 1),
+            "Collection stopped early; all collected listings were processed. Extraction completed. Saved 1 new lead "
+            "over 1 query.");
   EXPECT_EQ(maps_job_failed_message("net::ERR_CONNECTION_REFUSED at http://127.0.0.1:9/", 0),
             "Extraction failed: net::ERR_CONNECTION_REFUSED at http://127.0.0.1:9/");
   EXPECT_EQ(maps_job_failed_message("Page.navigate: Chromium closed the DevTools connection", 2),
@@ -92,6 +97,40 @@ TEST(MapsJob, StoresNewLeadsSkipsKnownOnesAndEndsWithTheCompletedMessage) {
                          "lead: Fresh Bakery", "log: Saved: Fresh Bakery",
                          "log: Run finished. Saved: 1. Duplicates skipped: 1.", "phase: finished",
                          "done: Extraction completed. Saved 1 new lead."}));
+}
+
+TEST(MapsJob, ThreeQueriesSaveEachLeadWithItsOwnQueryAndSkipTheOneTheyShare) {
+  test::TempFolder folder;
+  const Database store(folder / "leads.db");
+  test::FixtureMapService service;
+  service.search_results_for("/maps/search/bakery+Leeds", {{"/maps/place/Oven/@1.5,2.5", "/maps/place/Shared/@3.5,4.5"}});
+  service.search_results_for("/maps/search/bakery+York", {{"/maps/place/Shared/@3.5,4.5", "/maps/place/Crumb/@5.5,6.5"}});
+  service.search_results_for("/maps/search/cafe+Leeds", {{"/maps/place/Bean/@7.5,8.5"}});
+  const std::pair<const char*, const char*> places[] = {
+      {"Oven", "+1 555 0101"}, {"Shared", "+1 555 0202"}, {"Crumb", "+1 555 0303"}, {"Bean", "+1 555 0404"}};
+  for (const auto& [name, phone] : places) service.place(name, test::listing_page(std::string(name) + " Shop", "", phone));
+  service.serve_places();
+
+  Reports reports;
+  StopFlag collection_stop, extraction_stop;
+  MapsJobRequest request{"", "", 5, false, {{"bakery", "Leeds"}, {"bakery", "York"}, {"cafe", "Leeds"}}};
+  EXPECT_TRUE(run_maps_job(store, request, collection_stop, extraction_stop, reports.callbacks(),
+                           test_speed(service.origin())));
+
+  Lines stored;
+  for (const Record& lead : store.get_leads()) {
+    stored.push_back(lead.text("name") + " (" + lead.text("keyword") + " in " + lead.text("location") + ")");
+  }
+  std::sort(stored.begin(), stored.end());
+  EXPECT_EQ(stored, (Lines{"Bean Shop (cafe in Leeds)", "Crumb Shop (bakery in York)", "Oven Shop (bakery in Leeds)",
+                           "Shared Shop (bakery in Leeds)"}));
+  Lines announced;
+  std::copy_if(reports.trail.begin(), reports.trail.end(), std::back_inserter(announced), [](const std::string& line) {
+    return line.rfind("log: Query ", 0) == 0 || line.rfind("log: Duplicate", 0) == 0 || line.rfind("done: ", 0) == 0;
+  });
+  EXPECT_EQ(announced, (Lines{"log: Query 1/3: bakery in Leeds", "log: Query 2/3: bakery in York",
+                              "log: Duplicate skipped: Shared Shop", "log: Query 3/3: cafe in Leeds",
+                              "done: Extraction completed. Saved 4 new leads over 3 queries."}));
 }
 
 TEST(MapsJob, AFailedSearchBecomesTheFinalMessage) {

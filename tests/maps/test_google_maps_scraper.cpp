@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <regex>
@@ -338,6 +340,236 @@ TEST_F(MapsScraperTest, NoPauseFollowsAListingLostWithItsBrowser) {
   EXPECT_THAT(*(failure + 1), ::testing::EndsWith(" The browser was restarted; the run goes on."));
   EXPECT_EQ(*(failure + 2), "Extracting 3/3");
   EXPECT_EQ(logs_.back(), "Run finished. Saved: 2. Duplicates skipped: 0.");
+}
+
+// Three searches with listings of their own; Beta is found by the first two.
+class MapsScraperQueriesTest : public MapsScraperTest {
+ protected:
+  void SetUp() override {
+    service_.search_results_for("/maps/search/pizza+Rome", {{"/maps/place/Alpha/@1.5,2.5", "/maps/place/Beta/@1.5,2.5"}});
+    service_.search_results_for("/maps/search/pasta+Rome", {{"/maps/place/Delta/@1.5,2.5"}});
+    for (const char* name : {"Alpha", "Beta", "Gamma", "Delta"}) service_.place(name, listing_page(name, "", ""));
+  }
+
+  // Stores each name once, as the store's duplicate rules would.
+  GoogleMapsScraper scraper_keeping_names_once() {
+    return scraper([this](const Lead& lead) {
+      browsers_.push_back(test::browser_of(getpid()));
+      for (const Lead& kept : leads_) {
+        if (kept.name == lead.name) return false;
+      }
+      leads_.push_back(lead);
+      return true;
+    });
+  }
+
+  Lines kept() const {
+    Lines kept;
+    for (const Lead& lead : leads_) kept.push_back(lead.name + " (" + lead.keyword + " in " + lead.location + ")");
+    return kept;
+  }
+
+  const std::vector<MapsQuery> queries_{{"pizza", "Rome"}, {"pizza", "Milan"}, {"pasta", "Rome"}};
+  std::vector<int> browsers_;
+};
+
+TEST_F(MapsScraperQueriesTest, RunsEachQueryInOneBrowserWithItsOwnKeywordAndLocation) {
+  service_.search_results_for("/maps/search/pizza+Milan", {{"/maps/place/Beta/@1.5,2.5", "/maps/place/Gamma/@1.5,2.5"}});
+  service_.serve_places();
+  auto run = scraper_keeping_names_once();
+  EXPECT_EQ(run.run_queries(queries_, 2, false), 3);
+
+  EXPECT_EQ(logs_, (Lines{"Query 1/3: pizza in Rome", "Opening Google Maps search directly: pizza Rome",
+                          "Collecting result links...", "Found listing 1", "Found listing 2",
+                          "Opening 2 business detail pages...", "Extracting 1/2", "Saved: Alpha", "Extracting 2/2",
+                          "Saved: Beta", "Run finished. Saved: 2. Duplicates skipped: 0.",
+                          "Query 2/3: pizza in Milan", "Opening Google Maps search directly: pizza Milan",
+                          "Collecting result links...", "Found listing 1", "Found listing 2",
+                          "Opening 2 business detail pages...", "Extracting 1/2", "Duplicate skipped: Beta",
+                          "Extracting 2/2", "Saved: Gamma", "Run finished. Saved: 1. Duplicates skipped: 1.",
+                          "Query 3/3: pasta in Rome", "Opening Google Maps search directly: pasta Rome",
+                          "Collecting result links...", "Found listing 1", "No more new listings found.",
+                          "Opening 1 business detail pages...", "Extracting 1/1", "Saved: Delta",
+                          "Run finished. Saved: 1. Duplicates skipped: 0."}));
+  EXPECT_EQ(kept(), (Lines{"Alpha (pizza in Rome)", "Beta (pizza in Rome)", "Gamma (pizza in Milan)",
+                           "Delta (pasta in Rome)"}));
+  EXPECT_EQ(phases_, (Lines{"collecting", "extracting", "collecting", "extracting", "collecting", "extracting",
+                            "finished"}));
+  ASSERT_EQ(browsers_.size(), 5u);
+  EXPECT_NE(browsers_[0], 0);
+  EXPECT_EQ(std::count(browsers_.begin(), browsers_.end(), browsers_[0]), 5) << "one browser serves every query";
+}
+
+TEST_F(MapsScraperQueriesTest, AQueryLeftOnAChallengeIsLoggedAndTheRunGoesOn) {
+  service_.search_results_for("/maps/search/pizza+Milan", {{"/maps/place/Gamma/@1.5,2.5"}},
+                              "<p>Our systems have detected unusual traffic from your network.</p>");
+  service_.serve_places();
+  auto run = scraper_keeping_names_once();
+  EXPECT_EQ(run.run_queries(queries_, 2, false), 3);
+
+  const auto announced = std::find(logs_.begin(), logs_.end(), "Query 2/3: pizza in Milan");
+  ASSERT_GE(logs_.end() - announced, 5) << ::testing::PrintToString(logs_);
+  EXPECT_EQ(Lines(announced, announced + 5),
+            (Lines{"Query 2/3: pizza in Milan", "Opening Google Maps search directly: pizza Milan",
+                   "CAPTCHA/verification detected. Solve manually if shown. Waiting 60 seconds.",
+                   "Query 2/3 failed: The verification challenge was still shown after the wait.",
+                   "Query 3/3: pasta in Rome"}));
+  EXPECT_EQ(kept(), (Lines{"Alpha (pizza in Rome)", "Beta (pizza in Rome)", "Delta (pasta in Rome)"}));
+  EXPECT_EQ(service_.opened("Gamma"), 0);
+}
+
+TEST_F(MapsScraperQueriesTest, EveryQueryFailingFailsTheRun) {
+  GoogleMapsScraper::Options options;
+  const std::string origin = "http://127.0.0.1:" + std::to_string(test::closed_loopback_port());
+  options.origin = origin;
+  options.headless = true;
+  GoogleMapsScraper run([this](const std::string& line) { logs_.push_back(line); }, [](const Lead&) { return true; },
+                        [] { return false; }, options);
+  run.phase_callback = [this](const std::string& phase) { phases_.push_back(phase); };
+  try {
+    run.run_queries({{"a", "b"}, {"c", "d"}}, 3);
+    ADD_FAILURE() << "a run without one answered search succeeded";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Every query failed. The last failure: net::ERR_CONNECTION_REFUSED at " + origin + "/maps/search/c+d");
+  }
+  EXPECT_EQ(logs_, (Lines{"Query 1/2: a in b", "Opening Google Maps search directly: a b",
+                          "Query 1/2 failed: net::ERR_CONNECTION_REFUSED at " + origin + "/maps/search/a+b",
+                          "Query 2/2: c in d", "Opening Google Maps search directly: c d",
+                          "Query 2/2 failed: net::ERR_CONNECTION_REFUSED at " + origin + "/maps/search/c+d"}));
+  EXPECT_EQ(phases_, Lines{"finished"});
+}
+
+TEST_F(MapsScraperQueriesTest, EitherStopStartsNoFurtherQuery) {
+  service_.serve_places();
+  struct Case {
+    const char* stop;
+    std::string last_line_of_the_query;
+  };
+  const Case cases[] = {
+      {"collection", "Run finished. Saved: 2. Duplicates skipped: 0."},
+      {"extraction", "Run finished. Saved: 1. Duplicates skipped: 0."},
+  };
+  for (const auto& c : cases) {
+    logs_.clear();
+    leads_.clear();
+    std::atomic<bool> extraction_stop{false};
+    collection_stop_ = false;
+    auto run = scraper([&](const Lead& lead) {
+      leads_.push_back(lead);
+      if (std::string(c.stop) == "extraction") extraction_stop = true;
+      return true;
+    });
+    run.extraction_stopped = [&] { return extraction_stop.load(); };
+    const auto log = run.log;
+    run.log = [&](const std::string& line) {
+      log(line);
+      if (std::string(c.stop) == "collection" && line == "Found listing 1") collection_stop_ = true;
+    };
+    EXPECT_EQ(run.run_queries(queries_, 2, false), 1) << c.stop;
+    EXPECT_EQ(logs_.back(), c.last_line_of_the_query) << c.stop;
+    EXPECT_EQ(std::count(logs_.begin(), logs_.end(), "Query 2/3: pizza in Milan"), 0) << c.stop;
+  }
+  EXPECT_EQ(service_.searches(), (Lines{"/maps/search/pizza+Rome", "/maps/search/pizza+Rome"}));
+}
+
+TEST_F(MapsScraperQueriesTest, AChallengeOnADetailPageEndsTheWholeRun) {
+  service_.place("Beta", "<h1>Beta</h1><p>Please verify you are human</p>");
+  service_.serve_places();
+  auto run = scraper_keeping_names_once();
+  EXPECT_EQ(run.run_queries(queries_, 2, false), 1);
+  const Lines tail(logs_.end() - 3, logs_.end());
+  EXPECT_EQ(tail, (Lines{"Extracting 2/2", "CAPTCHA detected. Stopping safely.",
+                         "Run finished. Saved: 1. Duplicates skipped: 0."}));
+  EXPECT_EQ(service_.searches(), Lines{"/maps/search/pizza+Rome"});
+}
+
+// A map service whose searches meet a consent page; one search for "books Leeds" against it.
+struct ConsentRun {
+  explicit ConsentRun(FixtureMapService::Consent consent) {
+    service.search_results({{"/maps/place/Alpha/@1.5,2.5"}});
+    service.place("Alpha", listing_page("Alpha", "", ""));
+    service.ask_for_consent(consent);
+    service.serve_places();
+  }
+
+  // The search's failure, or "" when it succeeded; the product's waits go through `wait`.
+  std::string failure(bool headless, std::function<void(std::chrono::milliseconds)> wait) {
+    GoogleMapsScraper::Options options;
+    options.origin = service.origin();
+    options.headless = headless;
+    options.pacing.slow_motion = std::chrono::milliseconds(0);
+    options.wait = std::move(wait);
+    GoogleMapsScraper run([this](const std::string& line) { logs.push_back(line); },
+                          [this](const Lead& lead) {
+                            leads.push_back(lead);
+                            return true;
+                          },
+                          [] { return false; }, options);
+    try {
+      run.run("books", "Leeds", 1, false);
+    } catch (const std::exception& error) {
+      return error.what();
+    }
+    return "";
+  }
+
+  FixtureMapService service;
+  Lines logs;
+  std::vector<Lead> leads;
+};
+
+TEST(MapsScraperConsent, HeadlessNobodyCanAnswerItSoTheSearchFailsAtOnce) {
+  for (const auto consent : {FixtureMapService::Consent::always, FixtureMapService::Consent::on_consent_host}) {
+    ConsentRun consent_run(consent);
+    std::vector<std::chrono::milliseconds> waits;
+    EXPECT_EQ(consent_run.failure(true, [&](std::chrono::milliseconds duration) { waits.push_back(duration); }),
+              "The map service asked for consent; run without --headless to answer it.");
+    EXPECT_EQ(consent_run.logs, Lines{"Opening Google Maps search directly: books Leeds"});
+    EXPECT_EQ(consent_run.service.consent_pages_shown(), 1);
+    // Only the wait after the search page; none for an answer that cannot come.
+    EXPECT_EQ(waits, std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(8000)});
+  }
+}
+
+TEST(MapsScraperConsent, TheVisibleBrowserWaitsForTheOperatorsAnswer) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display to show the browser on";
+  ConsentRun consent_run(FixtureMapService::Consent::until_answered);
+  // The operator answers during the 60 s wait; the wait ends once the answer has led the
+  // browser back to the results.
+  bool answered_in_the_wait = false;
+  const std::string failure = consent_run.failure(false, [&](std::chrono::milliseconds duration) {
+    if (duration != std::chrono::milliseconds(60000)) return;
+    consent_run.service.answer_consent();
+    using namespace std::chrono_literals;
+    for (auto deadline = std::chrono::steady_clock::now() + 60s;
+         consent_run.service.searches().size() < 2 && std::chrono::steady_clock::now() < deadline;) {
+      std::this_thread::sleep_for(10ms);
+    }
+    answered_in_the_wait = consent_run.service.consents_stored() == 1;
+  });
+  EXPECT_EQ(failure, "");
+  EXPECT_TRUE(answered_in_the_wait);
+  EXPECT_EQ(consent_run.logs,
+            (Lines{"Opening Google Maps search directly: books Leeds",
+                   "Consent page detected. Please answer it in the browser window.", "Collecting result links...",
+                   "Found listing 1", "Opening 1 business detail pages...", "Extracting 1/1", "Saved: Alpha",
+                   "Run finished. Saved: 1. Duplicates skipped: 0."}));
+  ASSERT_EQ(consent_run.leads.size(), 1u);
+  EXPECT_EQ(consent_run.leads[0].keyword, "books");
+  EXPECT_EQ(consent_run.service.consent_pages_shown(), 1);
+}
+
+TEST(MapsScraperConsent, AConsentPageStillShownAfterTheWaitFailsTheSearch) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display to show the browser on";
+  ConsentRun consent_run(FixtureMapService::Consent::always);
+  EXPECT_EQ(consent_run.failure(false, [](std::chrono::milliseconds) {}),
+            "The consent page was not answered in time. Answer it in the browser window when it shows, then search "
+            "again.");
+  EXPECT_EQ(consent_run.logs, (Lines{"Opening Google Maps search directly: books Leeds",
+                                     "Consent page detected. Please answer it in the browser window."}));
+  EXPECT_EQ(consent_run.service.consents_stored(), 0);
+  EXPECT_EQ(consent_run.service.opened("Alpha"), 0);
 }
 
 // Three plain listings; the lead callback may do harm to the browser after the first one.

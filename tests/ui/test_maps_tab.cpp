@@ -4,12 +4,14 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 #include <atomic>
+#include <fstream>
 
 #include "support/child_processes.h"
 #include "maps/fixture_map_service.h"
@@ -225,6 +227,122 @@ TEST_F(MapsTabTest, AFailedSearchEndsWithItsReasonAndTheTabIsIdleAgain) {
   EXPECT_EQ(widget<QProgressBar>("progress")->value(), 100);
   EXPECT_EQ(window_->maps_phase(), "idle");
   EXPECT_TRUE(widget("resume_btn")->isEnabled());
+}
+
+// Headless, so that these runs need no display.
+JobProfiles headless_map_service_profiles(const std::string& origin) {
+  JobProfiles profiles = map_service_profiles(origin);
+  profiles.maps.headless = true;
+  return profiles;
+}
+
+class MapsTabQueriesTest : public MapsTabTest {
+ protected:
+  void load_queries(const std::string& name, const std::string& content) {
+    const auto path = base_dir() / name;
+    std::ofstream(path) << content;
+    desktop_.next_file_name = QString::fromStdString(path.string());
+    click("load_queries_btn");
+  }
+
+  QLabel* queries_label() const { return widget<QLabel>("queries_loaded"); }
+};
+
+TEST_F(MapsTabQueriesTest, LoadedQueriesRunInOneGoAndResumeRepeatsThem) {
+  FixtureMapService service;
+  service.search_results_for("/maps/search/bakery+Leeds", {{"/maps/place/Oven/@1.5,2.5", "/maps/place/Shared/@3.5,4.5"}});
+  service.search_results_for("/maps/search/bakery+York", {{"/maps/place/Shared/@3.5,4.5", "/maps/place/Crumb/@5.5,6.5"}});
+  for (const char* name : {"Oven", "Shared", "Crumb"}) {
+    service.place(name, listing_page(std::string(name) + " Bakery", "", std::string("+1 ") + name));
+  }
+  service.serve_places();
+  open_window(headless_map_service_profiles(service.origin()));
+  auto* table = widget<QAbstractItemView>("leads_table");
+
+  load_queries("queries.csv", "keyword,location\nbakery,Leeds\nbakery,York\n");
+  EXPECT_EQ(desktop_.dialog_titles.back(), "Select queries file | Query Files (*.txt *.csv)");
+  EXPECT_EQ(queries_label()->text(), "2 queries loaded");
+  EXPECT_FALSE(queries_label()->isHidden());
+  EXPECT_EQ(widget<QLineEdit>("keyword")->text(), "bakery");
+  EXPECT_EQ(widget<QLineEdit>("location")->text(), "Leeds");
+
+  click("start_btn");
+  ASSERT_TRUE(wait_for_search_end());
+  EXPECT_EQ(log_messages().back(), "Extraction completed. Saved 3 new leads over 2 queries.");
+  EXPECT_TRUE(log_messages().contains("Query 1/2: bakery in Leeds"));
+  EXPECT_TRUE(log_messages().contains("Query 2/2: bakery in York"));
+  EXPECT_TRUE(log_messages().contains("Duplicate skipped: Shared Bakery"));
+  EXPECT_EQ(column_texts(table, 0), QStringList({"Oven Bakery", "Shared Bakery", "Crumb Bakery"}));
+  EXPECT_EQ(column_texts(table, 12), QStringList({"Leeds", "Leeds", "York"}));
+  EXPECT_EQ(widget<QProgressBar>("progress")->value(), 100);
+
+  click("resume_btn");
+  ASSERT_TRUE(wait_for_search_end());
+  EXPECT_EQ(log_messages().back(), "Extraction completed. Saved 0 new leads over 2 queries.");
+  EXPECT_EQ(service.searches(), (std::vector<std::string>{"/maps/search/bakery+Leeds", "/maps/search/bakery+York",
+                                                          "/maps/search/bakery+Leeds", "/maps/search/bakery+York"}));
+}
+
+TEST_F(MapsTabQueriesTest, ClearingTheKeywordOrLoadingNoQueriesReturnsToTheSingleSearch) {
+  open_window();
+  load_queries("one.txt", "bakery\tLeeds\n");
+  EXPECT_EQ(queries_label()->text(), "1 query loaded");
+  widget<QLineEdit>("keyword")->clear();
+  EXPECT_TRUE(queries_label()->isHidden());
+  click("start_btn");
+  EXPECT_EQ(desktop_.last_box().title, "Missing info");
+
+  load_queries("two.txt", "bakery\tLeeds\ncafe\tYork\n");
+  EXPECT_FALSE(queries_label()->isHidden());
+  load_queries("empty.txt", "\n");
+  EXPECT_TRUE(queries_label()->isHidden());
+
+  // A file that cannot be run is refused and leaves the tab as it was.
+  load_queries("two.txt", "bakery\tLeeds\ncafe\tYork\n");
+  desktop_.boxes.clear();
+  load_queries("bad.txt", "bakery\n");
+  ASSERT_EQ(desktop_.boxes.size(), 1u);
+  EXPECT_EQ(desktop_.last_box().kind, "warning");
+  EXPECT_EQ(desktop_.last_box().title, "Invalid queries file");
+  EXPECT_TRUE(desktop_.last_box().text.startsWith("Line 1 of bad.txt has no location.")) << desktop_.last_box().text.toStdString();
+  EXPECT_EQ(queries_label()->text(), "2 queries loaded");
+}
+
+TEST_F(MapsTabQueriesTest, TheFirstStopFinishesTheCurrentQueryAndTheSecondStopsItsDetailPages) {
+  // The first listing page is held, so the first query is surely extracting when Stop is pressed.
+  std::atomic<bool> listing_released{false};
+  LoopbackServer held;
+  held.server().Get(R"(/maps/place/First/.*)", [&](const httplib::Request&, httplib::Response& response) {
+    while (!listing_released && !held.stopping()) std::this_thread::sleep_for(10ms);
+    response.set_content(listing_page("First Shop", "", "+1 555 0301"), "text/html");
+  });
+  held.start();
+  FixtureMapService service;
+  service.search_results({{held.url("/maps/place/First/@1.5,2.5"), "/maps/place/Second/@3.5,4.5"}});
+  service.place("Second", listing_page("Second Shop", "", "+1 555 0302"));
+  service.serve_places();
+  open_window(headless_map_service_profiles(service.origin()));
+  load_queries("queries.txt", "shop\tBath\nshop\tYork\n");
+  click("start_btn");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return held.request_count() > 0; }, job_deadline_ms));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window_->maps_phase() == "extracting"; }, job_deadline_ms));
+
+  click("stop_btn");
+  EXPECT_EQ(log_messages().back(),
+            "Collection stop requested. Waiting for the current action, then processing all collected listings...");
+  EXPECT_TRUE(window_->maps_stop_event().is_set());
+  EXPECT_FALSE(window_->maps_extraction_stop_event().is_set());
+  EXPECT_TRUE(widget("stop_btn")->isEnabled());
+  click("stop_btn");
+  EXPECT_EQ(log_messages().back(),
+            "Detail extraction stop requested. Finishing the current listing and saving completed results...");
+  EXPECT_FALSE(widget("stop_btn")->isEnabled());
+  listing_released = true;
+  ASSERT_TRUE(wait_for_search_end());
+
+  EXPECT_EQ(log_messages().back(), "Detail extraction stopped early. Extraction completed. Saved 1 new lead over 1 query.");
+  EXPECT_FALSE(log_messages().contains("Query 2/2: shop in York"));
+  EXPECT_EQ(service.opened("Second"), 0);
 }
 
 TEST_F(MapsTabTest, AKeywordOrLocationOfOnlyBlanksIsMissingInfo) {

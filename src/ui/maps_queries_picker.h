@@ -1,0 +1,42 @@
+#pragma once
+// "Load Queries..." on the Google Leads tab: a TXT or CSV file of searches that Start then runs in
+// one go, announced by "N queries loaded" under the inputs. Clearing the keyword field, or
+// loading a file without queries, returns the tab to its single search.
+#include <QObject>
+#include <vector>
+
+#include "maps/maps_query.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace ft {
+
+class Desktop;
+
+class MapsQueriesPicker : public QObject {
+ public:
+  // Loading shows the first query in `keyword` and `location`, so the inputs never look empty.
+  MapsQueriesPicker(Desktop& desktop, QLineEdit* keyword, QLineEdit* location, QWidget* parent);
+
+  QPushButton* button() const { return button_; }
+  QLabel* label() const { return label_; }
+  // The loaded queries; empty while the tab runs its single search.
+  const std::vector<MapsQuery>& queries() const { return queries_; }
+
+ private:
+  void load();
+  void forget();
+
+  Desktop& desktop_;
+  QWidget* parent_;
+  QLineEdit* keyword_;
+  QLineEdit* location_;
+  QPushButton* button_;
+  QLabel* label_;
+  std::vector<MapsQuery> queries_;
+};
+
+}  // namespace ft

@@ -99,6 +99,28 @@ bool may_name_a_host(std::string_view href) {
   return compact.find("//") != std::string::npos;
 }
 
+// A phone match begins at its first digit, so "(212) 555-0117" would come out as "212) 555-0117".
+// A closing bracket without its opening one takes that bracket back when it stands just before
+// the match; otherwise the lone closing bracket is dropped rather than stored as half a pair.
+std::string with_balanced_brackets(std::string_view text, std::string_view match) {
+  const auto match_start = static_cast<std::size_t>(match.data() - text.data());
+  std::string phone;
+  int open_brackets = 0;
+  if (match_start > 0 && text[match_start - 1] == '(' && match.find(')') < match.find('(')) {
+    phone.push_back('(');
+    open_brackets = 1;
+  }
+  for (char c : match) {
+    if (c == '(') ++open_brackets;
+    if (c == ')') {
+      if (open_brackets == 0) continue;
+      --open_brackets;
+    }
+    phone.push_back(c);
+  }
+  return phone;
+}
+
 }  // namespace
 
 std::string _clean_email(std::string_view value) {
@@ -199,7 +221,7 @@ PageContacts extract_from_html(std::string_view html, std::string_view base_url)
 
   std::set<std::string> phones;
   phone_pattern().for_each_match(visible_text, [&](const Pattern::Groups& match) {
-    add_found(phones, _clean_phone(match[0]));
+    add_found(phones, _clean_phone(with_balanced_brackets(visible_text, match[0])));
   });
   for (std::string_view href : hrefs) {
     if (starts_with_ignoring_case(href, "tel:")) add_found(phones, _clean_phone(before_query(href.substr(4))));

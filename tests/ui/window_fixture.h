@@ -21,6 +21,11 @@ namespace ft::test {
 
 class WindowTest : public ::testing::Test {
  protected:
+  // Each test remembers inputs in a configuration folder of its own, never the user's.
+  WindowTest() { qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config_dir().string())); }
+
+  std::filesystem::path config_dir() const { return folder_ / "config"; }
+
   // The store under the application directory, for filling it before the window opens.
   Database store() { return Database(base_dir() / "data" / "leads.db"); }
 

@@ -22,7 +22,10 @@ namespace ft::test {
 class WindowTest : public ::testing::Test {
  protected:
   // Each test remembers inputs in a configuration folder of its own, never the user's.
-  WindowTest() { qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config_dir().string())); }
+  WindowTest() : config_home_before_(qgetenv("XDG_CONFIG_HOME")) {
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config_dir().string()));
+  }
+  ~WindowTest() override { qputenv("XDG_CONFIG_HOME", config_home_before_); }
 
   std::filesystem::path config_dir() const { return folder_ / "config"; }
 
@@ -42,6 +45,7 @@ class WindowTest : public ::testing::Test {
 
   const std::filesystem::path& base_dir() const { return folder_.path(); }
 
+  QByteArray config_home_before_;
   TempFolder folder_;
   ScriptedDesktop desktop_;
   std::unique_ptr<MainWindow> window_;

@@ -20,7 +20,6 @@
 #include "ui/desktop.h"
 #include "ui/export_action.h"
 #include "ui/job_profiles.h"
-#include "ui/job_progress_line.h"
 #include "ui/job_timer.h"
 #include "ui/record_table_model.h"
 #include "ui/signals.h"
@@ -254,10 +253,7 @@ void DirectoryTab::set_directory_progress(int percent) { directory_progress_->se
 
 void DirectoryTab::set_directory_log(const QString& message) {
   directory_status_->setText(message);
-  if (const auto count = item_count_after(message.toStdString(), "Processing ")) {
-    const std::size_t done = count->current - 1;
-    directory_timer_->show_items(QString("%1/%2").arg(done).arg(count->total), done, count->total, true);
-  }
+  directory_timer_->follow_scan_line(message, "Processing ");
 }
 
 void DirectoryTab::on_directory_done(const QString& message) {

@@ -3,6 +3,7 @@
 #include <QProgressBar>
 #include <QTimer>
 
+#include "ui/job_progress_line.h"
 #include "ui/job_time_text.h"
 
 namespace ft {
@@ -35,6 +36,13 @@ void JobTimer::show_items(const QString& count_text, std::size_t done, std::size
   total_ = total;
   estimate_ = estimate;
   refresh();
+}
+
+void JobTimer::follow_scan_line(const QString& line, std::string_view lead_in) {
+  const auto count = item_count_after(line.toStdString(), lead_in);
+  if (!count) return;
+  const std::size_t done = count->current - 1;
+  show_items(QString("%1/%2").arg(done).arg(count->total), done, count->total, true);
 }
 
 void JobTimer::stop() {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <chrono>
 #include <cstddef>
+#include <string_view>
 
 #include "ui/job_clock.h"
 
@@ -24,6 +25,9 @@ class JobTimer : public QObject {
   // What the job has done: count_text names it on the bar ("24/300"); with estimate, the time
   // left at the pace so far follows once a few items are done.
   void show_items(const QString& count_text, std::size_t done, std::size_t total, bool estimate);
+  // A scan's line "{lead_in}n/N..." begins item n: "n-1/N" are done, with the time left. Other
+  // lines change nothing.
+  void follow_scan_line(const QString& line, std::string_view lead_in);
   void stop();
 
  private:

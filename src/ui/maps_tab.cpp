@@ -14,11 +14,11 @@
 #include <QVBoxLayout>
 
 #include "jobs/maps_job.h"
-#include "ui/job_progress_line.h"
-#include "ui/job_timer.h"
 #include "ui/desktop.h"
 #include "ui/export_action.h"
 #include "ui/job_profiles.h"
+#include "ui/job_progress_line.h"
+#include "ui/job_timer.h"
 #include "ui/record_table_model.h"
 #include "ui/signals.h"
 #include "ui/start_guard.h"

@@ -17,7 +17,6 @@
 #include "ui/desktop.h"
 #include "ui/export_action.h"
 #include "ui/job_profiles.h"
-#include "ui/job_progress_line.h"
 #include "ui/job_timer.h"
 #include "ui/record_table_model.h"
 #include "ui/signals.h"
@@ -221,10 +220,7 @@ void WebsiteTab::set_scan_progress(int percent) { scan_progress_->setValue(perce
 
 void WebsiteTab::set_scan_log(const QString& message) {
   scan_log_->setText(message);
-  if (const auto count = item_count_after(message.toStdString(), "Scanning ")) {
-    const std::size_t done = count->current - 1;
-    scan_timer_->show_items(QString("%1/%2").arg(done).arg(count->total), done, count->total, true);
-  }
+  scan_timer_->follow_scan_line(message, "Scanning ");
 }
 
 void WebsiteTab::on_scan_done(const QString& message) {

@@ -41,7 +41,9 @@ TEST(ItemCountAfter, ReadsTheCountsOfAJobsOwnProgressLines) {
   for (const auto& c : cases) {
     const auto count = item_count_after(c.line, c.lead_in);
     ASSERT_EQ(count.has_value(), c.expected.has_value()) << c.line;
-    if (count) EXPECT_EQ(std::make_pair(count->current, count->total), *c.expected) << c.line;
+    if (count) {
+      EXPECT_EQ(std::make_pair(count->current, count->total), *c.expected) << c.line;
+    }
   }
 }
 

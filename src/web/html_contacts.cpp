@@ -8,6 +8,7 @@
 
 #include "core/pattern.h"
 #include "core/percent_decoding.h"
+#include "core/phone_brackets.h"
 #include "core/text.h"
 #include "core/unicode_text.h"
 #include "core/uri.h"
@@ -97,28 +98,6 @@ bool may_name_a_host(std::string_view href) {
     if (c != '\t' && c != '\r' && c != '\n') compact.push_back(c);
   }
   return compact.find("//") != std::string::npos;
-}
-
-// A phone match begins at its first digit, so "(212) 555-0117" would come out as "212) 555-0117".
-// A closing bracket without its opening one takes that bracket back when it stands just before
-// the match; otherwise the lone closing bracket is dropped rather than stored as half a pair.
-std::string with_balanced_brackets(std::string_view text, std::string_view match) {
-  const auto match_start = static_cast<std::size_t>(match.data() - text.data());
-  std::string phone;
-  int open_brackets = 0;
-  if (match_start > 0 && text[match_start - 1] == '(' && match.find(')') < match.find('(')) {
-    phone.push_back('(');
-    open_brackets = 1;
-  }
-  for (char c : match) {
-    if (c == '(') ++open_brackets;
-    if (c == ')') {
-      if (open_brackets == 0) continue;
-      --open_brackets;
-    }
-    phone.push_back(c);
-  }
-  return phone;
 }
 
 }  // namespace

@@ -17,7 +17,6 @@ int main(int argc, char** argv) {
   ft::QtDesktop desktop;
   auto window = ft::open_main_window(base_dir, base_dir / "assets", desktop);
   if (!window) return EXIT_FAILURE;
-  window->resize(1250, 780);
   window->show();
   const int status = QApplication::exec();
 

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "core/phone_brackets.h"
 #include "core/text.h"
 #include "core/pattern.h"
 #include "core/unicode_text.h"
@@ -89,7 +90,7 @@ std::string_view strip_phone_punctuation(std::string_view value) {
 std::string extract_phones(std::string_view card_text) {
   std::vector<std::string> phones;
   for (const auto match : phone_pattern().find_all(card_text)) {
-    const std::string cleaned = clean_text(match);
+    const std::string cleaned = clean_text(with_balanced_brackets(card_text, match));
     const std::string phone(strip_phone_punctuation(cleaned));
     const std::size_t digits = decimal_digit_count(phone);
     if (digits < kMinPhoneDigits || digits > kMaxPhoneDigits) continue;

@@ -19,10 +19,12 @@
 #include "ui/desktop.h"
 #include "ui/export_action.h"
 #include "ui/job_profiles.h"
+#include "ui/job_timer.h"
 #include "ui/record_table_model.h"
 #include "ui/result_table.h"
 #include "ui/signals.h"
 #include "ui/start_guard.h"
+#include "ui/start_on_enter.h"
 #include "ui/styles.h"
 #include "ui/widget_factory.h"
 
@@ -67,6 +69,7 @@ DirectoryTab::DirectoryTab(TabContext context, StopFlag& directory_stop_event, Q
   directory_progress_->setObjectName("directory_progress");
   directory_progress_->setRange(0, 100);
   directory_progress_->setValue(0);
+  directory_timer_ = new JobTimer(directory_progress_, context_.profiles.clock, this);
   directory_status_ = new QLabel("Paste a public directory results URL to begin.");
   directory_status_->setObjectName("directory_status");
   directory_status_->setWordWrap(true);
@@ -144,6 +147,7 @@ QLayout* DirectoryTab::build_button_row() {
   auto* directory_csv = make_button("directory_csv", "Export CSV", styles::primary_button);
   auto* directory_xlsx = make_button("directory_xlsx", "Export Excel", styles::primary_button);
   connect(directory_btn_, &QPushButton::clicked, this, [this] { start_directory_scan(); });
+  start_on_enter({directory_url_}, directory_btn_);
   connect(directory_stop_, &QPushButton::clicked, this, [this] { stop_directory_scan(); });
   connect(directory_csv, &QPushButton::clicked, this, [this] { export_directory("csv"); });
   connect(directory_xlsx, &QPushButton::clicked, this, [this] { export_directory("xlsx"); });
@@ -218,11 +222,13 @@ void DirectoryTab::start_directory_scan() {
   directory_stop_event_.clear();
   directory_progress_->setValue(0);
   set_directory_running(true);
+  directory_timer_->start();
   directory_status_->setText("Preparing directory scan...");
   directory_thread_.start([request = std::move(request), &stop = directory_stop_event_, &db = context_.db,
                            &signals = context_.signals, options = context_.profiles.directory] {
     scan_directory(request, stop, db, signals, options);
   });
+  Q_EMIT job_started();
 }
 
 void DirectoryTab::stop_directory_scan() {
@@ -246,9 +252,13 @@ void DirectoryTab::set_directory_running(bool running) {
 
 void DirectoryTab::set_directory_progress(int percent) { directory_progress_->setValue(percent); }
 
-void DirectoryTab::set_directory_log(const QString& message) { directory_status_->setText(message); }
+void DirectoryTab::set_directory_log(const QString& message) {
+  directory_status_->setText(message);
+  directory_timer_->follow_scan_line(message, "Processing ");
+}
 
 void DirectoryTab::on_directory_done(const QString& message) {
+  directory_timer_->stop();
   set_directory_running(false);
   directory_status_->setText(message);
   directory_thread_.release();

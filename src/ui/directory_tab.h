@@ -21,6 +21,7 @@ class QSpinBox;
 
 namespace ft {
 
+class JobTimer;
 class RecordTableModel;
 class ResultTable;
 
@@ -47,6 +48,10 @@ class DirectoryTab : public QWidget {
   // Blocks until this tab's worker, if any, has ended; the window asks it to stop first.
   void wait_for_worker() const { directory_thread_.wait_until_ended(); }
 
+ Q_SIGNALS:
+  // A scan has started; its choices are worth remembering.
+  void job_started();
+
  private:
   QWidget* build_page_box();
   QLayout* build_button_row();
@@ -64,6 +69,7 @@ class DirectoryTab : public QWidget {
   QPushButton* directory_btn_ = nullptr;
   QPushButton* directory_stop_ = nullptr;
   QProgressBar* directory_progress_ = nullptr;
+  JobTimer* directory_timer_ = nullptr;
   QLabel* directory_status_ = nullptr;
   RecordTableModel* model_ = nullptr;
   ResultTable* directory_table_ = nullptr;

@@ -8,6 +8,7 @@
 #include "ui/directory_tab.h"
 #include "ui/header_bar.h"
 #include "ui/maps_tab.h"
+#include "ui/remembered_inputs.h"
 #include "ui/website_tab.h"
 
 namespace ft {
@@ -22,6 +23,7 @@ MainWindow::MainWindow(std::filesystem::path base_dir, std::filesystem::path ass
   build_ui(assets_dir, desktop);
   connect_signals();
   load_existing();
+  if (!restore_inputs(*this)) resize(1250, 780);
 }
 
 MainWindow::~MainWindow() {
@@ -73,7 +75,13 @@ void MainWindow::connect_signals() {
   connect(&signals_, &Signals::directory_progress, directory_tab_, &DirectoryTab::set_directory_progress);
   connect(&signals_, &Signals::directory_log, directory_tab_, &DirectoryTab::set_directory_log);
   connect(&signals_, &Signals::directory_done, directory_tab_, &DirectoryTab::on_directory_done);
+  // The inputs of a started job are the ones worth finding again after a restart.
+  connect(maps_tab_, &MapsTab::job_started, this, &MainWindow::remember_inputs);
+  connect(website_tab_, &WebsiteTab::job_started, this, &MainWindow::remember_inputs);
+  connect(directory_tab_, &DirectoryTab::job_started, this, &MainWindow::remember_inputs);
 }
+
+void MainWindow::remember_inputs() const { ft::remember_inputs(*this); }
 
 void MainWindow::load_existing() {
   // One table at a time, so only one table's records are held besides the tables' own texts;
@@ -101,6 +109,7 @@ void MainWindow::set_all_stop_flags() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  remember_inputs();
   set_all_stop_flags();
   event->accept();
 }

@@ -24,7 +24,9 @@ class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
   // Opens (and if need be creates) data/leads.db under base_dir and loads every stored result;
-  // throws the store's error when the database cannot be opened. Icons come from assets_dir.
+  // throws the store's error when the database cannot be opened. Icons come from assets_dir. The
+  // inputs and the place of the last session come back from the settings file (1250 x 780 when
+  // none is remembered).
   MainWindow(std::filesystem::path base_dir, std::filesystem::path assets_dir, Desktop& desktop,
              JobProfiles profiles = {}, QWidget* parent = nullptr);
   ~MainWindow() override;
@@ -47,6 +49,8 @@ class MainWindow : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Writes the job inputs and the window's place to the settings file (see remembered_inputs.h).
+  void remember_inputs() const;
   void connect_signals();
   void build_ui(const std::filesystem::path& assets_dir, Desktop& desktop);
   void load_existing();

@@ -16,11 +16,14 @@
 #include "ui/desktop.h"
 #include "ui/export_action.h"
 #include "ui/job_profiles.h"
+#include "ui/job_progress_line.h"
+#include "ui/job_timer.h"
 #include "ui/maps_queries_picker.h"
 #include "ui/record_table_model.h"
 #include "ui/result_table.h"
 #include "ui/signals.h"
 #include "ui/start_guard.h"
+#include "ui/start_on_enter.h"
 #include "ui/styles.h"
 #include "ui/widget_factory.h"
 
@@ -64,6 +67,7 @@ MapsTab::MapsTab(TabContext context, StopFlag& maps_stop_event, StopFlag& maps_e
   progress_->setObjectName("progress");
   progress_->setRange(0, 100);
   progress_->setValue(0);
+  maps_timer_ = new JobTimer(progress_, context_.profiles.clock, this);
 
   model_ = new RecordTableModel(lead_columns, {}, this);
   leads_table_ = make_result_table("leads_table", model_, context_.desktop);
@@ -123,6 +127,7 @@ QLayout* MapsTab::build_button_row() {
   auto* xlsx_btn = make_button("xlsx_btn", "Export Excel", styles::primary_button);
 
   connect(start_btn_, &QPushButton::clicked, this, [this] { start_maps(); });
+  start_on_enter({keyword_, location_}, start_btn_);
   connect(resume_btn_, &QPushButton::clicked, this, [this] { start_maps(); });
   connect(stop_btn_, &QPushButton::clicked, this, [this] { stop_maps(); });
   connect(clear_maps_btn_, &QPushButton::clicked, this, [this] { clear_maps_results(true); });
@@ -139,6 +144,16 @@ QLayout* MapsTab::build_button_row() {
 
 void MapsTab::log(const QString& message) {
   log_box_->appendPlainText("[" + QTime::currentTime().toString("HH:mm:ss") + "] " + message);
+  follow_extraction(message);
+}
+
+void MapsTab::follow_extraction(const QString& line) {
+  const auto count = item_count_after(line.toStdString(), "Extracting ");
+  if (!count || maps_phase_ != "extracting") return;
+  const std::size_t done = count->current - 1;
+  maps_timer_->show_items(QString("Extracting %1 of %2").arg(count->current).arg(count->total), done, count->total,
+                          false);
+  progress_->setValue(static_cast<int>(done * 100 / count->total));
 }
 
 void MapsTab::add_lead_row(const Lead& lead) { model_->add_rows({model_->cells_of(to_record(lead))}); }
@@ -193,12 +208,14 @@ void MapsTab::start_maps() {
   }
   set_maps_phase("collecting");
   progress_->setValue(0);
+  maps_timer_->start();
   for (auto* button : {start_btn_, resume_btn_, clear_maps_btn_}) button->setEnabled(false);
   stop_btn_->setEnabled(true);
   maps_thread_.start([request, &collection_stop = maps_stop_event_, &extraction_stop = maps_extraction_stop_event_,
                       &db = context_.db, &signals = context_.signals, options = context_.profiles.maps] {
     search_maps(request, collection_stop, extraction_stop, db, signals, options);
   });
+  Q_EMIT job_started();
 }
 
 void MapsTab::stop_maps() {
@@ -228,7 +245,9 @@ void MapsTab::set_maps_phase(const QString& phase) {
 
 void MapsTab::on_maps_done(const QString& message) {
   log(message);
-  if (!maps_stop_event_.is_set() && !maps_extraction_stop_event_.is_set()) progress_->setValue(100);
+  maps_timer_->stop();
+  // The extraction count moved the bar; a stopped run ends at 0 as before the count was shown.
+  progress_->setValue(maps_stop_event_.is_set() || maps_extraction_stop_event_.is_set() ? 0 : 100);
   maps_phase_ = "idle";
   stop_btn_->setText("Stop");
   for (auto* button : {start_btn_, resume_btn_, clear_maps_btn_}) button->setEnabled(true);

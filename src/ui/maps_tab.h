@@ -21,6 +21,7 @@ class QSpinBox;
 
 namespace ft {
 
+class JobTimer;
 class MapsQueriesPicker;
 class RecordTableModel;
 class ResultTable;
@@ -51,7 +52,13 @@ class MapsTab : public QWidget {
   // Blocks until this tab's worker, if any, has ended; the window asks it to stop first.
   void wait_for_worker() const { maps_thread_.wait_until_ended(); }
 
+ Q_SIGNALS:
+  // A search has started; its inputs are the ones worth remembering.
+  void job_started();
+
  private:
+  // "Extracting n/N" lines move the bar during the extraction.
+  void follow_extraction(const QString& line);
   QWidget* build_search_box();
   QLayout* build_button_row();
 
@@ -72,6 +79,7 @@ class MapsTab : public QWidget {
   QPushButton* resume_btn_ = nullptr;
   QPushButton* clear_maps_btn_ = nullptr;
   QProgressBar* progress_ = nullptr;
+  JobTimer* maps_timer_ = nullptr;
   RecordTableModel* model_ = nullptr;
   ResultTable* leads_table_ = nullptr;
   QPlainTextEdit* log_box_ = nullptr;

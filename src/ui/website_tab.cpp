@@ -15,10 +15,13 @@
 #include "store/database.h"
 #include "ui/desktop.h"
 #include "ui/export_action.h"
+#include "ui/job_profiles.h"
+#include "ui/job_timer.h"
 #include "ui/record_table_model.h"
 #include "ui/result_table.h"
 #include "ui/signals.h"
 #include "ui/start_guard.h"
+#include "ui/start_on_enter.h"
 #include "ui/styles.h"
 #include "ui/widget_factory.h"
 
@@ -59,6 +62,7 @@ WebsiteTab::WebsiteTab(TabContext context, StopFlag& scan_stop_event, QWidget* p
   scan_progress_->setObjectName("scan_progress");
   scan_progress_->setRange(0, 100);
   scan_progress_->setValue(0);
+  scan_timer_ = new JobTimer(scan_progress_, context_.profiles.clock, this);
   scan_log_ = new QLabel("Upload a website list to begin.");
   scan_log_->setObjectName("scan_log");
   scan_log_->setWordWrap(true);
@@ -99,6 +103,9 @@ QLayout* WebsiteTab::build_button_row() {
   auto* scan_csv = make_button("scan_csv", "Export CSV", styles::primary_button);
   auto* scan_xlsx = make_button("scan_xlsx", "Export Excel", styles::primary_button);
   connect(scan_btn_, &QPushButton::clicked, this, [this] { start_scan(); });
+  start_on_enter({website_file_}, scan_btn_);
+  // Enter starts the scan, which reads the list itself; leaving the field reads it for its count.
+  connect(website_file_, &QLineEdit::editingFinished, this, [this] { read_typed_list(); });
   connect(scan_stop_, &QPushButton::clicked, this, [this] { stop_scan(); });
   connect(scan_csv, &QPushButton::clicked, this, [this] { export_scans("csv"); });
   connect(scan_xlsx, &QPushButton::clicked, this, [this] { export_scans("xlsx"); });
@@ -132,6 +139,12 @@ void WebsiteTab::pick_website_file() {
   if (chosen.isEmpty()) return;
   website_file_->setText(chosen);
   read_list(chosen, false);
+}
+
+void WebsiteTab::read_typed_list() {
+  const QString path = website_file_->text().trimmed();
+  if (path.isEmpty() || reading_list_ || scan_running_ || (list_ && list_->path == path)) return;
+  read_list(path, false);
 }
 
 void WebsiteTab::read_list(const QString& path, bool then_scan) {
@@ -179,9 +192,11 @@ void WebsiteTab::scan_read_list() {
   scan_stop_event_.clear();
   scan_progress_->setValue(0);
   set_scan_running(true);
+  scan_timer_->start();
   scan_log_->setText("Starting scan of " + counted_websites(list_->websites.size()) + "...");
   scan_thread_.start([websites = list_->websites, &stop = scan_stop_event_, &db = context_.db,
                       &signals = context_.signals] { scan_websites(websites, stop, db, signals); });
+  Q_EMIT job_started();
 }
 
 void WebsiteTab::stop_scan() {
@@ -204,10 +219,14 @@ void WebsiteTab::update_buttons() {
 
 void WebsiteTab::set_scan_progress(int percent) { scan_progress_->setValue(percent); }
 
-void WebsiteTab::set_scan_log(const QString& message) { scan_log_->setText(message); }
+void WebsiteTab::set_scan_log(const QString& message) {
+  scan_log_->setText(message);
+  scan_timer_->follow_scan_line(message, "Scanning ");
+}
 
 void WebsiteTab::on_scan_done(const QString& message) {
   scan_log_->setText(message);
+  scan_timer_->stop();
   set_scan_running(false);
   scan_thread_.release();
 }

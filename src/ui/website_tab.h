@@ -20,6 +20,7 @@ class QPushButton;
 
 namespace ft {
 
+class JobTimer;
 class RecordTableModel;
 class ResultTable;
 
@@ -49,7 +50,13 @@ class WebsiteTab : public QWidget {
   // Blocks until this tab's worker, if any, has ended; the window asks it to stop first.
   void wait_for_worker() const { scan_thread_.wait_until_ended(); }
 
+ Q_SIGNALS:
+  // A scan has started; its list is worth remembering.
+  void job_started();
+
  private:
+  // A path typed into the field is read as a picked one is, for the same feedback.
+  void read_typed_list();
   QWidget* build_upload_box();
   QLayout* build_button_row();
   void read_list(const QString& path, bool then_scan);
@@ -69,6 +76,7 @@ class WebsiteTab : public QWidget {
   QPushButton* scan_btn_ = nullptr;
   QPushButton* scan_stop_ = nullptr;
   QProgressBar* scan_progress_ = nullptr;
+  JobTimer* scan_timer_ = nullptr;
   QLabel* scan_log_ = nullptr;
   RecordTableModel* model_ = nullptr;
   ResultTable* scan_table_ = nullptr;

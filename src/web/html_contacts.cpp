@@ -8,6 +8,7 @@
 
 #include "core/pattern.h"
 #include "core/percent_decoding.h"
+#include "core/phone_brackets.h"
 #include "core/text.h"
 #include "core/unicode_text.h"
 #include "core/uri.h"
@@ -199,7 +200,7 @@ PageContacts extract_from_html(std::string_view html, std::string_view base_url)
 
   std::set<std::string> phones;
   phone_pattern().for_each_match(visible_text, [&](const Pattern::Groups& match) {
-    add_found(phones, _clean_phone(match[0]));
+    add_found(phones, _clean_phone(with_balanced_brackets(visible_text, match[0])));
   });
   for (std::string_view href : hrefs) {
     if (starts_with_ignoring_case(href, "tel:")) add_found(phones, _clean_phone(before_query(href.substr(4))));

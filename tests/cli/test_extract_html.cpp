@@ -16,7 +16,7 @@ TEST(CliExtractHtml, PrintsTheContactsOfAFileAsOneJsonObject) {
             "{\"emails\":[\"catering@northwind-bakery.example\",\"help@northwind-bakery.example\","
             "\"orders@northwind-bakery.example\",\"press@northwind-bakery.example\","
             "\"wholesale@northwind-bakery.example\"],"
-            "\"phones\":[\"+44 20 7946 0958\",\"020) 7946 0959\"],"
+            "\"phones\":[\"(020) 7946 0959\",\"+44 20 7946 0958\"],"
             "\"social_links\":[\"https://instagram.com/northwindbakery/\","
             "\"https://uk.linkedin.com/company/northwind-bakery\",\"https://www.facebook.com/northwindbakery\"]}\n");
 }

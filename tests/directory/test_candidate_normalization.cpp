@@ -78,6 +78,8 @@ TEST(ExtractCardFields, ReadsEmailsPhonesAndAddressFromListingText) {
       {"at most five emails", "f@a.io e@a.io d@a.io c@a.io b@a.io a@a.io", "Acme",
        {"a@a.io, b@a.io, c@a.io, d@a.io, e@a.io", "", ""}},
       {"phone trimmed of punctuation", "Call +1 (555) 123-4567. Now", "Acme", {"", "+1 (555) 123-4567", ""}},
+      {"bracketed area code keeps its opening bracket", "Tel. (212) 555-0117", "Acme", {"", "(212) 555-0117", ""}},
+      {"lone closing bracket is dropped", "Tel. 212) 555-0117", "Acme", {"", "212 555-0117", ""}},
       {"six digits is not a phone", "Code 123456 here", "Acme", {"", "", ""}},
       {"sixteen digits is not a phone", "Id 1234567890123456", "Acme", {"", "", ""}},
       {"years across a line break read as one number", "Since 2019\n2020 best", "Acme", {"", "2019 2020", ""}},

@@ -151,6 +151,28 @@ TEST_F(DirectoryScanTab, HarvestsEnrichesSavesAndShowsEveryListingOfAPastedPage)
   }
 }
 
+// A listing harvested again keeps its provider and source id, so it updates its stored row and its
+// line rather than adding either.
+TEST_F(DirectoryScanTab, TheSameScanTwiceKeepsOneRowAndOneLinePerListing) {
+  choose_custom_url(QString::fromStdString(directory_.url("/list")));
+  widget<QCheckBox>("directory_enrich")->setChecked(false);
+  click_start();
+  ASSERT_TRUE(wait_for_scan_end());
+  const auto first_run = window_->db().get_directory_leads();
+  ASSERT_EQ(first_run.size(), 3u);
+
+  click_start();
+  ASSERT_TRUE(wait_for_scan_end());
+  EXPECT_EQ(status_->text(), "Directory scan completed: 3/3.");
+  const auto second_run = window_->db().get_directory_leads();
+  ASSERT_EQ(second_run.size(), 3u);
+  for (std::size_t row = 0; row < 3; ++row) {
+    EXPECT_EQ(second_run[row].text("source_id"), first_run[row].text("source_id"));
+    EXPECT_EQ(second_run[row].text("id"), first_run[row].text("id"));
+  }
+  EXPECT_EQ(column_texts(table_, 0), QStringList({"Acme Digital", "Quiet Works", "Profile Only Studio"}));
+}
+
 TEST_F(DirectoryScanTab, AStopDuringTheHarvestEndsBeforeTheFirstRowAndSavesNothing) {
   choose_custom_url(QString::fromStdString(directory_.url("/held")));
   click_start();

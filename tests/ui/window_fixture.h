@@ -21,6 +21,14 @@ namespace ft::test {
 
 class WindowTest : public ::testing::Test {
  protected:
+  // Each test remembers inputs in a configuration folder of its own, never the user's.
+  WindowTest() : config_home_before_(qgetenv("XDG_CONFIG_HOME")) {
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config_dir().string()));
+  }
+  ~WindowTest() override { qputenv("XDG_CONFIG_HOME", config_home_before_); }
+
+  std::filesystem::path config_dir() const { return folder_ / "config"; }
+
   // The store under the application directory, for filling it before the window opens.
   Database store() { return Database(base_dir() / "data" / "leads.db"); }
 
@@ -37,6 +45,7 @@ class WindowTest : public ::testing::Test {
 
   const std::filesystem::path& base_dir() const { return folder_.path(); }
 
+  QByteArray config_home_before_;
   TempFolder folder_;
   ScriptedDesktop desktop_;
   std::unique_ptr<MainWindow> window_;

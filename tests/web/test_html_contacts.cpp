@@ -84,7 +84,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "", {}, {"+123456789012", "123 456 789 012", "12345678901"}, {}},
         // Text nodes are joined with spaces, so numbers in neighbouring elements run together.
         PageCase{"NeighbouringNumbersRunTogether", "<ul><li>12-34-56</li><li>1111111</li></ul>", "", {}, {"12-34-56 1111111"}, {}},
-        PageCase{"PhoneMatchStartsAtTheFirstDigit", "<p>Call (012) 3456789 today</p>", "", {}, {"012) 3456789"}, {}},
+        // The match begins at the first digit; a closing bracket takes back its opening one from just
+        // before the match, and one without any is dropped rather than stored half.
+        PageCase{"BracketedAreaCodeKeepsItsOpeningBracket",
+                 "<p>Call (012) 3456789 or (212) 555-0117 or +1 (646) 555-0199</p>", "", {},
+                 {"(012) 3456789", "(212) 555-0117", "+1 (646) 555-0199"}, {}},
+        PageCase{"LoneClosingBracketIsDropped", "<p>Office: 212) 555-0117</p>", "", {}, {"212 555-0117"}, {}},
         PageCase{"DigitsGluedToLettersAreNotPhones", "<p>Part AB1234567 or 7654321XY</p>", "", {}, {}, {}},
         PageCase{"TelLinkWithEscapedPlus", "<a href='tel:%2B49%2030%201234567?ext=2'>Call</a>", "", {}, {"+49 30 1234567"}, {}},
         PageCase{"SocialLinksWithoutQueryAndFragment",
@@ -126,7 +131,7 @@ TEST(ExtractFromHtmlPage, RealisticContactPage) {
   EXPECT_EQ(found.emails, (Texts{"catering@northwind-bakery.example", "help@northwind-bakery.example",
                                  "orders@northwind-bakery.example", "press@northwind-bakery.example",
                                  "wholesale@northwind-bakery.example"}));
-  EXPECT_EQ(found.phones, (Texts{"+44 20 7946 0958", "020) 7946 0959"}));
+  EXPECT_EQ(found.phones, (Texts{"(020) 7946 0959", "+44 20 7946 0958"}));
   EXPECT_EQ(found.social_links, (Texts{"https://instagram.com/northwindbakery/",
                                        "https://uk.linkedin.com/company/northwind-bakery",
                                        "https://www.facebook.com/northwindbakery"}));

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "store/duplicate_queries.h"
 #include "store/schema.h"
 #include "store/sqlite_connection.h"
 #include "store/timestamp.h"
@@ -98,6 +99,10 @@ void Database::init_db() {
     // read-only file still opens for reading.
     Transaction transaction(connection, Transaction::Kind::read);
     for (const char* statement : create_table_statements) connection.execute(statement);
+    // A write-protected older store stays readable without the indexes; it refuses saves anyway.
+    if (!connection.read_only()) {
+      for (const char* statement : create_index_statements) connection.execute(statement);
+    }
     transaction.commit();
   } catch (const DatabaseError& error) {
     throw DatabaseError("The database " + db_path_.string() + " cannot be used: " + error.what());
@@ -107,14 +112,12 @@ void Database::init_db() {
 bool Database::lead_exists(const Lead& lead) const {
   Connection connection(db_path_);
   Transaction transaction(connection, Transaction::Kind::read);
-  bool duplicate =
-      (!lead.maps_url.empty() &&
-       any_row(connection, "SELECT 1 FROM leads WHERE maps_url = ? LIMIT 1", {lead.maps_url})) ||
-      (!lead.website.empty() && any_row(connection, "SELECT 1 FROM leads WHERE website = ? LIMIT 1", {lead.website})) ||
-      (!lead.phone.empty() && any_row(connection, "SELECT 1 FROM leads WHERE phone = ? LIMIT 1", {lead.phone})) ||
-      (!lead.name.empty() && !lead.address.empty() &&
-       any_row(connection, "SELECT 1 FROM leads WHERE lower(name) = lower(?) AND lower(address) = lower(?) LIMIT 1",
-               {lead.name, lead.address}));
+  namespace query = duplicate_queries;
+  bool duplicate = (!lead.maps_url.empty() && any_row(connection, query::same_maps_url, {lead.maps_url})) ||
+                   (!lead.website.empty() && any_row(connection, query::same_website, {lead.website})) ||
+                   (!lead.phone.empty() && any_row(connection, query::same_phone, {lead.phone})) ||
+                   (!lead.name.empty() && !lead.address.empty() &&
+                    any_row(connection, query::same_name_and_address, {lead.name, lead.address}));
   transaction.commit();
   return duplicate;
 }

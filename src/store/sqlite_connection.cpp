@@ -40,6 +40,8 @@ std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_
 
 int Connection::changes() const { return sqlite3_changes(handle_); }
 
+bool Connection::read_only() const { return sqlite3_db_readonly(handle_, "main") == 1; }
+
 void Connection::rollback() noexcept { sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr); }
 
 void Connection::fail() const { throw DatabaseError(sqlite3_errmsg(handle_)); }

@@ -29,6 +29,8 @@ class Connection {
   Statement prepare(std::string_view sql);
   std::int64_t last_insert_rowid() const;
   int changes() const;
+  // True when SQLite could open the file for reading only (a write-protected file).
+  bool read_only() const;
   // Ends an open transaction without raising: used while another error is already on its way.
   void rollback() noexcept;
   [[noreturn]] void fail() const;

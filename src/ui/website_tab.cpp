@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -35,15 +36,15 @@ constexpr int website_column = 0;
 QString counted_websites(std::size_t count) { return QString("%1 website%2").arg(count).arg(count == 1 ? "" : "s"); }
 
 // The website worker: runs on its own thread and reaches the window only through the signals.
-void scan_websites(const std::vector<std::string>& websites, const StopFlag& stop, const Database& db,
-                   Signals& signals) {
+void scan_websites(const std::vector<std::string>& websites, int parallel_sites, const StopFlag& stop,
+                   const Database& db, Signals& signals) {
   WebsiteScanCallbacks callbacks;
   callbacks.scan = [&signals](const ScanRow& row) { Q_EMIT signals.scan(row); };
   callbacks.progress = [&signals](int percent) { Q_EMIT signals.scan_progress(percent); };
   callbacks.status = [&signals](const std::string& text) { Q_EMIT signals.scan_log(QString::fromStdString(text)); };
   std::string message;
   try {
-    message = run_website_scan(websites, stop, db, callbacks).message;
+    message = run_website_scan(websites, stop, db, callbacks, parallel_sites).message;
   } catch (const std::exception& failure) {
     // Each website's own failures are already rows; this is the run itself giving out.
     message = std::string("Website scan failed: ") + failure.what();
@@ -101,10 +102,18 @@ QLayout* WebsiteTab::build_button_row() {
   connect(scan_stop_, &QPushButton::clicked, this, [this] { stop_scan(); });
   connect(scan_csv, &QPushButton::clicked, this, [this] { export_scans("csv"); });
   connect(scan_xlsx, &QPushButton::clicked, this, [this] { export_scans("xlsx"); });
+  parallel_sites_ = new QSpinBox;
+  parallel_sites_->setObjectName("parallel_sites");
+  parallel_sites_->setRange(MIN_PARALLEL_SITES, MAX_PARALLEL_SITES);
+  parallel_sites_->setValue(MIN_PARALLEL_SITES);
+  auto* parallel_label = new QLabel("Parallel sites");
+  parallel_label->setBuddy(parallel_sites_);
 
   auto* row = new QHBoxLayout;
   row->addWidget(scan_btn_);
   row->addWidget(scan_stop_);
+  row->addWidget(parallel_label);
+  row->addWidget(parallel_sites_);
   row->addStretch();
   row->addWidget(scan_csv);
   row->addWidget(scan_xlsx);
@@ -179,8 +188,10 @@ void WebsiteTab::scan_read_list() {
   scan_progress_->setValue(0);
   set_scan_running(true);
   scan_log_->setText("Starting scan of " + counted_websites(list_->websites.size()) + "...");
-  scan_thread_.start([websites = list_->websites, &stop = scan_stop_event_, &db = context_.db,
-                      &signals = context_.signals] { scan_websites(websites, stop, db, signals); });
+  scan_thread_.start([websites = list_->websites, parallel_sites = parallel_sites_->value(),
+                      &stop = scan_stop_event_, &db = context_.db, &signals = context_.signals] {
+    scan_websites(websites, parallel_sites, stop, db, signals);
+  });
 }
 
 void WebsiteTab::stop_scan() {

@@ -17,6 +17,7 @@ class QLayout;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QSpinBox;
 class QTableView;
 
 namespace ft {
@@ -68,6 +69,7 @@ class WebsiteTab : public QWidget {
   QPushButton* upload_btn_ = nullptr;
   QPushButton* scan_btn_ = nullptr;
   QPushButton* scan_stop_ = nullptr;
+  QSpinBox* parallel_sites_ = nullptr;  // how many websites one scan takes on at once
   QProgressBar* scan_progress_ = nullptr;
   QLabel* scan_log_ = nullptr;
   RecordTableModel* model_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "core/unicode_text.h"
 #include "store/duplicate_queries.h"
 #include "store/schema.h"
 #include "store/sqlite_connection.h"
@@ -166,6 +167,42 @@ std::vector<Record> Database::read_table(const char* select_sql) const {
   while (select.step()) rows.push_back(select.row());
   transaction.commit();
   return rows;
+}
+
+std::size_t Database::read_texts_oldest_first(
+    StoredTable table, std::span<const std::string_view> columns,
+    const std::function<void(std::span<const std::string_view>)>& row) const {
+  static constexpr const char* select_oldest_first[] = {
+      "SELECT * FROM leads ORDER BY id",
+      "SELECT * FROM website_scans ORDER BY id",
+      "SELECT * FROM directory_leads ORDER BY id",
+  };
+  Connection connection(db_path_);
+  Transaction transaction(connection, Transaction::Kind::read);
+  Statement select = connection.prepare(select_oldest_first[static_cast<int>(table)]);
+  // Where each named column sits in the table, looked up once; -1 for one it lacks.
+  std::vector<int> places(columns.size(), -1);
+  for (int place = 0; place < select.column_count(); ++place) {
+    for (std::size_t column = 0; column < columns.size(); ++column) {
+      if (columns[column] == select.column_name(place)) places[column] = place;
+    }
+  }
+  std::vector<std::string_view> texts(columns.size());
+  std::vector<std::string> repaired(columns.size());
+  std::size_t count = 0;
+  while (select.step()) {
+    for (std::size_t column = 0; column < columns.size(); ++column) {
+      texts[column] = places[column] < 0 ? std::string_view() : select.column_text(places[column]);
+      if (!unicode_text::is_valid_utf8(texts[column])) {
+        repaired[column] = unicode_text::valid_utf8(texts[column]);
+        texts[column] = repaired[column];
+      }
+    }
+    row(texts);
+    ++count;
+  }
+  transaction.commit();
+  return count;
 }
 
 std::vector<Record> Database::get_leads() const { return read_table("SELECT * FROM leads ORDER BY id DESC"); }

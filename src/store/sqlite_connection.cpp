@@ -100,6 +100,16 @@ Record Statement::row() {
   return record;
 }
 
+int Statement::column_count() const { return sqlite3_column_count(handle_); }
+
+std::string_view Statement::column_name(int column) const { return sqlite3_column_name(handle_, column); }
+
+std::string_view Statement::column_text(int column) const {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(handle_, column));
+  if (!text) return {};
+  return {text, static_cast<std::size_t>(sqlite3_column_bytes(handle_, column))};
+}
+
 Transaction::Transaction(Connection& connection, Kind kind) : connection_(connection) {
   connection_.execute(kind == Kind::write ? "BEGIN IMMEDIATE" : "BEGIN");
 }

@@ -53,6 +53,11 @@ class Statement {
   bool step();
   // The current row as a record keyed by column name, in column order.
   Record row();
+  int column_count() const;
+  std::string_view column_name(int column) const;
+  // The current row's value as text, as SQLite converts it: empty for no value, digits for a
+  // number. Valid until the next step.
+  std::string_view column_text(int column) const;
 
  private:
   Connection& connection_;

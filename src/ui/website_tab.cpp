@@ -122,9 +122,7 @@ QLayout* WebsiteTab::build_button_row() {
 
 void WebsiteTab::add_scan_row(const ScanRow& row) { model_->add_rows({model_->cells_of(to_record(row))}); }
 
-void WebsiteTab::load_stored_scans(const std::vector<Record>& newest_first) {
-  model_->add_records_oldest_first(newest_first);
-}
+void WebsiteTab::load_stored_scans() { model_->load_stored_rows(context_.db, StoredTable::website_scans); }
 
 void WebsiteTab::export_scans(const QString& extension) {
   export_with_feedback([this] { return context_.db.get_scans(); },

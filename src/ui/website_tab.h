@@ -31,8 +31,8 @@ class WebsiteTab : public QWidget {
 
   // A website already shown is updated in its line; a new one is appended.
   void add_scan_row(const ScanRow& row);
-  // Stored rows as the store reads them, newest first; they are shown oldest first.
-  void load_stored_scans(const std::vector<Record>& newest_first);
+  // Shows the stored scan rows, oldest first, read straight from the store.
+  void load_stored_scans();
   void export_scans(const QString& extension);
 
   // Shows the dialog and reads the chosen list in the background; the tab says it is reading

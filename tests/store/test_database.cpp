@@ -319,6 +319,31 @@ TEST_F(DatabaseTest, StoredTextThatIsNotUtf8ReadsBackWithReplacementCharacters) 
   EXPECT_EQ(*listings[0].find("name"), Value{std::string("\xEF\xBF\xBD" "A")});
 }
 
+TEST_F(DatabaseTest, TextsAreReadOldestFirstInTheColumnsAsked) {
+  db.save_website_scan({"https://a.example/", "a@a.example", "", "", "", "Done"});
+  db.save_website_scan({"https://b.example/", "", "+1 555", "", "", "Failed: timed out"});
+  {
+    sqlite::Connection connection(db_path);
+    connection.execute("INSERT INTO website_scans (website, email, status) VALUES ('https://c.example/', 42, NULL)");
+    connection.execute("INSERT INTO website_scans (website, status) VALUES ('https://d.example/', CAST(X'41FF42' AS TEXT))");
+  }
+  const std::string_view columns[] = {"status", "website", "email", "no_such_column"};
+  std::vector<std::vector<std::string>> rows;
+  const std::size_t count = db.read_texts_oldest_first(StoredTable::website_scans, columns, [&](auto texts) {
+    rows.emplace_back(texts.begin(), texts.end());
+  });
+  EXPECT_EQ(count, 4u);
+  EXPECT_THAT(rows, ElementsAre(ElementsAre("Done", "https://a.example/", "a@a.example", ""),
+                                ElementsAre("Failed: timed out", "https://b.example/", "", ""),
+                                ElementsAre("", "https://c.example/", "42", ""),
+                                ElementsAre("A\xEF\xBF\xBD" "B", "https://d.example/", "", "")));
+
+  std::size_t leads = 0;
+  const std::string_view lead_columns[] = {"name"};
+  EXPECT_EQ(db.read_texts_oldest_first(StoredTable::leads, lead_columns, [&](auto) { ++leads; }), 0u);
+  EXPECT_EQ(leads, 0u);
+}
+
 TEST_F(DatabaseTest, ScanningAWebsiteAgainKeepsOnlyTheLatestResultFirst) {
   ScanRow first{"https://acme.example/", "old@acme.example", "", "", "", "Done"};
   ScanRow other{"https://beta.example/", "", "", "", "", "No contacts found"};

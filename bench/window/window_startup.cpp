@@ -1,10 +1,13 @@
-// Measures how long the window takes to open with full tables, and its peak memory; with
+// Measures how long the window takes to open with full tables, and its peak memory, against a
+// bare read of every row and column of the same three tables in the same run (the floor: SQLite
+// stepping through the rows and handing out each value as text, nothing kept); with
 // --screenshot it saves a picture of the window instead.
 //
 //   window_startup [--rows N] [--dir APP_DIR] [--screenshot FILE.png]
 //
 // Without --dir a temporary application directory is used and removed afterwards. A store is
 // generated (in a child process, so its memory does not count) when APP_DIR holds none.
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -14,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QTabWidget>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -61,6 +65,34 @@ bool generate_in_child(const std::filesystem::path& db_path, int rows) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Milliseconds to read every value of the three result tables as text; -1 when the store fails.
+qint64 bare_read_ms(const std::filesystem::path& db_path) {
+  sqlite3* db = nullptr;
+  QElapsedTimer timer;
+  timer.start();
+  if (sqlite3_open_v2(db_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return -1;
+  }
+  std::size_t bytes = 0;
+  bool failed = false;
+  for (const char* sql : {"SELECT * FROM leads", "SELECT * FROM website_scans", "SELECT * FROM directory_leads"}) {
+    sqlite3_stmt* select = nullptr;
+    failed = failed || sqlite3_prepare_v2(db, sql, -1, &select, nullptr) != SQLITE_OK;
+    int step = SQLITE_DONE;
+    while (!failed && (step = sqlite3_step(select)) == SQLITE_ROW) {
+      for (int column = 0; column < sqlite3_column_count(select); ++column) {
+        if (sqlite3_column_text(select, column)) bytes += std::size_t(sqlite3_column_bytes(select, column));
+      }
+    }
+    failed = failed || step != SQLITE_DONE;
+    sqlite3_finalize(select);
+  }
+  sqlite3_close(db);
+  const qint64 elapsed = timer.elapsed();
+  return failed || bytes == 0 ? -1 : elapsed;
+}
+
 void settle(int rounds) {
   for (int i = 0; i < rounds; ++i) {
     QApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -80,6 +112,13 @@ int main(int argc, char** argv) {
   }
   const auto db_path = options.dir / "data" / "leads.db";
   if (!std::filesystem::exists(db_path) && !generate_in_child(db_path, options.rows)) return 1;
+
+  // First, so that both reads find the file in the page cache.
+  const qint64 bare_ms = options.screenshot.empty() ? bare_read_ms(db_path) : 0;
+  if (bare_ms < 0) {
+    std::fprintf(stderr, "could not read the store %s\n", db_path.c_str());
+    return 1;
+  }
 
   QApplication app(argc, argv);
   ft::QtDesktop desktop;
@@ -101,9 +140,12 @@ int main(int argc, char** argv) {
   } else {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("rows per table: %d\nconstruct + load: %lld ms\nshown and painted: %lld ms\npeak RSS: %.1f MB\n",
-                options.rows, static_cast<long long>(constructed_ms), static_cast<long long>(shown_ms),
-                double(usage.ru_maxrss) / 1024.0);
+    std::printf(
+        "rows per table: %d\nbare read of the same rows: %lld ms\nconstruct + load: %lld ms\nshown and painted: "
+        "%lld ms\nshown / bare read: %.2f\npeak RSS: %.1f MB\n",
+        options.rows, static_cast<long long>(bare_ms), static_cast<long long>(constructed_ms),
+        static_cast<long long>(shown_ms), double(shown_ms) / double(std::max<qint64>(bare_ms, 1)),
+        double(usage.ru_maxrss) / 1024.0);
   }
   window.reset();
   if (temporary) std::filesystem::remove_all(options.dir);

@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -65,14 +66,28 @@ bool generate_in_child(const std::filesystem::path& db_path, int rows) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Milliseconds to read every value of the three result tables as text; -1 when the store fails.
-qint64 bare_read_ms(const std::filesystem::path& db_path) {
+// Time used by this process on every core, in milliseconds: steadier than the wall clock on a
+// machine that is busy with other work.
+double cpu_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+struct Duration {
+  double wall_ms = -1;
+  double cpu_ms = -1;
+};
+
+// Reads every value of the three result tables as text; no duration when the store fails.
+Duration bare_read(const std::filesystem::path& db_path) {
   sqlite3* db = nullptr;
   QElapsedTimer timer;
   timer.start();
+  const double cpu_start = cpu_ms();
   if (sqlite3_open_v2(db_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     sqlite3_close(db);
-    return -1;
+    return {};
   }
   std::size_t bytes = 0;
   bool failed = false;
@@ -89,8 +104,18 @@ qint64 bare_read_ms(const std::filesystem::path& db_path) {
     sqlite3_finalize(select);
   }
   sqlite3_close(db);
-  const qint64 elapsed = timer.elapsed();
-  return failed || bytes == 0 ? -1 : elapsed;
+  if (failed || bytes == 0) return {};
+  return {double(timer.nsecsElapsed()) / 1e6, cpu_ms() - cpu_start};
+}
+
+// The quickest of a few reads, so that a moment of load elsewhere does not flatter the window.
+Duration best_bare_read(const std::filesystem::path& db_path) {
+  Duration best = bare_read(db_path);
+  for (int round = 1; round < 3 && best.wall_ms >= 0; ++round) {
+    const Duration next = bare_read(db_path);
+    best = {std::min(best.wall_ms, next.wall_ms), std::min(best.cpu_ms, next.cpu_ms)};
+  }
+  return best;
 }
 
 void settle(int rounds) {
@@ -114,8 +139,8 @@ int main(int argc, char** argv) {
   if (!std::filesystem::exists(db_path) && !generate_in_child(db_path, options.rows)) return 1;
 
   // First, so that both reads find the file in the page cache.
-  const qint64 bare_ms = options.screenshot.empty() ? bare_read_ms(db_path) : 0;
-  if (bare_ms < 0) {
+  const Duration bare = options.screenshot.empty() ? best_bare_read(db_path) : Duration{0, 0};
+  if (bare.wall_ms < 0) {
     std::fprintf(stderr, "could not read the store %s\n", db_path.c_str());
     return 1;
   }
@@ -124,6 +149,7 @@ int main(int argc, char** argv) {
   ft::QtDesktop desktop;
   QElapsedTimer timer;
   timer.start();
+  const double cpu_start = cpu_ms();
   auto window = ft::open_main_window(options.dir, FT_ASSETS_DIR, desktop);
   if (!window) return 1;
   const qint64 constructed_ms = timer.elapsed();
@@ -132,6 +158,7 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   window->grab();  // one full paint of the visible rows
   const qint64 shown_ms = timer.elapsed();
+  const double shown_cpu_ms = cpu_ms() - cpu_start;
 
   int status = 0;
   if (!options.screenshot.empty()) {
@@ -141,11 +168,11 @@ int main(int argc, char** argv) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf(
-        "rows per table: %d\nbare read of the same rows: %lld ms\nconstruct + load: %lld ms\nshown and painted: "
-        "%lld ms\nshown / bare read: %.2f\npeak RSS: %.1f MB\n",
-        options.rows, static_cast<long long>(bare_ms), static_cast<long long>(constructed_ms),
-        static_cast<long long>(shown_ms), double(shown_ms) / double(std::max<qint64>(bare_ms, 1)),
-        double(usage.ru_maxrss) / 1024.0);
+        "rows per table: %d\nbare read of the same rows (best of 3): %.0f ms, %.0f ms CPU\nconstruct + load: %lld ms\n"
+        "shown and painted: %lld ms, %.0f ms CPU\nshown / bare read: %.2f (CPU: %.2f)\npeak RSS: %.1f MB\n",
+        options.rows, bare.wall_ms, bare.cpu_ms, static_cast<long long>(constructed_ms),
+        static_cast<long long>(shown_ms), shown_cpu_ms, double(shown_ms) / std::max(bare.wall_ms, 1.0),
+        shown_cpu_ms / std::max(bare.cpu_ms, 1.0), double(usage.ru_maxrss) / 1024.0);
   }
   window.reset();
   if (temporary) std::filesystem::remove_all(options.dir);

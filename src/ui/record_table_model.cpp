@@ -135,7 +135,7 @@ void RecordTableModel::clear_rows() {
   row_texts_ = {};
   cell_ends_ = {};
   replaced_bytes_ = 0;
-  rows_by_key_hash_.clear();
+  rows_by_key_.clear();
   row_count_ = 0;
   endResetModel();
 }
@@ -165,15 +165,13 @@ std::size_t RecordTableModel::key_hash_of_row(int row) const {
 
 int RecordTableModel::find_key(CellViews cells) const {
   if (key_columns_.empty()) return -1;
-  const auto [first, last] = rows_by_key_hash_.equal_range(key_hash([&](int column) { return cells[size_t(column)]; }));
   int found = -1;
-  for (auto entry = first; entry != last; ++entry) {
-    const int row = entry->second;
-    if (found >= 0 && row > found) continue;
+  rows_by_key_.for_each_row(key_hash([&](int column) { return cells[size_t(column)]; }), [&](int row) {
+    if (found >= 0 && row > found) return;
     const bool same = std::all_of(key_columns_.begin(), key_columns_.end(),
                                   [&](int column) { return cell(row, column) == cells[size_t(column)]; });
     if (same) found = row;
-  }
+  });
   return found;
 }
 
@@ -225,8 +223,8 @@ void RecordTableModel::finish(const Batch& batch) {
 }
 
 void RecordTableModel::discard_unannounced_rows() {
-  for (auto entry = rows_by_key_hash_.begin(); entry != rows_by_key_hash_.end();) {
-    entry = entry->second >= row_count_ ? rows_by_key_hash_.erase(entry) : std::next(entry);
+  if (!key_columns_.empty()) {
+    for (int row = row_count_; row < int(row_texts_.size()); ++row) unindex_row(row);
   }
   row_texts_.resize(size_t(row_count_));
   cell_ends_.resize(size_t(row_count_) * columns_.size());
@@ -258,16 +256,8 @@ std::vector<Record> RecordTableModel::records() const {
   return result;
 }
 
-void RecordTableModel::index_row(int row) { rows_by_key_hash_.emplace(key_hash_of_row(row), row); }
+void RecordTableModel::index_row(int row) { rows_by_key_.insert(key_hash_of_row(row), row); }
 
-void RecordTableModel::unindex_row(int row) {
-  const auto [first, last] = rows_by_key_hash_.equal_range(key_hash_of_row(row));
-  for (auto entry = first; entry != last; ++entry) {
-    if (entry->second == row) {
-      rows_by_key_hash_.erase(entry);
-      return;
-    }
-  }
-}
+void RecordTableModel::unindex_row(int row) { rows_by_key_.erase(key_hash_of_row(row), row); }
 
 }  // namespace ft

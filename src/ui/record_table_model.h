@@ -9,11 +9,11 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/record.h"
 #include "store/database.h"
+#include "ui/row_key_index.h"
 #include "ui/text_arena.h"
 
 namespace ft {
@@ -85,7 +85,7 @@ class RecordTableModel : public QAbstractTableModel {
   std::vector<std::uint32_t> cell_ends_;  // per row and column: where that cell ends in the row's text
   std::size_t replaced_bytes_ = 0;        // texts of rows written again since, still held in texts_
   int row_count_ = 0;
-  std::unordered_multimap<std::size_t, int> rows_by_key_hash_;  // key hash to row; equal hashes are compared
+  RowKeyIndex rows_by_key_;
 };
 
 }  // namespace ft

@@ -127,6 +127,27 @@ TEST(RecordTableModel, RowsReplacedManyTimesOverStillReadBackWhole) {
   EXPECT_EQ(model.find_row({"Beta", "u2", ""}), 1);
 }
 
+TEST(RecordTableModel, EachOfManyKeyedRowsIsFoundAfterEditsMoveTheirKeys) {
+  auto model = keyed_model();
+  std::vector<Cells> rows;
+  for (int i = 0; i < 5000; ++i) rows.push_back({"Company " + std::to_string(i), "u" + std::to_string(i), ""});
+  model.add_rows(rows);
+  for (int i = 0; i < 5000; i += 2) {
+    ASSERT_TRUE(model.setData(model.index(i, 1), QString("moved %1").arg(i), Qt::EditRole));
+  }
+  for (int i = 0; i < 5000; ++i) {
+    const std::string name = "Company " + std::to_string(i);
+    const bool moved = i % 2 == 0;
+    ASSERT_EQ(model.find_row({name, "u" + std::to_string(i), ""}), moved ? -1 : i) << i;
+    if (moved) {
+      ASSERT_EQ(model.find_row({name, "moved " + std::to_string(i), ""}), i) << i;
+    }
+  }
+  model.add_rows({{"Company 7", "u7", "again"}, {"Company 8", "u8", "new"}});
+  EXPECT_EQ(model.rowCount(), 5001);
+  EXPECT_EQ(model.cell(7, 2), "again");
+}
+
 TEST(RecordTableModel, ClearingEmptiesRowsAndIndex) {
   auto model = keyed_model();
   model.add_rows({{"Acme", "u1", ""}});

@@ -58,9 +58,9 @@ WebsiteScanOutcome run_website_scan(const std::vector<std::string>& websites, co
   std::size_t started = 0;
   std::size_t completed = 0;
   std::size_t unsaved = 0;
-  const int threads = static_cast<int>(
-      std::min<std::size_t>(static_cast<std::size_t>(std::clamp(parallel_sites, MIN_PARALLEL_SITES, MAX_PARALLEL_SITES)),
-                            std::max<std::size_t>(total, 1)));
+  // No more threads than websites: a short list does not start threads that would find no work.
+  int threads = std::clamp(parallel_sites, MIN_PARALLEL_SITES, MAX_PARALLEL_SITES);
+  if (total < static_cast<std::size_t>(threads)) threads = std::max(static_cast<int>(total), MIN_PARALLEL_SITES);
 
   run_on_worker_threads(threads, [&](const std::function<bool()>& another_failed) {
     for (;;) {

@@ -136,11 +136,12 @@ TEST(RecordTableModel, EachOfManyKeyedRowsIsFoundAfterEditsMoveTheirKeys) {
     ASSERT_TRUE(model.setData(model.index(i, 1), QString("moved %1").arg(i), Qt::EditRole));
   }
   for (int i = 0; i < 5000; ++i) {
-    const std::string name = "Company " + std::to_string(i);
+    const std::string number = std::to_string(i);
+    const std::string name = "Company " + number;
     const bool moved = i % 2 == 0;
-    ASSERT_EQ(model.find_row({name, "u" + std::to_string(i), ""}), moved ? -1 : i) << i;
+    ASSERT_EQ(model.find_row({name, "u" + number, ""}), moved ? -1 : i) << i;
     if (moved) {
-      ASSERT_EQ(model.find_row({name, "moved " + std::to_string(i), ""}), i) << i;
+      ASSERT_EQ(model.find_row({name, QString("moved %1").arg(i).toStdString(), ""}), i) << i;
     }
   }
   model.add_rows({{"Company 7", "u7", "again"}, {"Company 8", "u8", "new"}});

@@ -1,5 +1,5 @@
 // The lead store on a full file: reading 100,000 rows back for the window, and the duplicate
-// test plus insert of one more lead, whose website, phone and name rules scan the whole table.
+// test plus insert of one more lead, whose four rules each search an index.
 // Run: build/bench/bench_store
 #include <benchmark/benchmark.h>
 
@@ -81,8 +81,23 @@ void BM_SaveNewLeadAmong100k(benchmark::State& state) {
   }
 }
 
+// The duplicate test alone, without the commit of an insert, whose wait on the disk dominates a save.
+void BM_DuplicateTestAmong100k(benchmark::State& state) {
+  const auto& db = full_store().db();
+  ft::Lead lead;
+  lead.name = "Unknown business";
+  lead.address = "1 Nowhere St";
+  lead.phone = "+1 646-555-0000";
+  lead.website = "https://unknown.example/";
+  lead.maps_url = "https://maps.example/place/unknown";
+  for (auto _ : state) {
+    if (db.lead_exists(lead)) state.SkipWithError("an unknown lead was taken for a duplicate");
+  }
+}
+
 BENCHMARK(BM_GetLeads)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetScans)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveNewLeadAmong100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DuplicateTestAmong100k)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,19 +1,24 @@
-// Measures how long the window takes to open with full tables, and its peak memory; with
+// Measures how long the window takes to open with full tables, and its peak memory, against a
+// bare read of every row and column of the same three tables in the same run (the floor: SQLite
+// stepping through the rows and handing out each value as text, nothing kept); with
 // --screenshot it saves a picture of the window instead.
 //
 //   window_startup [--rows N] [--dir APP_DIR] [--screenshot FILE.png]
 //
 // Without --dir a temporary application directory is used and removed afterwards. A store is
 // generated (in a child process, so its memory does not count) when APP_DIR holds none.
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QTabWidget>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -61,6 +66,58 @@ bool generate_in_child(const std::filesystem::path& db_path, int rows) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Time used by this process on every core, in milliseconds: steadier than the wall clock on a
+// machine that is busy with other work.
+double cpu_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+struct Duration {
+  double wall_ms = -1;
+  double cpu_ms = -1;
+};
+
+// Reads every value of the three result tables as text; no duration when the store fails.
+Duration bare_read(const std::filesystem::path& db_path) {
+  sqlite3* db = nullptr;
+  QElapsedTimer timer;
+  timer.start();
+  const double cpu_start = cpu_ms();
+  if (sqlite3_open_v2(db_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return {};
+  }
+  std::size_t bytes = 0;
+  bool failed = false;
+  for (const char* sql : {"SELECT * FROM leads", "SELECT * FROM website_scans", "SELECT * FROM directory_leads"}) {
+    sqlite3_stmt* select = nullptr;
+    failed = failed || sqlite3_prepare_v2(db, sql, -1, &select, nullptr) != SQLITE_OK;
+    int step = SQLITE_DONE;
+    while (!failed && (step = sqlite3_step(select)) == SQLITE_ROW) {
+      for (int column = 0; column < sqlite3_column_count(select); ++column) {
+        if (sqlite3_column_text(select, column)) bytes += std::size_t(sqlite3_column_bytes(select, column));
+      }
+    }
+    failed = failed || step != SQLITE_DONE;
+    sqlite3_finalize(select);
+  }
+  sqlite3_close(db);
+  if (failed || bytes == 0) return {};
+  return {double(timer.nsecsElapsed()) / 1e6, cpu_ms() - cpu_start};
+}
+
+// The quickest of a few reads, so that a moment of load elsewhere does not flatter the window.
+Duration best_bare_read(const std::filesystem::path& db_path) {
+  Duration best = bare_read(db_path);
+  for (int round = 1; round < 3 && best.wall_ms >= 0; ++round) {
+    const Duration next = bare_read(db_path);
+    best = {std::min(best.wall_ms, next.wall_ms), std::min(best.cpu_ms, next.cpu_ms)};
+  }
+  return best;
+}
+
 void settle(int rounds) {
   for (int i = 0; i < rounds; ++i) {
     QApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -81,10 +138,18 @@ int main(int argc, char** argv) {
   const auto db_path = options.dir / "data" / "leads.db";
   if (!std::filesystem::exists(db_path) && !generate_in_child(db_path, options.rows)) return 1;
 
+  // First, so that both reads find the file in the page cache.
+  const Duration bare = options.screenshot.empty() ? best_bare_read(db_path) : Duration{0, 0};
+  if (bare.wall_ms < 0) {
+    std::fprintf(stderr, "could not read the store %s\n", db_path.c_str());
+    return 1;
+  }
+
   QApplication app(argc, argv);
   ft::QtDesktop desktop;
   QElapsedTimer timer;
   timer.start();
+  const double cpu_start = cpu_ms();
   auto window = ft::open_main_window(options.dir, FT_ASSETS_DIR, desktop);
   if (!window) return 1;
   const qint64 constructed_ms = timer.elapsed();
@@ -93,6 +158,7 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   window->grab();  // one full paint of the visible rows
   const qint64 shown_ms = timer.elapsed();
+  const double shown_cpu_ms = cpu_ms() - cpu_start;
 
   int status = 0;
   if (!options.screenshot.empty()) {
@@ -101,9 +167,12 @@ int main(int argc, char** argv) {
   } else {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("rows per table: %d\nconstruct + load: %lld ms\nshown and painted: %lld ms\npeak RSS: %.1f MB\n",
-                options.rows, static_cast<long long>(constructed_ms), static_cast<long long>(shown_ms),
-                double(usage.ru_maxrss) / 1024.0);
+    std::printf(
+        "rows per table: %d\nbare read of the same rows (best of 3): %.0f ms, %.0f ms CPU\nconstruct + load: %lld ms\n"
+        "shown and painted: %lld ms, %.0f ms CPU\nshown / bare read: %.2f (CPU: %.2f)\npeak RSS: %.1f MB\n",
+        options.rows, bare.wall_ms, bare.cpu_ms, static_cast<long long>(constructed_ms),
+        static_cast<long long>(shown_ms), shown_cpu_ms, double(shown_ms) / std::max(bare.wall_ms, 1.0),
+        shown_cpu_ms / std::max(bare.cpu_ms, 1.0), double(usage.ru_maxrss) / 1024.0);
   }
   window.reset();
   if (temporary) std::filesystem::remove_all(options.dir);

@@ -46,7 +46,17 @@ std::string count_of_websites(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " website" : " websites");
 }
 
+int parallel_sites(const Args& args) {
+  const long long jobs = args.number_or("jobs", MIN_PARALLEL_SITES);
+  if (jobs < MIN_PARALLEL_SITES || jobs > MAX_PARALLEL_SITES) {
+    throw UsageError("--jobs must be a whole number from " + std::to_string(MIN_PARALLEL_SITES) + " to " +
+                     std::to_string(MAX_PARALLEL_SITES));
+  }
+  return static_cast<int>(jobs);
+}
+
 int run_scan_list(const Args& args) {
+  const int jobs = parallel_sites(args);
   const std::vector<std::string> websites = read_website_file(one_positional(args, "FILE"));
   if (websites.empty()) throw InvalidArgument("The selected file does not contain valid website addresses.");
   const Database database(database_path(args));
@@ -57,7 +67,7 @@ int run_scan_list(const Args& args) {
   WebsiteScanCallbacks callbacks;
   callbacks.scan = [](const ScanRow& row) { print_json_line(to_record(row)); };
   callbacks.status = [](const std::string& text) { std::cerr << text << std::endl; };
-  const WebsiteScanOutcome outcome = run_website_scan(websites, stop, database, callbacks);
+  const WebsiteScanOutcome outcome = run_website_scan(websites, stop, database, callbacks, jobs);
   std::cerr << outcome.message << std::endl;
   if (outcome.unsaved > 0) {
     std::cerr << unsaved_results_message(outcome.unsaved) << std::endl;
@@ -86,10 +96,12 @@ const Registration scan_site_command{Command{
 
 const Registration scan_list_command{Command{
     "scan-list",
-    "scan-list FILE [--db PATH]",
+    "scan-list FILE [--jobs N] [--db PATH]",
     "Scan every website of a TXT, CSV, XLSX or XLS list, save one scan row per site and print each row as a "
-    "JSON line. Ctrl-C stops at the next page and keeps the row of the website in hand; a second Ctrl-C exits at once.",
-    {db_option},
+    "JSON line. --jobs (1-32, default 1) scans up to N websites at once, each website's pages still one after "
+    "another; rows are then printed in the order websites finish. Ctrl-C stops at the next page and keeps the "
+    "rows of the websites in hand; a second Ctrl-C exits at once.",
+    {{"jobs", true}, db_option},
     run_scan_list,
 }};
 

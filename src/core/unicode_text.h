@@ -17,6 +17,8 @@ std::string_view first_characters(std::string_view text, std::size_t count);
 
 // The text with every invalid UTF-8 sequence replaced by U+FFFD.
 std::string valid_utf8(std::string_view text);
+// True when valid_utf8 would return the text unchanged.
+bool is_valid_utf8(std::string_view text);
 
 // Removes Unicode whitespace from both ends.
 std::string_view trim(std::string_view text);

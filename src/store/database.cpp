@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "core/unicode_text.h"
+#include "store/duplicate_queries.h"
 #include "store/schema.h"
 #include "store/sqlite_connection.h"
 #include "store/timestamp.h"
@@ -98,6 +100,10 @@ void Database::init_db() {
     // read-only file still opens for reading.
     Transaction transaction(connection, Transaction::Kind::read);
     for (const char* statement : create_table_statements) connection.execute(statement);
+    // A write-protected older store stays readable without the indexes; it refuses saves anyway.
+    if (!connection.read_only()) {
+      for (const char* statement : create_index_statements) connection.execute(statement);
+    }
     transaction.commit();
   } catch (const DatabaseError& error) {
     throw DatabaseError("The database " + db_path_.string() + " cannot be used: " + error.what());
@@ -107,14 +113,12 @@ void Database::init_db() {
 bool Database::lead_exists(const Lead& lead) const {
   Connection connection(db_path_);
   Transaction transaction(connection, Transaction::Kind::read);
-  bool duplicate =
-      (!lead.maps_url.empty() &&
-       any_row(connection, "SELECT 1 FROM leads WHERE maps_url = ? LIMIT 1", {lead.maps_url})) ||
-      (!lead.website.empty() && any_row(connection, "SELECT 1 FROM leads WHERE website = ? LIMIT 1", {lead.website})) ||
-      (!lead.phone.empty() && any_row(connection, "SELECT 1 FROM leads WHERE phone = ? LIMIT 1", {lead.phone})) ||
-      (!lead.name.empty() && !lead.address.empty() &&
-       any_row(connection, "SELECT 1 FROM leads WHERE lower(name) = lower(?) AND lower(address) = lower(?) LIMIT 1",
-               {lead.name, lead.address}));
+  namespace query = duplicate_queries;
+  bool duplicate = (!lead.maps_url.empty() && any_row(connection, query::same_maps_url, {lead.maps_url})) ||
+                   (!lead.website.empty() && any_row(connection, query::same_website, {lead.website})) ||
+                   (!lead.phone.empty() && any_row(connection, query::same_phone, {lead.phone})) ||
+                   (!lead.name.empty() && !lead.address.empty() &&
+                    any_row(connection, query::same_name_and_address, {lead.name, lead.address}));
   transaction.commit();
   return duplicate;
 }
@@ -163,6 +167,42 @@ std::vector<Record> Database::read_table(const char* select_sql) const {
   while (select.step()) rows.push_back(select.row());
   transaction.commit();
   return rows;
+}
+
+std::size_t Database::read_texts_oldest_first(
+    StoredTable table, std::span<const std::string_view> columns,
+    const std::function<void(std::span<const std::string_view>)>& row) const {
+  static constexpr const char* select_oldest_first[] = {
+      "SELECT * FROM leads ORDER BY id",
+      "SELECT * FROM website_scans ORDER BY id",
+      "SELECT * FROM directory_leads ORDER BY id",
+  };
+  Connection connection(db_path_);
+  Transaction transaction(connection, Transaction::Kind::read);
+  Statement select = connection.prepare(select_oldest_first[static_cast<int>(table)]);
+  // Where each named column sits in the table, looked up once; -1 for one it lacks.
+  std::vector<int> places(columns.size(), -1);
+  for (int place = 0; place < select.column_count(); ++place) {
+    for (std::size_t column = 0; column < columns.size(); ++column) {
+      if (columns[column] == select.column_name(place)) places[column] = place;
+    }
+  }
+  std::vector<std::string_view> texts(columns.size());
+  std::vector<std::string> repaired(columns.size());
+  std::size_t count = 0;
+  while (select.step()) {
+    for (std::size_t column = 0; column < columns.size(); ++column) {
+      texts[column] = places[column] < 0 ? std::string_view() : select.column_text(places[column]);
+      if (!unicode_text::is_valid_utf8(texts[column])) {
+        repaired[column] = unicode_text::valid_utf8(texts[column]);
+        texts[column] = repaired[column];
+      }
+    }
+    row(texts);
+    ++count;
+  }
+  transaction.commit();
+  return count;
 }
 
 std::vector<Record> Database::get_leads() const { return read_table("SELECT * FROM leads ORDER BY id DESC"); }

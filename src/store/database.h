@@ -1,7 +1,10 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/record.h"
@@ -13,6 +16,9 @@ namespace ft {
 // The lead store: one SQLite file holding map leads, website scans, runs and directory leads.
 // It keeps nothing but the file's path; every operation opens, commits or rolls back, and closes
 // its own connection, so any thread may call it and SQLite's file locks order the writers.
+// The result tables a window shows.
+enum class StoredTable { leads, website_scans, directory_leads };
+
 class Database {
  public:
   // Creates the folder that holds the file when it is missing (its own parent must exist) and
@@ -34,6 +40,13 @@ class Database {
   std::vector<Record> get_leads() const;
   std::vector<Record> get_scans() const;
   std::vector<Record> get_directory_leads() const;
+
+  // Every row of the table, oldest first, in one pass and without building records: `row` gets
+  // the texts of the named columns in the order named, valid until it returns. A column the
+  // table lacks, or no value, reads as empty text; a number as its digits; bytes that are not
+  // UTF-8 as U+FFFD. Returns the number of rows.
+  std::size_t read_texts_oldest_first(StoredTable table, std::span<const std::string_view> columns,
+                                      const std::function<void(std::span<const std::string_view>)>& row) const;
 
   std::int64_t create_run(const std::string& keyword, const std::string& location, std::int64_t max_results) const;
   void finish_run(std::int64_t run_id, const std::string& status = "completed") const;

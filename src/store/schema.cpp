@@ -72,4 +72,11 @@ const std::array<const char*, 4> create_table_statements{
 ))sql",
 };
 
+const std::array<const char*, 3> create_index_statements{
+    "CREATE INDEX IF NOT EXISTS leads_website ON leads (website)",
+    "CREATE INDEX IF NOT EXISTS leads_phone ON leads (phone)",
+    // The same expressions as the name and address rule, so that its lookup can use this index.
+    "CREATE INDEX IF NOT EXISTS leads_name_address ON leads (lower(name), lower(address))",
+};
+
 }  // namespace ft

@@ -7,4 +7,8 @@ namespace ft {
 // created only when missing; an existing table is used as it is.
 extern const std::array<const char*, 4> create_table_statements;
 
+// Lookups of the duplicate rules on website, phone, and name with address; created when missing,
+// so an existing store gains them. Plain indexes that any SQLite reader understands.
+extern const std::array<const char*, 3> create_index_statements;
+
 }  // namespace ft

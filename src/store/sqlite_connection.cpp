@@ -11,7 +11,7 @@ constexpr int busy_timeout_ms = 5000;
 }  // namespace
 
 Connection::Connection(const std::filesystem::path& path) {
-  int result = sqlite3_open_v2(path.c_str(), &handle_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int result = sqlite3_open_v2(path.c_str(), &handle_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (result != SQLITE_OK) {
     std::string message = handle_ ? sqlite3_errmsg(handle_) : sqlite3_errstr(result);
     sqlite3_close(handle_);
@@ -39,6 +39,8 @@ Statement Connection::prepare(std::string_view sql) {
 std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(handle_); }
 
 int Connection::changes() const { return sqlite3_changes(handle_); }
+
+bool Connection::read_only() const { return sqlite3_db_readonly(handle_, "main") == 1; }
 
 void Connection::rollback() noexcept { sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr); }
 
@@ -96,6 +98,16 @@ Record Statement::row() {
     }
   }
   return record;
+}
+
+int Statement::column_count() const { return sqlite3_column_count(handle_); }
+
+std::string_view Statement::column_name(int column) const { return sqlite3_column_name(handle_, column); }
+
+std::string_view Statement::column_text(int column) const {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(handle_, column));
+  if (!text) return {};
+  return {text, static_cast<std::size_t>(sqlite3_column_bytes(handle_, column))};
 }
 
 Transaction::Transaction(Connection& connection, Kind kind) : connection_(connection) {

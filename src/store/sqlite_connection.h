@@ -29,6 +29,8 @@ class Connection {
   Statement prepare(std::string_view sql);
   std::int64_t last_insert_rowid() const;
   int changes() const;
+  // True when SQLite could open the file for reading only (a write-protected file).
+  bool read_only() const;
   // Ends an open transaction without raising: used while another error is already on its way.
   void rollback() noexcept;
   [[noreturn]] void fail() const;
@@ -51,6 +53,11 @@ class Statement {
   bool step();
   // The current row as a record keyed by column name, in column order.
   Record row();
+  int column_count() const;
+  std::string_view column_name(int column) const;
+  // The current row's value as text, as SQLite converts it: empty for no value, digits for a
+  // number. Valid until the next step.
+  std::string_view column_text(int column) const;
 
  private:
   Connection& connection_;

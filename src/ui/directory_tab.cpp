@@ -165,9 +165,7 @@ void DirectoryTab::add_directory_row(const DirectoryRow& row) {
   model_->add_rows({model_->cells_of(to_record(row))});
 }
 
-void DirectoryTab::load_stored_rows(const std::vector<Record>& newest_first) {
-  model_->add_records_oldest_first(newest_first);
-}
+void DirectoryTab::load_stored_rows() { model_->load_stored_rows(context_.db, StoredTable::directory_leads); }
 
 void DirectoryTab::export_directory(const QString& extension) {
   export_with_feedback([this] { return context_.db.get_directory_leads(); },

@@ -32,8 +32,8 @@ class DirectoryTab : public QWidget {
 
   // A listing already shown (same company and listing address) is updated in its line.
   void add_directory_row(const DirectoryRow& row);
-  // Stored rows as the store reads them, newest first; they are shown oldest first.
-  void load_stored_rows(const std::vector<Record>& newest_first);
+  // Shows the stored rows, oldest first, read straight from the store.
+  void load_stored_rows();
   void export_directory(const QString& extension);
 
   void update_directory_url_preview();

@@ -84,16 +84,10 @@ void MainWindow::connect_signals() {
 void MainWindow::remember_inputs() const { ft::remember_inputs(*this); }
 
 void MainWindow::load_existing() {
-  // One table at a time, so only one table's records are held besides the tables' own texts;
-  // the small scan rows come last, when the other tables' texts are already held.
-  size_t lead_count = 0;
-  {
-    const auto leads = db_.get_leads();
-    lead_count = leads.size();
-    maps_tab_->load_stored_leads(leads);
-  }
-  directory_tab_->load_stored_rows(db_.get_directory_leads());
-  website_tab_->load_stored_scans(db_.get_scans());
+  // Each table is read in one pass straight into its model: no records are built or held.
+  const std::size_t lead_count = maps_tab_->load_stored_leads();
+  directory_tab_->load_stored_rows();
+  website_tab_->load_stored_scans();
   log(QString("Loaded %1 existing leads from database.").arg(lead_count));
 }
 

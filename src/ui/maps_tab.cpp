@@ -158,9 +158,7 @@ void MapsTab::follow_extraction(const QString& line) {
 
 void MapsTab::add_lead_row(const Lead& lead) { model_->add_rows({model_->cells_of(to_record(lead))}); }
 
-void MapsTab::load_stored_leads(const std::vector<Record>& newest_first) {
-  model_->add_records_oldest_first(newest_first);
-}
+std::size_t MapsTab::load_stored_leads() { return model_->load_stored_rows(context_.db, StoredTable::leads); }
 
 bool MapsTab::clear_maps_results(bool log_message) {
   if (maps_thread_.is_running()) {

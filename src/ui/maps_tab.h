@@ -35,8 +35,8 @@ class MapsTab : public QWidget {
   // Appends "[HH:MM:SS] message" to the log box, stamped now.
   void log(const QString& message);
   void add_lead_row(const Lead& lead);
-  // Stored rows as the store reads them, newest first; they are shown oldest first.
-  void load_stored_leads(const std::vector<Record>& newest_first);
+  // Shows the stored leads, oldest first, read straight from the store; returns how many.
+  std::size_t load_stored_leads();
   // False, with the "Search running" box, while a search runs.
   bool clear_maps_results(bool log_message = true);
   std::vector<Record> visible_google_leads() const;

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -38,15 +39,15 @@ constexpr int website_column = 0;
 QString counted_websites(std::size_t count) { return QString("%1 website%2").arg(count).arg(count == 1 ? "" : "s"); }
 
 // The website worker: runs on its own thread and reaches the window only through the signals.
-void scan_websites(const std::vector<std::string>& websites, const StopFlag& stop, const Database& db,
-                   Signals& signals) {
+void scan_websites(const std::vector<std::string>& websites, int parallel_sites, const StopFlag& stop,
+                   const Database& db, Signals& signals) {
   WebsiteScanCallbacks callbacks;
   callbacks.scan = [&signals](const ScanRow& row) { Q_EMIT signals.scan(row); };
   callbacks.progress = [&signals](int percent) { Q_EMIT signals.scan_progress(percent); };
   callbacks.status = [&signals](const std::string& text) { Q_EMIT signals.scan_log(QString::fromStdString(text)); };
   std::string message;
   try {
-    message = run_website_scan(websites, stop, db, callbacks).message;
+    message = run_website_scan(websites, stop, db, callbacks, parallel_sites).message;
   } catch (const std::exception& failure) {
     // Each website's own failures are already rows; this is the run itself giving out.
     message = std::string("Website scan failed: ") + failure.what();
@@ -109,10 +110,18 @@ QLayout* WebsiteTab::build_button_row() {
   connect(scan_stop_, &QPushButton::clicked, this, [this] { stop_scan(); });
   connect(scan_csv, &QPushButton::clicked, this, [this] { export_scans("csv"); });
   connect(scan_xlsx, &QPushButton::clicked, this, [this] { export_scans("xlsx"); });
+  parallel_sites_ = new QSpinBox;
+  parallel_sites_->setObjectName("parallel_sites");
+  parallel_sites_->setRange(MIN_PARALLEL_SITES, MAX_PARALLEL_SITES);
+  parallel_sites_->setValue(MIN_PARALLEL_SITES);
+  auto* parallel_label = new QLabel("Parallel sites");
+  parallel_label->setBuddy(parallel_sites_);
 
   auto* row = new QHBoxLayout;
   row->addWidget(scan_btn_);
   row->addWidget(scan_stop_);
+  row->addWidget(parallel_label);
+  row->addWidget(parallel_sites_);
   row->addStretch();
   row->addWidget(scan_csv);
   row->addWidget(scan_xlsx);
@@ -121,9 +130,7 @@ QLayout* WebsiteTab::build_button_row() {
 
 void WebsiteTab::add_scan_row(const ScanRow& row) { model_->add_rows({model_->cells_of(to_record(row))}); }
 
-void WebsiteTab::load_stored_scans(const std::vector<Record>& newest_first) {
-  model_->add_records_oldest_first(newest_first);
-}
+void WebsiteTab::load_stored_scans() { model_->load_stored_rows(context_.db, StoredTable::website_scans); }
 
 void WebsiteTab::export_scans(const QString& extension) {
   export_with_feedback([this] { return context_.db.get_scans(); },
@@ -194,8 +201,10 @@ void WebsiteTab::scan_read_list() {
   set_scan_running(true);
   scan_timer_->start();
   scan_log_->setText("Starting scan of " + counted_websites(list_->websites.size()) + "...");
-  scan_thread_.start([websites = list_->websites, &stop = scan_stop_event_, &db = context_.db,
-                      &signals = context_.signals] { scan_websites(websites, stop, db, signals); });
+  scan_thread_.start([websites = list_->websites, parallel_sites = parallel_sites_->value(),
+                      &stop = scan_stop_event_, &db = context_.db, &signals = context_.signals] {
+    scan_websites(websites, parallel_sites, stop, db, signals);
+  });
   Q_EMIT job_started();
 }
 

@@ -17,6 +17,7 @@ class QLayout;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QSpinBox;
 
 namespace ft {
 
@@ -31,8 +32,8 @@ class WebsiteTab : public QWidget {
 
   // A website already shown is updated in its line; a new one is appended.
   void add_scan_row(const ScanRow& row);
-  // Stored rows as the store reads them, newest first; they are shown oldest first.
-  void load_stored_scans(const std::vector<Record>& newest_first);
+  // Shows the stored scan rows, oldest first, read straight from the store.
+  void load_stored_scans();
   void export_scans(const QString& extension);
 
   // Shows the dialog and reads the chosen list in the background; the tab says it is reading
@@ -75,6 +76,7 @@ class WebsiteTab : public QWidget {
   QPushButton* upload_btn_ = nullptr;
   QPushButton* scan_btn_ = nullptr;
   QPushButton* scan_stop_ = nullptr;
+  QSpinBox* parallel_sites_ = nullptr;  // how many websites one scan takes on at once
   QProgressBar* scan_progress_ = nullptr;
   JobTimer* scan_timer_ = nullptr;
   QLabel* scan_log_ = nullptr;

@@ -3,7 +3,9 @@
 
 #include <chrono>
 #include <fstream>
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -125,6 +127,58 @@ TEST_F(ScanListCommand, ScansTheListSavesEachRowAndReportsOnStderr) {
   EXPECT_EQ(first["status"], "Contacts found (5 pages scanned)");
   EXPECT_EQ(nlohmann::json::parse(rows[1])["website"], second);
   EXPECT_EQ(Database(db_path).get_scans().size(), 2u);
+}
+
+// The stored rows without the columns that differ from run to run.
+std::vector<std::string> stored_scan_rows(const std::filesystem::path& db_path) {
+  std::vector<std::string> rows;
+  for (const Record& row : Database(db_path).get_scans()) {
+    rows.push_back(row.text("website") + "|" + row.text("email") + "|" + row.text("phone") + "|" +
+                   row.text("social_links") + "|" + row.text("contact_page") + "|" + row.text("status"));
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+TEST_F(ScanListCommand, SeveralJobsStoreAndPrintTheSameRowsAsOne) {
+  std::vector<std::unique_ptr<LoopbackServer>> sites;
+  std::string list_text;
+  for (int i = 0; i < 6; ++i) {
+    auto& site = *sites.emplace_back(std::make_unique<LoopbackServer>());
+    site.page("/", "<p>desk@site" + std::to_string(i) + ".test</p><a href='/contact'>Contact</a>");
+    site.page("/contact", "<p>+44 20 7946 010" + std::to_string(i) + "</p>");
+    site.start();
+    list_text += site.url("/") + "\n";
+  }
+  write_file(list, list_text);
+  const auto one_by_one_db = folder / "one" / "leads.db";
+  auto one_by_one = run_cli({"scan-list", list.string(), "--db", one_by_one_db.string()});
+  ASSERT_EQ(one_by_one.exit_code, 0) << one_by_one.err;
+
+  auto parallel = run_cli({"scan-list", list.string(), "--jobs", "3", "--db", db_path.string()});
+  ASSERT_EQ(parallel.exit_code, 0) << parallel.err;
+  const auto err = lines_of(parallel.err);
+  ASSERT_EQ(err.size(), 8u);
+  EXPECT_EQ(err.front(), "Starting scan of 6 websites...");
+  EXPECT_EQ(err.back(), "Website scan completed: 6/6.");
+  EXPECT_EQ(stored_scan_rows(db_path), stored_scan_rows(one_by_one_db));
+  EXPECT_EQ(stored_scan_rows(db_path).size(), 6u);
+  auto printed = lines_of(parallel.out);
+  auto printed_one_by_one = lines_of(one_by_one.out);
+  std::sort(printed.begin(), printed.end());
+  std::sort(printed_one_by_one.begin(), printed_one_by_one.end());
+  EXPECT_EQ(printed, printed_one_by_one);
+}
+
+TEST_F(ScanListCommand, RefusesAJobCountOutsideOneToThirtyTwo) {
+  write_file(list, "https://example.com/\n");
+  for (const char* jobs : {"0", "33", "-1", "many"}) {
+    auto result = run_cli({"scan-list", list.string(), "--jobs", jobs, "--db", db_path.string()});
+    EXPECT_EQ(result.exit_code, 2) << jobs;
+    EXPECT_EQ(result.out, "") << jobs;
+    EXPECT_THAT(result.err, HasSubstr("--jobs")) << jobs;
+  }
+  EXPECT_FALSE(std::filesystem::exists(db_path));
 }
 
 TEST_F(ScanListCommand, RowsTheStoreRefusesArePrintedAndFailTheRun) {

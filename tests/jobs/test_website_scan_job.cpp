@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -182,6 +187,133 @@ TEST_F(WebsiteScanJob, ARowThatCannotBeSavedIsReportedWithTheReasonAndCounted) {
   EXPECT_EQ(reports.rows[0].status.size(), std::string("Could not save result: ").size() + 140);
   EXPECT_EQ(reports.rows[1].status, "Invalid website");
   EXPECT_THAT(stored_websites(database), ElementsAre("also not a website"));
+}
+
+// Websites, each its own loopback server, whose home pages answer only once `group_size` of them
+// are being fetched at the same time: a run that scans fewer at once would wait for nothing but
+// the generous deadline. Each home page links to a contact page that answers at once.
+class WebsitesAnsweringInGroups {
+ public:
+  WebsitesAnsweringInGroups(int count, int group_size) : group_size_(group_size) {
+    for (int i = 0; i < count; ++i) {
+      auto& site = *sites_.emplace_back(std::make_unique<LoopbackServer>());
+      const std::string email = "desk@site" + std::to_string(i) + ".test";
+      site.server().Get("/", [this, &site, email](const httplib::Request&, httplib::Response& response) {
+        wait_for_group(site);
+        response.set_content("<p>" + email + "</p><a href='/contact'>Contact</a>", "text/html");
+      });
+      site.page("/contact", "<p>+44 20 7946 0" + std::to_string(100 + i) + "</p>");
+      site.start();
+      websites_.push_back(site.url("/"));
+    }
+  }
+
+  const std::vector<std::string>& websites() const { return websites_; }
+  int most_home_pages_at_once() const {
+    std::lock_guard lock(mutex_);
+    return most_at_once_;
+  }
+  // Every site was scanned once: its home page asked for once, and first.
+  bool each_site_was_scanned_once() const {
+    for (const auto& site : sites_) {
+      const auto paths = site->paths();
+      if (paths.empty() || paths.front() != "/" || std::count(paths.begin(), paths.end(), "/") != 1) return false;
+    }
+    return true;
+  }
+
+ private:
+  void wait_for_group(const LoopbackServer& site) {
+    std::unique_lock lock(mutex_);
+    const int group = groups_formed_;
+    most_at_once_ = std::max(most_at_once_, ++waiting_);
+    if (waiting_ == group_size_) {
+      ++groups_formed_;
+      waiting_ = 0;
+      formed_.notify_all();
+      return;
+    }
+    formed_.wait_for(lock, 30s, [&] { return groups_formed_ != group || site.stopping(); });
+  }
+
+  int group_size_;
+  std::vector<std::unique_ptr<LoopbackServer>> sites_;
+  std::vector<std::string> websites_;
+  mutable std::mutex mutex_;
+  std::condition_variable formed_;
+  int waiting_ = 0;
+  int groups_formed_ = 0;
+  int most_at_once_ = 0;
+};
+
+TEST(ParallelWebsiteScan, ScansUpToTheGivenNumberOfWebsitesAtOnce) {
+  test::TempFolder folder;
+  const Database database{folder / "leads.db"};
+  WebsitesAnsweringInGroups sites(8, 4);
+  StopFlag stop;
+  Reports reports;
+  const WebsiteScanOutcome outcome =
+      run_website_scan(sites.websites(), stop, database, reports.callbacks(), quick_scan, 4);
+
+  EXPECT_EQ(outcome.message, "Website scan completed: 8/8.");
+  EXPECT_EQ(outcome.unsaved, 0u);
+  EXPECT_EQ(sites.most_home_pages_at_once(), 4);
+  EXPECT_TRUE(sites.each_site_was_scanned_once());
+  std::vector<std::string> expected_statuses;
+  for (std::size_t i = 0; i < 8; ++i) {
+    expected_statuses.push_back("Scanning " + std::to_string(i + 1) + "/8: " + sites.websites()[i]);
+  }
+  EXPECT_EQ(reports.statuses, expected_statuses) << "websites are taken in list order";
+  EXPECT_THAT(reports.progress, ElementsAre(12, 25, 37, 50, 62, 75, 87, 100));
+
+  // Every website's row, in whatever order they finished, each as a scan one at a time gives it.
+  ASSERT_EQ(reports.rows.size(), 8u);
+  for (std::size_t i = 0; i < 8; ++i) {
+    const auto row = std::find_if(reports.rows.begin(), reports.rows.end(),
+                                  [&](const ScanRow& r) { return r.website == sites.websites()[i]; });
+    ASSERT_NE(row, reports.rows.end()) << sites.websites()[i];
+    EXPECT_EQ(row->email, "desk@site" + std::to_string(i) + ".test");
+    EXPECT_EQ(row->phone, "+44 20 7946 0" + std::to_string(100 + i));
+    EXPECT_EQ(row->status, "Contacts found (2 pages scanned)");
+  }
+  // Stored in the order reported: the newest stored row is the last one reported.
+  std::vector<std::string> reported;
+  for (const auto& row : reports.rows) reported.insert(reported.begin(), row.website);
+  EXPECT_EQ(stored_websites(database), reported);
+}
+
+TEST(ParallelWebsiteScan, AStopLetsTheWebsitesInHandFinishAndStartsNoOther) {
+  test::TempFolder folder;
+  const Database database{folder / "leads.db"};
+  std::vector<std::string> websites;
+  for (int i = 1; i <= 6; ++i) websites.push_back("invalid website " + std::to_string(i));
+  StopFlag stop;
+  Reports reports;
+  WebsiteScanCallbacks callbacks = reports.callbacks();
+  callbacks.status = [&](const std::string& text) {
+    reports.statuses.push_back(text);
+    if (text.starts_with("Scanning 2/6")) stop.set();
+  };
+  EXPECT_EQ(run_website_scan(websites, stop, database, callbacks, quick_scan, 3).message,
+            "Website scan stopped after 2/6. Website scan completed: 2/6.");
+  EXPECT_EQ(reports.statuses.size(), 2u);
+  EXPECT_EQ(reports.rows.size(), 2u);
+  EXPECT_THAT(reports.progress, ElementsAre(16, 33));
+  EXPECT_EQ(stored_websites(database).size(), 2u);
+}
+
+TEST(ParallelWebsiteScan, AFailingReportEndsTheRunOnTheCallingThread) {
+  test::TempFolder folder;
+  const Database database{folder / "leads.db"};
+  std::vector<std::string> websites(40, "invalid website");
+  StopFlag stop;
+  int reported = 0;
+  WebsiteScanCallbacks callbacks;
+  callbacks.scan = [&](const ScanRow&) {
+    if (++reported == 2) throw std::runtime_error("the output is closed");
+  };
+  EXPECT_THROW(run_website_scan(websites, stop, database, callbacks, quick_scan, 4), std::runtime_error);
+  EXPECT_LT(reported, 40) << "no website is started once a report has failed";
 }
 
 struct RowCase {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "store/database.h"
+#include "store/duplicate_queries.h"
 #include "store/sqlite_connection.h"
 #include "support/temp_folder.h"
 
@@ -95,9 +96,66 @@ TEST_F(DatabaseTest, CreatesTheFolderAndTheFourTablesInOrder) {
                           "address TEXT", "phone TEXT", "website TEXT", "email TEXT", "social_links TEXT",
                           "contact_page TEXT", "source_url TEXT", "latitude TEXT", "longitude TEXT", "keyword TEXT",
                           "location TEXT", "status TEXT", "attribution TEXT", "extracted_at TEXT", "updated_at TEXT"));
-  // The indexes behind the three unique constraints are the only ones.
-  EXPECT_EQ(query(db_path, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL").size(), 0u);
-  EXPECT_EQ(query(db_path, "SELECT name FROM sqlite_master WHERE type = 'index'").size(), 3u);
+  // Beside the indexes behind the three unique constraints, one per duplicate rule after the first.
+  std::vector<std::string> declared_indexes;
+  for (const auto& row :
+       query(db_path, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid")) {
+    declared_indexes.push_back(row.text("name"));
+  }
+  EXPECT_THAT(declared_indexes, ElementsAre("leads_website", "leads_phone", "leads_name_address"));
+  EXPECT_EQ(query(db_path, "SELECT name FROM sqlite_master WHERE type = 'index'").size(), 6u);
+}
+
+TEST_F(DatabaseTest, AStoreWithoutTheLookupIndexesGainsThemWhenOpened) {
+  ASSERT_TRUE(db.save_lead(sample_lead()));
+  {
+    sqlite::Connection connection(db_path);
+    for (const char* name : {"leads_website", "leads_phone", "leads_name_address"}) {
+      connection.execute(("DROP INDEX " + std::string(name)).c_str());
+    }
+  }
+  Database reopened(db_path);
+  EXPECT_EQ(query(db_path, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL").size(), 3u);
+  Lead same_phone;
+  same_phone.phone = sample_lead().phone;
+  EXPECT_TRUE(reopened.lead_exists(same_phone));
+}
+
+// How SQLite would answer each duplicate lookup on a store of some size: by an index, never by
+// reading the whole table.
+TEST_F(DatabaseTest, EveryDuplicateLookupSearchesAnIndex) {
+  {
+    sqlite::Connection connection(db_path);
+    sqlite::Transaction transaction(connection, sqlite::Transaction::Kind::write);
+    for (int i = 0; i < 2000; ++i) {
+      auto insert = connection.prepare("INSERT INTO leads (name, address, phone, website, maps_url) VALUES (?, ?, ?, ?, ?)");
+      const std::string n = std::to_string(i);
+      insert.bind(1, "Business " + n);
+      insert.bind(2, n + " Main St");
+      insert.bind(3, "+1 212-555-" + n);
+      insert.bind(4, "https://site-" + n + ".example/");
+      insert.bind(5, "https://maps.example/place/" + n);
+      insert.step();
+    }
+    connection.execute("ANALYZE");
+    transaction.commit();
+  }
+  const struct {
+    const char* sql;
+    const char* index;
+  } lookups[] = {
+      {duplicate_queries::same_maps_url, "sqlite_autoindex_leads_1"},
+      {duplicate_queries::same_website, "leads_website"},
+      {duplicate_queries::same_phone, "leads_phone"},
+      {duplicate_queries::same_name_and_address, "leads_name_address"},
+  };
+  for (const auto& lookup : lookups) {
+    const auto plan = query(db_path, std::string("EXPLAIN QUERY PLAN ") + lookup.sql);
+    ASSERT_EQ(plan.size(), 1u) << lookup.sql;
+    const std::string detail = plan.front().text("detail");
+    EXPECT_THAT(detail, ::testing::StartsWith("SEARCH leads USING")) << lookup.sql;
+    EXPECT_THAT(detail, ::testing::HasSubstr("INDEX " + std::string(lookup.index) + " (")) << lookup.sql;
+  }
 }
 
 TEST_F(DatabaseTest, ReopeningKeepsRowsAndUsesAnExistingTableUnchanged) {
@@ -259,6 +317,31 @@ TEST_F(DatabaseTest, StoredTextThatIsNotUtf8ReadsBackWithReplacementCharacters) 
   const auto listings = db.get_directory_leads();
   ASSERT_EQ(listings.size(), 1u);
   EXPECT_EQ(*listings[0].find("name"), Value{std::string("\xEF\xBF\xBD" "A")});
+}
+
+TEST_F(DatabaseTest, TextsAreReadOldestFirstInTheColumnsAsked) {
+  db.save_website_scan({"https://a.example/", "a@a.example", "", "", "", "Done"});
+  db.save_website_scan({"https://b.example/", "", "+1 555", "", "", "Failed: timed out"});
+  {
+    sqlite::Connection connection(db_path);
+    connection.execute("INSERT INTO website_scans (website, email, status) VALUES ('https://c.example/', 42, NULL)");
+    connection.execute("INSERT INTO website_scans (website, status) VALUES ('https://d.example/', CAST(X'41FF42' AS TEXT))");
+  }
+  const std::string_view columns[] = {"status", "website", "email", "no_such_column"};
+  std::vector<std::vector<std::string>> rows;
+  const std::size_t count = db.read_texts_oldest_first(StoredTable::website_scans, columns, [&](auto texts) {
+    rows.emplace_back(texts.begin(), texts.end());
+  });
+  EXPECT_EQ(count, 4u);
+  EXPECT_THAT(rows, ElementsAre(ElementsAre("Done", "https://a.example/", "a@a.example", ""),
+                                ElementsAre("Failed: timed out", "https://b.example/", "", ""),
+                                ElementsAre("", "https://c.example/", "42", ""),
+                                ElementsAre("A\xEF\xBF\xBD" "B", "https://d.example/", "", "")));
+
+  std::size_t leads = 0;
+  const std::string_view lead_columns[] = {"name"};
+  EXPECT_EQ(db.read_texts_oldest_first(StoredTable::leads, lead_columns, [&](auto) { ++leads; }), 0u);
+  EXPECT_EQ(leads, 0u);
 }
 
 TEST_F(DatabaseTest, ScanningAWebsiteAgainKeepsOnlyTheLatestResultFirst) {

@@ -74,6 +74,32 @@ TEST(DatabaseFaults, AReadOnlyStoreCanBeReadButRefusesSaves) {
   EXPECT_EQ(Database(path).get_scans().size(), 1u);
 }
 
+TEST(DatabaseFaults, AReadOnlyStoreWithoutTheLookupIndexesStillOpensForReading) {
+  test::TempFolder folder;
+  const auto path = folder / "leads.db";
+  Database(path).save_website_scan({"https://acme.example/", "", "", "", "", "Done"});
+  {
+    sqlite::Connection connection(path);
+    for (const char* name : {"leads_website", "leads_phone", "leads_name_address"}) {
+      connection.execute(("DROP INDEX " + std::string(name)).c_str());
+    }
+  }
+  std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
+  std::filesystem::permissions(path, std::filesystem::perms(0444));
+
+  const std::string outcome = test::run_as_ordinary_user([&] {
+    try {
+      Lead lead;
+      lead.website = "https://acme.example/";
+      Database db(path);
+      return std::to_string(db.get_scans().size()) + " row;" + (db.lead_exists(lead) ? "duplicate" : "new");
+    } catch (const DatabaseError& error) {
+      return std::string("error: ") + error.what();
+    }
+  });
+  EXPECT_EQ(outcome, "1 row;new");
+}
+
 TEST(DatabaseFaults, AWriterBlockedLongerThanFiveSecondsFailsAndLeavesNothing) {
   test::TempFolder folder;
   const auto path = folder / "leads.db";

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
+#include "support/temp_folder.h"
+
 namespace ft {
 namespace {
 
@@ -63,6 +67,80 @@ TEST(RecordTableModel, RecordsReadBackTheCellsUnderTheFieldNames) {
   EXPECT_EQ(fields, (std::vector<std::pair<std::string, std::string>>{{"name", "Acme"}, {"url", "u1"}, {"status", "ok"}}));
   EXPECT_EQ(model.data(model.index(0, 0), Qt::DisplayRole).toString(), "Acme");
   EXPECT_EQ(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Listing");
+}
+
+TEST(RecordTableModel, StoredRowsAreReadOldestFirstAsOneInsertionAndRepeatedKeysShareTheirLine) {
+  test::TempFolder folder;
+  const Database db(folder / "leads.db");
+  auto save = [&](const char* provider, const char* id, const char* name, const char* url, const char* status) {
+    DirectoryRow row;
+    row.provider = provider;
+    row.source_id = id;
+    row.name = name;
+    row.source_url = url;
+    row.status = status;
+    db.save_directory_lead(row);
+  };
+  save("goodfirms", "1", "Acme", "u1", "first");
+  save("goodfirms", "2", "Beta", "u2", "second");
+  save("sortlist", "7", "Acme", "u1", "third");  // the same company and listing from another provider
+
+  RecordTableModel model({{"Company", "name"}, {"Listing", "source_url"}, {"Status", "status"}}, {0, 1});
+  QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+  EXPECT_EQ(model.load_stored_rows(db, StoredTable::directory_leads), 3u);
+  EXPECT_EQ(inserted.count(), 1);
+  EXPECT_EQ(column(model, 0), (std::vector<std::string>{"Acme", "Beta"}));
+  EXPECT_EQ(column(model, 2), (std::vector<std::string>{"third", "second"}));
+  EXPECT_EQ(model.find_row({"Beta", "u2", ""}), 1);
+}
+
+TEST(RecordTableModel, AStoreThatCannotBeReadLeavesTheRowsAsTheyWere) {
+  test::TempFolder folder;
+  const auto db_path = folder / "leads.db";
+  const Database db(db_path);
+  RecordTableModel model({{"Website", "website"}}, {0});
+  model.add_rows({{"https://shown.example/"}});
+  std::filesystem::remove(db_path);
+  std::filesystem::create_directory(db_path);  // a folder where the file was
+  EXPECT_THROW(model.load_stored_rows(db, StoredTable::website_scans), DatabaseError);
+  EXPECT_EQ(column(model, 0), (std::vector<std::string>{"https://shown.example/"}));
+  EXPECT_EQ(model.find_row({"https://shown.example/"}), 0);
+}
+
+TEST(RecordTableModel, RowsReplacedManyTimesOverStillReadBackWhole) {
+  auto model = keyed_model();
+  model.add_rows({{"Acme", "u1", "first"}, {"Beta", "u2", "kept"}});
+  // Enough replaced text that what the replaced rows held is let go of along the way.
+  for (int round = 0; round < 12; ++round) {
+    model.add_rows({{"Acme", "u1", std::string(300'000, char('a' + round))}});
+  }
+  EXPECT_EQ(model.rowCount(), 2);
+  EXPECT_EQ(model.cell(0, 2), std::string(300'000, char('a' + 11)));
+  EXPECT_EQ(model.cell(1, 2), "kept");
+  EXPECT_EQ(model.find_row({"Acme", "u1", ""}), 0);
+  EXPECT_EQ(model.find_row({"Beta", "u2", ""}), 1);
+}
+
+TEST(RecordTableModel, EachOfManyKeyedRowsIsFoundAfterReplacementsInPlace) {
+  auto model = keyed_model();
+  std::vector<Cells> rows;
+  for (int i = 0; i < 5000; ++i) rows.push_back({"Company " + std::to_string(i), "u" + std::to_string(i), ""});
+  model.add_rows(rows);
+  std::vector<Cells> replacements;
+  for (int i = 0; i < 5000; i += 2) {
+    replacements.push_back({"Company " + std::to_string(i), "u" + std::to_string(i), "replaced"});
+  }
+  model.add_rows(replacements);
+  ASSERT_EQ(model.rowCount(), 5000);
+  for (int i = 0; i < 5000; ++i) {
+    const std::string number = std::to_string(i);
+    ASSERT_EQ(model.find_row({"Company " + number, "u" + number, ""}), i) << i;
+    ASSERT_EQ(model.cell(i, 2), i % 2 == 0 ? "replaced" : "") << i;
+  }
+  model.add_rows({{"Company 7", "u7", "again"}, {"Company 8", "u8", "new"}});
+  EXPECT_EQ(model.rowCount(), 5000);
+  EXPECT_EQ(model.cell(7, 2), "again");
+  EXPECT_EQ(model.cell(8, 2), "new");
 }
 
 TEST(RecordTableModel, ClearingEmptiesRowsAndIndex) {

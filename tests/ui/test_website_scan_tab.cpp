@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -180,6 +181,46 @@ TEST_F(WebsiteScanTab, AStopLetsTheWebsiteInHandFinishAndTheNextStartRunsAgain) 
   ASSERT_TRUE(wait_for_scan_end());
   EXPECT_EQ(status_->text(), "Website scan completed: 1/1.");
   EXPECT_FALSE(window_->scan_stop_event().is_set());
+}
+
+TEST_F(WebsiteScanTab, ParallelSitesScansThatManyWebsitesAtOnceAndAStopLetsThemAllFinish) {
+  auto* parallel_sites = window_->findChild<QSpinBox*>("parallel_sites");
+  ASSERT_NE(parallel_sites, nullptr);
+  EXPECT_EQ(parallel_sites->value(), 1);
+  EXPECT_EQ(parallel_sites->minimum(), 1);
+  EXPECT_EQ(parallel_sites->maximum(), 32);
+  parallel_sites->setFocus();
+  QTest::keyClick(parallel_sites, Qt::Key_Up);
+  QTest::keyClick(parallel_sites, Qt::Key_Up);
+  ASSERT_EQ(parallel_sites->value(), 3);
+
+  HeldSite first, second, third;
+  upload(write_list("held.txt", {first.url(), second.url(), third.url(), plain_.url("/")}));
+  QSignalSpy progress(window_->findChild<QProgressBar*>("scan_progress"), &QProgressBar::valueChanged);
+  click("scan_btn");
+  // Three home pages are being read together, none of them answered yet.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return first.entered() && second.entered() && third.entered(); },
+                              job_deadline_ms));
+  EXPECT_EQ(window_->website_tab().row_count(), 0);
+
+  click("scan_stop");
+  EXPECT_EQ(status_->text(), "Stop requested. Waiting for the current website request to finish...");
+  first.release();
+  second.release();
+  third.release();
+  ASSERT_TRUE(wait_for_scan_end());
+
+  EXPECT_EQ(status_->text(), "Website scan stopped after 3/4. Website scan completed: 3/4.");
+  EXPECT_EQ(progress_values(progress), (std::vector<int>{25, 50, 75}));
+  ASSERT_EQ(window_->website_tab().row_count(), 3);
+  QStringList websites = column_texts(table_, 0);
+  websites.sort();
+  QStringList held = {QString::fromStdString(first.url()), QString::fromStdString(second.url()),
+                      QString::fromStdString(third.url())};
+  held.sort();
+  EXPECT_EQ(websites, held);
+  EXPECT_EQ(column_texts(table_, 5), QStringList(3, "Stopped (1 page scanned)"));
+  EXPECT_EQ(window_->db().get_scans().size(), 3u);
 }
 
 TEST_F(WebsiteScanTab, AnExportDuringAScanWritesTheRowsStoredSoFarAndTheScanGoesOn) {

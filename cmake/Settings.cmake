@@ -12,5 +12,7 @@ set(FERNTRACE_FACEBOOK_URL "https://www.facebook.com/" CACHE STRING "Facebook pr
 set(FERNTRACE_INSTAGRAM_URL "https://www.instagram.com/" CACHE STRING "Instagram profile address")
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/settings.h.in ${CMAKE_BINARY_DIR}/generated/ferntrace/settings.h @ONLY)
+# The one version of both programs and the package.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in ${CMAKE_BINARY_DIR}/generated/ferntrace/version.h @ONLY)
 add_library(ft_settings INTERFACE)
 target_include_directories(ft_settings INTERFACE ${CMAKE_BINARY_DIR}/generated)

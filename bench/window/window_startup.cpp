@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   ft::QtDesktop desktop;
   QElapsedTimer timer;
   timer.start();
-  auto window = ft::open_main_window(options.dir, FT_ASSETS_DIR, desktop);
+  auto window = ft::open_main_window(ft::DataLocation::beside(options.dir), FT_ASSETS_DIR, desktop);
   if (!window) return 1;
   const qint64 constructed_ms = timer.elapsed();
   window->resize(1250, 780);

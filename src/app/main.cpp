@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
   ft::use_bundled_browsers(base_dir);
   QApplication app(argc, argv);
   QApplication::setApplicationName("Ferntrace");
+  // Lets the desktop match the window to the installed menu entry and its icon.
+  QApplication::setDesktopFileName("ferntrace");
 
   ft::QtDesktop desktop;
   auto window = ft::open_main_window(ft::data_location(base_dir), ft::assets_directory(base_dir), desktop);

@@ -22,6 +22,7 @@ mirror=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '$1 == "URIs:" 
 [ -n "$mirror" ] || fail "no apt mirror found in /etc/apt/sources.list*."
 
 root=$(mktemp -d /var/tmp/ferntrace-check-root.XXXXXX)
+chmod 755 "$root"  # the root of the file system, as the user sees it
 cleanup() {
   for mount_point in dev/pts dev/shm dev sys proc; do
     mountpoint -q "$root/$mount_point" && umount -l "$root/$mount_point"
@@ -50,8 +51,8 @@ cp packaging/test_bash_completion.sh "$root/tmp/"
 in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
 
 echo "== apt-get install ./$(basename "$package") (no recommended packages: Depends must suffice)"
-in_root apt-get update -qq
-in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+in_root apt-get -o APT::Sandbox::User=root update -qq
+in_root env DEBIAN_FRONTEND=noninteractive apt-get -o APT::Sandbox::User=root install -y -qq --no-install-recommends \
   "/tmp/$(basename "$package")" xvfb xauth sqlite3 desktop-file-utils man-db >/dev/null
 in_root useradd --create-home --shell /bin/bash fern
 

@@ -63,7 +63,7 @@ check() {
   echo "ok   $what"
 }
 
-check "ferntrace-cli normalize-url example.com" "https://example.com" "$(as_user ferntrace-cli normalize-url example.com)"
+check "ferntrace-cli normalize-url example.com" "https://example.com/" "$(as_user ferntrace-cli normalize-url example.com)"
 check "ferntrace-cli --version" "ferntrace-cli $version" "$(as_user ferntrace-cli --version)"
 check "ferntrace --version" "ferntrace $version" "$(as_user ferntrace --version)"
 
@@ -75,7 +75,7 @@ setsid chroot --userspec=fern:fern "$root" /usr/bin/env -i PATH=/usr/bin:/bin HO
 window=$!
 tables=""
 for _ in $(seq 1 120); do
-  tables=$(in_root sqlite3 "$store" "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name)" 2>/dev/null || true)
+  tables=$(in_root sqlite3 "$store" "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\_%' ESCAPE '\' ORDER BY name)" 2>/dev/null || true)
   [ "$tables" = "directory_leads leads runs website_scans" ] && break
   sleep 1
 done

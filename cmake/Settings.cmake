@@ -11,6 +11,13 @@ set(FERNTRACE_LINKEDIN_URL "https://www.linkedin.com/" CACHE STRING "LinkedIn pr
 set(FERNTRACE_FACEBOOK_URL "https://www.facebook.com/" CACHE STRING "Facebook profile address")
 set(FERNTRACE_INSTAGRAM_URL "https://www.instagram.com/" CACHE STRING "Instagram profile address")
 
+if(FERNTRACE_SYSTEM_INSTALL)
+  set(FERNTRACE_SYSTEM_INSTALL_VALUE true)
+else()
+  set(FERNTRACE_SYSTEM_INSTALL_VALUE false)
+endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/settings.h.in ${CMAKE_BINARY_DIR}/generated/ferntrace/settings.h @ONLY)
+# The one version of both programs and the package.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in ${CMAKE_BINARY_DIR}/generated/ferntrace/version.h @ONLY)
 add_library(ft_settings INTERFACE)
 target_include_directories(ft_settings INTERFACE ${CMAKE_BINARY_DIR}/generated)

@@ -9,6 +9,7 @@ packages=(
   libsqlite3-dev sqlite3 libcurl4-openssl-dev libgumbo-dev libpcre2-dev libicu-dev libidn-dev
   nlohmann-json3-dev libxlsxwriter-dev libfreexl-dev libzip-dev libpugixml-dev libxml2-dev libssl-dev openssl
   chromium fonts-dejavu-core
+  dpkg-dev desktop-file-utils debootstrap
   libgtest-dev libgmock-dev libcpp-httplib-dev xvfb xauth x11-utils
   libbenchmark-dev hyperfine
 )

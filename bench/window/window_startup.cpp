@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
   QElapsedTimer timer;
   timer.start();
   const double cpu_start = cpu_ms();
-  auto window = ft::open_main_window(options.dir, FT_ASSETS_DIR, desktop);
+  auto window = ft::open_main_window(ft::DataLocation::beside(options.dir), FT_ASSETS_DIR, desktop);
   if (!window) return 1;
   const qint64 constructed_ms = timer.elapsed();
   window->resize(1250, 780);

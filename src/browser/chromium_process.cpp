@@ -18,6 +18,7 @@
 
 #include "browser/browser_error.h"
 #include "browser/profile_folder.h"
+#include "browser/proxy_flags.h"
 
 namespace ft::browser {
 namespace {
@@ -48,6 +49,7 @@ std::vector<std::string> chromium_arguments(const std::filesystem::path& executa
       "--password-store=basic",
       "--use-mock-keychain",
   };
+  for (auto& flag : chromium_proxy_flags(read_proxy_environment())) args.push_back(std::move(flag));
   if (headless) args.emplace_back("--headless");
   // Chromium refuses to start its sandbox as root; everywhere else the sandbox stays on.
   if (::geteuid() == 0) args.emplace_back("--no-sandbox");

@@ -47,7 +47,7 @@ long long Args::number_or(const std::string& name, long long fallback) const {
 }
 
 std::string database_path(const Args& args) {
-  return args.value_or("db", default_database_path().string());
+  return args.value_or("db", default_data_location().database.string());
 }
 
 }  // namespace ft::cli

@@ -51,7 +51,7 @@ int run_export(const Args& args) {
   if (rows.empty()) throw InvalidArgument(table.nothing_stored);
   const auto out = args.value("out");
   const ExportedFile written =
-      export_rows(rows, out ? std::filesystem::path(*out) : default_exports_path(), table.prefix, *format);
+      export_rows(rows, out ? std::filesystem::path(*out) : default_data_location().exports, table.prefix, *format);
   if (written.cut_cells > 0) std::cerr << cut_cells_note(written) << std::endl;
   std::cout << written.path.string() << std::endl;
   return 0;

@@ -5,6 +5,7 @@
 
 #include "cli/command.h"
 #include "core/errors.h"
+#include "ferntrace/version.h"
 
 namespace {
 
@@ -14,7 +15,8 @@ using ft::cli::UsageError;
 
 void print_overview(std::ostream& out) {
   out << "usage: ferntrace-cli SUBCOMMAND [ARGS...]\n"
-         "       ferntrace-cli SUBCOMMAND --help\n\nSubcommands:\n";
+         "       ferntrace-cli SUBCOMMAND --help\n"
+         "       ferntrace-cli --version\n\nSubcommands:\n";
   for (const auto& [name, command] : ft::cli::commands()) {
     out << "  " << name << std::string(name.size() < 22 ? 22 - name.size() : 1, ' ') << command.summary << "\n";
   }
@@ -72,6 +74,10 @@ int main(int argc, char** argv) {
   }
   if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
     print_overview(std::cout);
+    return 0;
+  }
+  if (words[0] == "--version") {
+    std::cout << "ferntrace-cli " << ft::version << "\n";
     return 0;
   }
   auto found = ft::cli::commands().find(words[0]);

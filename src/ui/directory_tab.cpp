@@ -169,7 +169,7 @@ void DirectoryTab::load_stored_rows() { model_->load_stored_rows(context_.db, St
 
 void DirectoryTab::export_directory(const QString& extension) {
   export_with_feedback([this] { return context_.db.get_directory_leads(); },
-                       {context_.base_dir / "exports", "directory_leads", extension,
+                       {context_.exports_dir, "directory_leads", extension,
                         "No directory leads have been saved yet.",
                         [this](const QString& note) { set_directory_log(note); }},
                        context_.desktop, this);

@@ -13,11 +13,11 @@
 
 namespace ft {
 
-MainWindow::MainWindow(std::filesystem::path base_dir, std::filesystem::path assets_dir, Desktop& desktop,
+MainWindow::MainWindow(DataLocation data, std::filesystem::path assets_dir, Desktop& desktop,
                        JobProfiles profiles, QWidget* parent)
     : QMainWindow(parent),
-      base_dir_(std::move(base_dir)),
-      db_(base_dir_ / "data" / "leads.db"),
+      data_(std::move(data)),
+      db_(data_.database),
       profiles_(std::move(profiles)) {
   setWindowTitle("Ferntrace");
   build_ui(assets_dir, desktop);
@@ -49,7 +49,7 @@ void MainWindow::build_ui(const std::filesystem::path& assets_dir, Desktop& desk
 
   tabs_ = new QTabWidget;
   tabs_->setObjectName("tabs");
-  const TabContext context{base_dir_, db_, desktop, signals_, profiles_};
+  const TabContext context{data_.exports, db_, desktop, signals_, profiles_};
   maps_tab_ = new MapsTab(context, maps_stop_event_, maps_extraction_stop_event_);
   website_tab_ = new WebsiteTab(context, scan_stop_event_);
   directory_tab_ = new DirectoryTab(context, directory_stop_event_);
@@ -84,6 +84,8 @@ void MainWindow::connect_signals() {
 void MainWindow::remember_inputs() const { ft::remember_inputs(*this); }
 
 void MainWindow::load_existing() {
+  // An installed Ferntrace keeps its store in the user's data folder, not beside itself.
+  log("Leads are stored in " + QString::fromStdString(data_.database.string()) + ".");
   // Each table is read in one pass straight into its model: no records are built or held.
   const std::size_t lead_count = maps_tab_->load_stored_leads();
   directory_tab_->load_stored_rows();

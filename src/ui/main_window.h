@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/app_paths.h"
 #include "core/stop_flag.h"
 #include "store/database.h"
 #include "ui/job_profiles.h"
@@ -23,17 +24,16 @@ class WebsiteTab;
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
-  // Opens (and if need be creates) data/leads.db under base_dir and loads every stored result;
-  // throws the store's error when the database cannot be opened. Icons come from assets_dir. The
-  // inputs and the place of the last session come back from the settings file (1250 x 780 when
-  // none is remembered).
-  MainWindow(std::filesystem::path base_dir, std::filesystem::path assets_dir, Desktop& desktop,
+  // Opens (and if need be creates) the store and loads every stored result; throws the store's
+  // error when the database cannot be opened. Icons come from assets_dir. The inputs and the place
+  // of the last session come back from the settings file (1250 x 780 when none is remembered).
+  MainWindow(DataLocation data, std::filesystem::path assets_dir, Desktop& desktop,
              JobProfiles profiles = {}, QWidget* parent = nullptr);
   ~MainWindow() override;
 
   void log(const QString& message);
 
-  const std::filesystem::path& base_dir() const { return base_dir_; }
+  const DataLocation& data_location() const { return data_; }
   const Database& db() const { return db_; }
   Signals& signals() { return signals_; }
   const std::string& maps_phase() const;
@@ -56,7 +56,7 @@ class MainWindow : public QMainWindow {
   void load_existing();
   void set_all_stop_flags();
 
-  std::filesystem::path base_dir_;
+  DataLocation data_;
   Database db_;
   StopFlag maps_stop_event_;
   StopFlag maps_extraction_stop_event_;

@@ -179,7 +179,7 @@ std::vector<Record> MapsTab::visible_google_leads() const { return model_->recor
 
 void MapsTab::export_leads(const QString& extension) {
   export_with_feedback([this] { return visible_google_leads(); },
-                       {context_.base_dir / "exports", "google_leads_visible", extension,
+                       {context_.exports_dir, "google_leads_visible", extension,
                         "No Google leads are currently visible. Start a search or reload saved leads first.",
                         [this](const QString& note) { log(note); }},
                        context_.desktop, this);

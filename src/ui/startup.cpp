@@ -14,7 +14,7 @@ constexpr const char* cannot_start_title = "Ferntrace cannot start";
 
 QString path_text(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
-// One level only: the application directory itself must already exist.
+// One level only: the folder above it (the application directory or the data home) already exists.
 bool create_folder(const std::filesystem::path& folder, Desktop& desktop) {
   std::error_code error;
   std::filesystem::create_directory(folder, error);
@@ -29,14 +29,14 @@ bool create_folder(const std::filesystem::path& folder, Desktop& desktop) {
 
 }  // namespace
 
-std::unique_ptr<MainWindow> open_main_window(const std::filesystem::path& base_dir,
+std::unique_ptr<MainWindow> open_main_window(const DataLocation& data,
                                              const std::filesystem::path& assets_dir, Desktop& desktop,
                                              const JobProfiles& profiles) {
-  if (!create_folder(base_dir / "data", desktop) || !create_folder(base_dir / "exports", desktop)) return nullptr;
+  if (!create_folder(data.database.parent_path(), desktop) || !create_folder(data.exports, desktop)) return nullptr;
   try {
-    return std::make_unique<MainWindow>(base_dir, assets_dir, desktop, profiles);
+    return std::make_unique<MainWindow>(data, assets_dir, desktop, profiles);
   } catch (const std::exception& error) {
-    const auto database = base_dir / "data" / "leads.db";
+    const auto& database = data.database;
     desktop.critical(nullptr, cannot_start_title,
                      "Ferntrace could not open its database " + path_text(database) + ": " +
                          QString::fromUtf8(error.what()) +

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/app_paths.h"
 #include "ui/job_profiles.h"
 
 namespace ft {
@@ -10,10 +11,10 @@ namespace ft {
 class Desktop;
 class MainWindow;
 
-// Creates data/ and exports/ under base_dir and builds the window. When a folder cannot be
+// Creates the store's folder and the exports folder and builds the window. When a folder cannot be
 // created or the database cannot be opened, shows an error box that tells the operator what
 // to do and returns nothing; the caller then exits without a window.
-std::unique_ptr<MainWindow> open_main_window(const std::filesystem::path& base_dir,
+std::unique_ptr<MainWindow> open_main_window(const DataLocation& data,
                                              const std::filesystem::path& assets_dir, Desktop& desktop,
                                              const JobProfiles& profiles = {});
 

@@ -10,7 +10,7 @@ class Signals;
 struct JobProfiles;
 
 struct TabContext {
-  std::filesystem::path base_dir;  // the application directory; exports go to its exports/ folder
+  std::filesystem::path exports_dir;
   const Database& db;
   Desktop& desktop;
   Signals& signals;  // the workers' only way back to the window

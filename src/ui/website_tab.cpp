@@ -134,7 +134,7 @@ void WebsiteTab::load_stored_scans() { model_->load_stored_rows(context_.db, Sto
 
 void WebsiteTab::export_scans(const QString& extension) {
   export_with_feedback([this] { return context_.db.get_scans(); },
-                       {context_.base_dir / "exports", "website_contacts", extension,
+                       {context_.exports_dir, "website_contacts", extension,
                         "No website contacts have been scanned yet.",
                         [this](const QString& note) { set_scan_log(note); }},
                        context_.desktop, this);

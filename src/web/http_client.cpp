@@ -7,6 +7,7 @@
 #include <charconv>
 #include <mutex>
 
+#include "core/proxy_environment.h"
 #include "web/body_decoder.h"
 
 namespace ft {
@@ -77,6 +78,16 @@ std::string failure_kind(CURLcode code) {
     default:
       return "ConnectionError";
   }
+}
+
+// libcurl takes the proxy from the environment itself; only the hosts it must reach directly are
+// ours to add, since loopback addresses never go through a proxy.
+std::string hosts_reached_directly(const ProxyEnvironment& proxy) {
+  std::vector<std::string> hosts = proxy.bypass;
+  if (!proxy.proxy_loopback) hosts.insert(hosts.end(), loopback_hosts.begin(), loopback_hosts.end());
+  std::string list;
+  for (const auto& host : hosts) list += (list.empty() ? "" : ",") + host;
+  return list;
 }
 
 }  // namespace
@@ -205,6 +216,7 @@ HttpClient::HttpClient(HttpProfile profile) : handle_(std::make_unique<Handle>()
   curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(curl, CURLOPT_NOPROXY, hosts_reached_directly(read_proxy_environment()).c_str());
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(profile_.connect_timeout.count()));
   if (!profile_.ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, profile_.ca_file.c_str());
   for (const auto& route : profile_.connect_to) handle_->connect_to = curl_slist_append(handle_->connect_to, route.c_str());

@@ -13,17 +13,30 @@ extern char** environ;
 
 namespace ft::test {
 
-pid_t spawn_cli(const std::vector<std::string>& args, const posix_spawn_file_actions_t& actions) {
-  std::vector<std::string> words{FT_CLI_PATH};
+namespace {
+
+pid_t spawn_executable(const std::string& executable, const std::vector<std::string>& args,
+                       const posix_spawn_file_actions_t& actions) {
+  std::vector<std::string> words{executable};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  return posix_spawn(&pid, FT_CLI_PATH, &actions, nullptr, argv.data(), environ) == 0 ? pid : 0;
+  return posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), environ) == 0 ? pid : 0;
+}
+
+}  // namespace
+
+pid_t spawn_cli(const std::vector<std::string>& args, const posix_spawn_file_actions_t& actions) {
+  return spawn_executable(FT_CLI_PATH, args, actions);
 }
 
 CliResult run_cli(const std::vector<std::string>& args, const std::string& input) {
+  return run_cli_at(FT_CLI_PATH, args, input);
+}
+
+CliResult run_cli_at(const std::string& executable, const std::vector<std::string>& args, const std::string& input) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe2(in_pipe, O_CLOEXEC) || pipe2(out_pipe, O_CLOEXEC) || pipe2(err_pipe, O_CLOEXEC)) {
     throw std::runtime_error("pipe failed");
@@ -33,12 +46,12 @@ CliResult run_cli(const std::vector<std::string>& args, const std::string& input
   posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
   posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-  const pid_t pid = spawn_cli(args, actions);
+  const pid_t pid = spawn_executable(executable, args, actions);
   posix_spawn_file_actions_destroy(&actions);
   close(in_pipe[0]);
   close(out_pipe[1]);
   close(err_pipe[1]);
-  if (pid == 0) throw std::runtime_error("could not start ferntrace-cli");
+  if (pid == 0) throw std::runtime_error("could not start " + executable);
 
   CliResult result;
   std::size_t written = 0;

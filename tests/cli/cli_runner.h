@@ -19,4 +19,8 @@ pid_t spawn_cli(const std::vector<std::string>& args, const posix_spawn_file_act
 // Runs ferntrace-cli with the arguments, feeding `input` to its standard input.
 CliResult run_cli(const std::vector<std::string>& args, const std::string& input = "");
 
+// The same for another copy of the executable, e.g. one in a folder the user may not write to.
+CliResult run_cli_at(const std::string& executable, const std::vector<std::string>& args,
+                     const std::string& input = "");
+
 }  // namespace ft::test

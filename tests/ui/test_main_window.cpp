@@ -57,8 +57,11 @@ TEST_F(MainWindowStartUp, OnAnEmptyFolderCreatesTheFoldersAndTheStore) {
   EXPECT_EQ(window.maps_tab().row_count(), 0);
   EXPECT_EQ(window.website_tab().row_count(), 0);
   const auto lines = log_lines();
-  ASSERT_EQ(lines.size(), 1);
-  EXPECT_TRUE(QRegularExpression(R"(^\[\d\d:\d\d:\d\d\] Loaded 0 existing leads from database\.$)").match(lines[0]).hasMatch())
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_TRUE(QRegularExpression(R"(^\[\d\d:\d\d:\d\d\] Loaded 0 existing leads from database\.$)").match(lines[1]).hasMatch())
+      << lines[1].toStdString();
+  EXPECT_TRUE(lines[0].endsWith("] Leads are stored in " +
+                                QString::fromStdString((base_dir() / "data" / "leads.db").string()) + "."))
       << lines[0].toStdString();
 }
 
@@ -192,9 +195,9 @@ TEST_F(MainWindowStartUp, WorkerEmissionsArriveOnTheGuiThreadInOrder) {
     Q_EMIT signals.maps_done("Extraction completed. Saved 1 new lead.");
   });
   worker.join();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window.maps_phase() == "idle" && log_lines().size() == 3; }, 10000));
-  EXPECT_TRUE(log_lines()[1].endsWith("] worker says hello"));
-  EXPECT_TRUE(log_lines()[2].endsWith("] Extraction completed. Saved 1 new lead."));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.maps_phase() == "idle" && log_lines().size() == 4; }, 10000));
+  EXPECT_TRUE(log_lines()[2].endsWith("] worker says hello"));
+  EXPECT_TRUE(log_lines()[3].endsWith("] Extraction completed. Saved 1 new lead."));
   EXPECT_EQ(window.maps_tab().row_count(), 1);
   EXPECT_EQ(window.website_tab().row_count(), 1);
   EXPECT_EQ(window.findChild<QLabel*>("scan_log")->text(), "Scanning 1/1: https://w.example");

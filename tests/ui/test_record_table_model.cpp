@@ -121,23 +121,26 @@ TEST(RecordTableModel, RowsReplacedManyTimesOverStillReadBackWhole) {
   EXPECT_EQ(model.find_row({"Beta", "u2", ""}), 1);
 }
 
+// Row i of a keyed model: "Company i", "ui" and the given status.
+Cells numbered_row(int i, std::string status) {
+  const std::string number = std::to_string(i);
+  return {std::string("Company ").append(number), std::string("u").append(number), std::move(status)};
+}
+
 TEST(RecordTableModel, EachOfManyKeyedRowsIsFoundAfterReplacementsInPlace) {
   auto model = keyed_model();
   std::vector<Cells> rows;
-  for (int i = 0; i < 5000; ++i) rows.push_back({"Company " + std::to_string(i), "u" + std::to_string(i), ""});
+  for (int i = 0; i < 5000; ++i) rows.push_back(numbered_row(i, ""));
   model.add_rows(rows);
   std::vector<Cells> replacements;
-  for (int i = 0; i < 5000; i += 2) {
-    replacements.push_back({"Company " + std::to_string(i), "u" + std::to_string(i), "replaced"});
-  }
+  for (int i = 0; i < 5000; i += 2) replacements.push_back(numbered_row(i, "replaced"));
   model.add_rows(replacements);
   ASSERT_EQ(model.rowCount(), 5000);
   for (int i = 0; i < 5000; ++i) {
-    const std::string number = std::to_string(i);
-    ASSERT_EQ(model.find_row({"Company " + number, "u" + number, ""}), i) << i;
+    ASSERT_EQ(model.find_row(numbered_row(i, "")), i) << i;
     ASSERT_EQ(model.cell(i, 2), i % 2 == 0 ? "replaced" : "") << i;
   }
-  model.add_rows({{"Company 7", "u7", "again"}, {"Company 8", "u8", "new"}});
+  model.add_rows({numbered_row(7, "again"), numbered_row(8, "new")});
   EXPECT_EQ(model.rowCount(), 5000);
   EXPECT_EQ(model.cell(7, 2), "again");
   EXPECT_EQ(model.cell(8, 2), "new");

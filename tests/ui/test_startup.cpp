@@ -14,7 +14,7 @@ void write_file(const std::filesystem::path& path, const std::string& text) { st
 
 TEST_F(StartUpFailure, ADataPathThatIsAFileStopsWithAnErrorBox) {
   write_file(base_dir() / "data", "in the way");
-  EXPECT_EQ(open_main_window(base_dir(), FT_ASSETS_DIR, desktop_), nullptr);
+  EXPECT_EQ(open_main_window(DataLocation::beside(base_dir()), FT_ASSETS_DIR, desktop_), nullptr);
   ASSERT_EQ(desktop_.boxes.size(), 1u);
   EXPECT_EQ(desktop_.last_box().kind, "critical");
   EXPECT_EQ(desktop_.last_box().title, "Ferntrace cannot start");
@@ -26,7 +26,7 @@ TEST_F(StartUpFailure, AFileThatIsNotADatabaseStopsWithAnErrorBoxAndIsKept) {
   std::filesystem::create_directory(base_dir() / "data");
   const std::string junk(4096, 'x');
   write_file(base_dir() / "data" / "leads.db", junk);
-  EXPECT_EQ(open_main_window(base_dir(), FT_ASSETS_DIR, desktop_), nullptr);
+  EXPECT_EQ(open_main_window(DataLocation::beside(base_dir()), FT_ASSETS_DIR, desktop_), nullptr);
   ASSERT_EQ(desktop_.boxes.size(), 1u);
   EXPECT_EQ(desktop_.last_box().title, "Ferntrace cannot start");
   EXPECT_TRUE(desktop_.last_box().text.startsWith("Ferntrace could not open its database "));
@@ -46,7 +46,7 @@ TEST_F(StartUpFailure, AReadOnlyFolderWithoutAStoreStopsWithAnErrorBox) {
   // data/ exists but cannot be written by an ordinary user, so the store cannot be created.
   const std::string outcome = run_as_ordinary_user([this] {
     ScriptedDesktop desktop;
-    const bool opened = open_main_window(base_dir(), FT_ASSETS_DIR, desktop) != nullptr;
+    const bool opened = open_main_window(DataLocation::beside(base_dir()), FT_ASSETS_DIR, desktop) != nullptr;
     if (opened) return std::string("opened");
     return desktop.last_box().title.toStdString() + "|" + desktop.last_box().text.left(37).toStdString();
   });

@@ -34,7 +34,7 @@ class WindowTest : public ::testing::Test {
 
   // Tests of the browser jobs pass a fast profile for pages served on this machine.
   MainWindow& open_window(const JobProfiles& profiles = {}, const std::filesystem::path& assets_dir = FT_ASSETS_DIR) {
-    window_ = open_main_window(base_dir(), assets_dir, desktop_, profiles);
+    window_ = open_main_window(DataLocation::beside(base_dir()), assets_dir, desktop_, profiles);
     if (!window_) throw std::runtime_error("the window did not open: " + desktop_.last_box().text.toStdString());
     return *window_;
   }

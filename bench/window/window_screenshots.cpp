@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
   ft::JobProfiles profiles;
   profiles.maps.origin = silent.origin();
   profiles.maps.headless = true;
-  auto window = ft::open_main_window(app_dir, FT_ASSETS_DIR, desktop, profiles);
+  auto window = ft::open_main_window(ft::DataLocation::beside(app_dir), FT_ASSETS_DIR, desktop, profiles);
   if (!window) return 1;
   window->resize(1250, 780);
   window->show();

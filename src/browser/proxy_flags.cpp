@@ -14,10 +14,16 @@ bool is_address_or_range(const std::string& entry) {
          std::all_of(host.begin(), host.end(), [](unsigned char c) { return std::isdigit(c) || c == '.'; });
 }
 
+// Adds one item to a ';'-separated list.
+void append_listed(std::string& list, const std::string& item) {
+  if (!list.empty()) list += ';';
+  list += item;
+}
+
 // no_proxy's "example.com" and ".example.com" both mean the domain and every name under it;
 // Chromium needs the two rules spelled out, and IPv6 addresses in brackets.
 void add_bypass_rules(const std::string& entry, std::string& rules) {
-  auto add = [&rules](const std::string& rule) { rules += (rules.empty() ? "" : ";") + rule; };
+  auto add = [&rules](const std::string& rule) { append_listed(rules, rule); };
   const std::string host = entry.front() == '.' ? entry.substr(1) : entry;
   if (host.empty()) return;
   const bool ipv6 = std::count(host.begin(), host.end(), ':') > 1;
@@ -37,11 +43,11 @@ std::vector<std::string> chromium_proxy_flags(const ProxyEnvironment& proxy) {
   if (proxy.http.empty() && proxy.https.empty()) return {};
   if (std::find(proxy.bypass.begin(), proxy.bypass.end(), "*") != proxy.bypass.end()) return {};
   std::string servers;
-  if (!proxy.http.empty()) servers += "http=" + proxy.http;
-  if (!proxy.https.empty()) servers += (servers.empty() ? "" : ";") + std::string("https=") + proxy.https;
+  if (!proxy.http.empty()) append_listed(servers, "http=" + proxy.http);
+  if (!proxy.https.empty()) append_listed(servers, "https=" + proxy.https);
   std::string rules;
   for (const auto& entry : proxy.bypass) add_bypass_rules(entry, rules);
-  if (proxy.proxy_loopback) rules += (rules.empty() ? "" : ";") + std::string("<-loopback>");
+  if (proxy.proxy_loopback) append_listed(rules, "<-loopback>");
   std::vector<std::string> flags{"--proxy-server=" + servers};
   if (!rules.empty()) flags.push_back("--proxy-bypass-list=" + rules);
   return flags;

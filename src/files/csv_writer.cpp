@@ -4,6 +4,7 @@
 
 #include "core/unicode_text.h"
 #include "files/output_file.h"
+#include "files/spreadsheet_formula.h"
 
 namespace ft {
 
@@ -16,40 +17,6 @@ constexpr std::string_view line_end = "\n";
 #endif
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 constexpr std::size_t flush_threshold = 1 << 20;
-
-bool is_phone_or_number_character(char c) {
-  return (c >= '0' && c <= '9') || c == ' ' || c == '.' || c == ',' || c == '-' || c == '(' || c == ')' || c == '/';
-}
-
-// A sign followed by digits and the punctuation of numbers and phone numbers ("+1 212 555 0100",
-// "-12.5") is a value, not a formula.
-bool is_signed_number_or_phone(std::string_view text) {
-  const std::string_view rest = text.substr(1);
-  bool has_digit = false;
-  for (char c : rest) {
-    if (!is_phone_or_number_character(c)) return false;
-    has_digit = has_digit || (c >= '0' && c <= '9');
-  }
-  return has_digit;
-}
-
-// Spreadsheet programs take a field that starts like a formula for one, and names and pages are
-// third-party text; a leading apostrophe keeps such a field text.
-bool reads_as_formula(std::string_view text) {
-  if (text.empty()) return false;
-  switch (text.front()) {
-    case '=':
-    case '@':
-    case '\t':
-    case '\r':
-      return true;
-    case '+':
-    case '-':
-      return !is_signed_number_or_phone(text);
-    default:
-      return false;
-  }
-}
 
 void append_field(std::string& out, std::string_view stored) {
   std::string text = unicode_text::valid_utf8(stored);

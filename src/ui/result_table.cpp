@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "files/spreadsheet_formula.h"
 #include "ui/column_sizer.h"
 #include "ui/desktop.h"
 #include "ui/record_table_model.h"
@@ -18,11 +19,13 @@ namespace ft {
 
 namespace {
 
-// A tab or line break inside a cell would shift the columns of a pasted row.
-QString single_line(QString text) {
+// A tab or line break inside a cell would shift the columns of a pasted row, and a cell that
+// starts like a formula would be run by the spreadsheet it is pasted into, as in a CSV export.
+QString pasted_cell(QString text) {
   for (QChar& c : text) {
     if (c == '\t' || c == '\n' || c == '\r') c = ' ';
   }
+  if (reads_as_formula(text.toStdString())) text.prepend('\'');
   return text;
 }
 
@@ -72,7 +75,7 @@ QString ResultTable::selected_rows_text() const {
   for (const QModelIndex& row : selected) {
     QStringList cells;
     for (int column = 0; column < proxy_->columnCount(); ++column) {
-      cells << single_line(proxy_->index(row.row(), column).data().toString());
+      cells << pasted_cell(proxy_->index(row.row(), column).data().toString());
     }
     text += cells.join('\t') + '\n';
   }

@@ -173,6 +173,23 @@ TEST_F(ResultTables, CtrlCCopiesTheSelectedRowsAsTabSeparatedLinesInTheOrderShow
   EXPECT_EQ(QGuiApplication::clipboard()->text().count('\n'), 3);
 }
 
+TEST_F(ResultTables, ACopiedCellThatASpreadsheetWouldRunAsAFormulaStaysText) {
+  ResultTable* table = leads_table();
+  auto& maps = window_->maps_tab();
+  maps.add_lead_row(lead("=HYPERLINK(\"https://x.example\")"));
+  maps.add_lead_row(lead("+1 212 555 0100"));
+  maps.add_lead_row(lead("-cmd|calc"));
+  table->selectAll();
+  QGuiApplication::clipboard()->clear();
+  QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+
+  QStringList first_cells;
+  for (const QString& line : QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts)) {
+    first_cells << line.section('\t', 0, 0);
+  }
+  EXPECT_EQ(first_cells, QStringList({"'=HYPERLINK(\"https://x.example\")", "+1 212 555 0100", "'-cmd|calc"}));
+}
+
 TEST_F(ResultTables, CellsCannotBeEdited) {
   ResultTable* table = leads_table();
   window_->maps_tab().add_lead_row(lead("Acme"));

@@ -86,6 +86,12 @@ check "the window's store $store" "directory_leads leads runs website_scans" "$t
 check "exports folder beside the store" "yes" "$([ -d "$root/home/fern/.local/share/ferntrace/exports" ] && echo yes || echo no)"
 check "no data under /usr/bin" "no" "$([ -e "$root/usr/bin/data" ] && echo yes || echo no)"
 
+# root may write to /usr/bin, yet its store belongs in its own data home as well.
+# An export with nothing stored only looks for the store (and says there is nothing to export).
+in_root ferntrace-cli export --table leads --format csv >/dev/null 2>&1 || true
+check "root's data home in use" "yes" "$([ -d "$root/root/.local/share/ferntrace" ] && echo yes || echo no)"
+check "still no data under /usr/bin" "no" "$([ -e "$root/usr/bin/data" ] || [ -e "$root/usr/bin/exports" ] && echo yes || echo no)"
+
 check "desktop-file-validate" "" "$(in_root desktop-file-validate /usr/share/applications/ferntrace.desktop 2>&1)"
 for icon in scalable/apps/ferntrace.svg 16x16/apps/ferntrace.png 48x48/apps/ferntrace.png 256x256/apps/ferntrace.png; do
   check "icon $icon" "yes" "$([ -s "$root/usr/share/icons/hicolor/$icon" ] && echo yes || echo no)"

@@ -25,7 +25,7 @@
 
 #include "demo_store.h"
 #include "ui/desktop.h"
-#include "ui/job_profiles.h"
+#include "ui/job_settings.h"
 #include "ui/main_window.h"
 #include "ui/startup.h"
 
@@ -122,10 +122,10 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   PrintingDesktop desktop;
-  ft::JobProfiles profiles;
-  profiles.maps.origin = silent.origin();
-  profiles.maps.headless = true;
-  auto window = ft::open_main_window(ft::DataLocation::beside(app_dir), FT_ASSETS_DIR, desktop, profiles);
+  ft::JobSettings job_settings;
+  job_settings.maps.origin = silent.origin();
+  job_settings.maps.headless = true;
+  auto window = ft::open_main_window(ft::DataLocation::beside(app_dir), FT_ASSETS_DIR, desktop, job_settings);
   if (!window) return 1;
   window->resize(1250, 780);
   window->show();

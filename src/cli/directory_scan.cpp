@@ -5,6 +5,7 @@
 
 #include "cli/command.h"
 #include "cli/interrupt.h"
+#include "cli/job_exit.h"
 #include "cli/json_output.h"
 #include "cli/loopback_host.h"
 #include "core/errors.h"
@@ -15,13 +16,11 @@
 #include "core/unicode_text.h"
 #include "jobs/directory_scan_address.h"
 #include "jobs/directory_scan_job.h"
+#include "jobs/job_limits.h"
 #include "store/database.h"
 
 namespace ft::cli {
 namespace {
-
-constexpr long long kDefaultMaxLeads = 50;
-constexpr long long kMostLeads = 500;
 
 std::string required(const Args& args, const char* name) {
   const auto value = args.value(name);
@@ -42,23 +41,13 @@ std::string results_page(const Args& args) {
   return url;
 }
 
-int exit_status(DirectoryScanEnd end) {
-  switch (end) {
-    case DirectoryScanEnd::finished:
-      return std::cout ? 0 : 1;
-    case DirectoryScanEnd::not_started:
-      return 2;
-    case DirectoryScanEnd::failed:
-      break;
-  }
-  return 1;
-}
-
 int run_directory(const Args& args) {
   DirectoryScanRequest request;
   request.url = results_page(args);
-  const long long max_results = args.number_or("max", kDefaultMaxLeads);
-  if (max_results < 1 || max_results > kMostLeads) throw UsageError("--max takes a whole number from 1 to 500");
+  const long long max_results = args.number_or("max", DEFAULT_MAX_DIRECTORY_ROWS);
+  if (max_results < 1 || max_results > MAX_DIRECTORY_ROWS_LIMIT) {
+    throw UsageError("--max takes a whole number from 1 to " + std::to_string(MAX_DIRECTORY_ROWS_LIMIT));
+  }
   request.max_results = static_cast<std::size_t>(max_results);
   request.keyword = std::string(unicode_text::trim(args.value_or("keyword", "")));
   request.enrich = !args.flag("no-enrich");
@@ -75,16 +64,11 @@ int run_directory(const Args& args) {
   const Database database(database_path(args));
   StopFlag stop;
   const InterruptStops interrupts{&stop};
-  DirectoryScanCallbacks callbacks;
-  callbacks.directory = [](const DirectoryRow& row) { print_json_line(to_record(row)); };
-  callbacks.status = [](const std::string& text) { std::cerr << text << std::endl; };
-  const DirectoryScanOutcome outcome = run_directory_scan(request, stop, database, callbacks, options);
-  std::cerr << outcome.message << std::endl;
-  if (outcome.unsaved > 0) {
-    std::cerr << unsaved_results_message(outcome.unsaved) << std::endl;
-    return 1;
-  }
-  return exit_status(outcome.end);
+  JobCallbacks<DirectoryRow> callbacks;
+  callbacks.result = [](const DirectoryRow& row) { print_json_line(to_record(row)); };
+  callbacks.log = [](const std::string& text) { std::cerr << text << std::endl; };
+  callbacks.done = callbacks.log;
+  return job_exit_status(run_directory_scan(request, stop, database, callbacks, options));
 }
 
 const Registration directory_command{Command{

@@ -9,16 +9,31 @@ namespace ft::cli {
 namespace {
 constexpr int max_flags = 4;
 StopFlag* installed_flags[max_flags] = {};
+std::atomic<TwoPressStop*> installed_two_press_stop{nullptr};
 std::atomic<int> installed_count{0};
 std::atomic<int> presses{0};
 
 void on_interrupt(int) {
   int press = presses.fetch_add(1);
-  if (press < installed_count.load()) {
+  if (TwoPressStop* stop = installed_two_press_stop.load(); stop != nullptr && press < 2) {
+    if (press == 0) {
+      stop->press();
+    } else {
+      stop->stop_extraction();
+    }
+  } else if (press < installed_count.load()) {
     installed_flags[press]->set();
   } else {
     _exit(130);
   }
+}
+
+void install_handler() {
+  presses.store(0);
+  struct sigaction action {};
+  action.sa_handler = on_interrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
 }
 }  // namespace
 
@@ -27,17 +42,19 @@ InterruptStops::InterruptStops(std::initializer_list<StopFlag*> flags) {
   for (StopFlag* flag : flags) {
     if (count < max_flags) installed_flags[count++] = flag;
   }
-  presses.store(0);
   installed_count.store(count);
-  struct sigaction action {};
-  action.sa_handler = on_interrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
+  install_handler();
+}
+
+InterruptStops::InterruptStops(TwoPressStop& stop) {
+  installed_two_press_stop.store(&stop);
+  install_handler();
 }
 
 InterruptStops::~InterruptStops() {
   std::signal(SIGINT, SIG_DFL);
   installed_count.store(0);
+  installed_two_press_stop.store(nullptr);
 }
 
 }  // namespace ft::cli

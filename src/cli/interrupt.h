@@ -5,12 +5,15 @@
 #include <initializer_list>
 
 #include "core/stop_flag.h"
+#include "jobs/two_press_stop.h"
 
 namespace ft::cli {
 
 class InterruptStops {
  public:
   explicit InterruptStops(std::initializer_list<StopFlag*> flags);
+  // The Google Leads rule: the first press stops the running phase, the second the detail pages.
+  explicit InterruptStops(TwoPressStop& stop);
   ~InterruptStops();
   InterruptStops(const InterruptStops&) = delete;
   InterruptStops& operator=(const InterruptStops&) = delete;

@@ -1,29 +1,26 @@
 // The Google Leads job from the command line: each saved lead as a JSON line on stdout, the
 // window's log lines and final message on stderr.
-#include <atomic>
-#include <chrono>
 #include <iostream>
 #include <string>
-#include <thread>
 
 #include "cli/command.h"
 #include "cli/interrupt.h"
+#include "cli/job_exit.h"
 #include "cli/json_output.h"
 #include "cli/loopback_host.h"
 #include "core/errors.h"
 #include "core/records.h"
 #include "core/stop_flag.h"
 #include "ferntrace/settings.h"
+#include "jobs/job_limits.h"
 #include "jobs/maps_job.h"
 #include "jobs/maps_queries_file.h"
+#include "jobs/two_press_stop.h"
 #include "maps/maps_search_url.h"
 #include "store/database.h"
 
 namespace ft::cli {
 namespace {
-
-constexpr long long kDefaultMaxLeads = 25;
-constexpr long long kMostLeads = 5000;
 
 // The search or searches asked for: KEYWORD LOCATION, or the lines of a --queries file.
 MapsJobRequest searches_asked_for(const Args& args) {
@@ -43,8 +40,10 @@ MapsJobRequest searches_asked_for(const Args& args) {
 
 int run_maps(const Args& args) {
   MapsJobRequest request = searches_asked_for(args);
-  const long long max_results = args.number_or("max", kDefaultMaxLeads);
-  if (max_results < 1 || max_results > kMostLeads) throw UsageError("--max takes a whole number from 1 to 5000");
+  const long long max_results = args.number_or("max", DEFAULT_MAX_LEADS);
+  if (max_results < 1 || max_results > MAX_LEADS_LIMIT) {
+    throw UsageError("--max takes a whole number from 1 to " + std::to_string(MAX_LEADS_LIMIT));
+  }
   request.max_results = static_cast<int>(max_results);
   request.enrich = !args.flag("no-enrich");
 
@@ -61,39 +60,17 @@ int run_maps(const Args& args) {
   const Database store(database_path(args));
   StopFlag collection_stop;
   StopFlag extraction_stop;
-  std::atomic<bool> extracting{false};
-  // Like the window's Stop button, a Ctrl-C stops whatever phase is running: collecting, or
-  // the detail pages once they have begun; the next one stops the detail pages too. In a run of
-  // several queries the first always stops collecting, so the listings collected for the
-  // current query are still processed and no further query starts.
-  const bool several_queries = request.queries.size() > 1;
-  StopFlag first_press;
-  StopFlag second_press;
-  const InterruptStops interrupts{&first_press, &second_press};
-  std::atomic<bool> finished{false};
-  std::thread forward_presses([&] {
-    bool first_forwarded = false;
-    while (!finished) {
-      if (first_press.is_set() && !first_forwarded) {
-        (extracting && !several_queries ? extraction_stop : collection_stop).set();
-        first_forwarded = true;
-      }
-      if (second_press.is_set()) extraction_stop.set();
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  });
-  const MapsJobCallbacks callbacks{
-      [](const std::string& line) { std::cerr << line << std::endl; },
-      [](const Lead& lead) { print_json_line(to_record(lead)); },
-      [&](const std::string& phase) {
-        if (phase == "extracting") extracting = true;
-      },
-      [](const std::string& message) { std::cerr << message << std::endl; },
-  };
-  const bool completed = run_maps_job(store, request, collection_stop, extraction_stop, callbacks, options);
-  finished = true;
-  forward_presses.join();
-  return completed ? 0 : 1;
+  // Like the window's Stop button, a Ctrl-C stops whatever phase is running; the next one stops
+  // the detail pages too.
+  TwoPressStop stop(collection_stop, extraction_stop);
+  stop.start(request.queries.size() > 1);
+  const InterruptStops interrupts(stop);
+  JobCallbacks<Lead> callbacks;
+  callbacks.log = [](const std::string& line) { std::cerr << line << std::endl; };
+  callbacks.result = [](const Lead& lead) { print_json_line(to_record(lead)); };
+  callbacks.phase = [&stop](const std::string& phase) { stop.follow_phase(phase); };
+  callbacks.done = [](const std::string& message) { std::cerr << message << std::endl; };
+  return job_exit_status(run_maps_job(store, request, collection_stop, extraction_stop, callbacks, options));
 }
 
 const Registration maps_command{Command{

@@ -7,6 +7,7 @@
 #include "cli/command.h"
 #include "cli/input_file.h"
 #include "cli/interrupt.h"
+#include "cli/job_exit.h"
 #include "cli/json_output.h"
 #include "core/errors.h"
 #include "files/website_list.h"
@@ -64,16 +65,11 @@ int run_scan_list(const Args& args) {
   StopFlag stop;
   InterruptStops interrupts{&stop};
   std::cerr << "Starting scan of " << count_of_websites(websites.size()) << "..." << std::endl;
-  WebsiteScanCallbacks callbacks;
-  callbacks.scan = [](const ScanRow& row) { print_json_line(to_record(row)); };
-  callbacks.status = [](const std::string& text) { std::cerr << text << std::endl; };
-  const WebsiteScanOutcome outcome = run_website_scan(websites, stop, database, callbacks, jobs);
-  std::cerr << outcome.message << std::endl;
-  if (outcome.unsaved > 0) {
-    std::cerr << unsaved_results_message(outcome.unsaved) << std::endl;
-    return 1;
-  }
-  return std::cout ? 0 : 1;
+  JobCallbacks<ScanRow> callbacks;
+  callbacks.result = [](const ScanRow& row) { print_json_line(to_record(row)); };
+  callbacks.log = [](const std::string& text) { std::cerr << text << std::endl; };
+  callbacks.done = callbacks.log;
+  return job_exit_status(run_website_scan(websites, stop, database, callbacks, jobs));
 }
 
 const Registration collect_links_command{Command{

@@ -6,10 +6,9 @@
 #include <set>
 #include <vector>
 
-#include "core/text_cut.h"
 #include "directory/directory_access_error.h"
 #include "core/unicode_text.h"
-#include "web/site_scan.h"
+#include "jobs/item_loop.h"
 
 namespace ft {
 
@@ -19,8 +18,6 @@ std::string counted_listings(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " recognizable listing" : " recognizable listings");
 }
 
-std::string fraction(std::size_t done, std::size_t total) { return std::to_string(done) + "/" + std::to_string(total); }
-
 // A website scan that fails outright counts as a failed scan of that website, as the scanner's
 // own network failures do: one bad website must not cost the rows after it.
 ContactFindings scan_website(const std::string& website, const StopFlag& stop, const WebsiteScanner& scanner) {
@@ -29,72 +26,51 @@ ContactFindings scan_website(const std::string& website, const StopFlag& stop, c
     return scan.get();
   } catch (const std::exception& failure) {
     ContactFindings findings;
-    findings.scan_status = "Failed: " + first_characters(failure.what(), MAX_FAILURE_CHARACTERS);
+    findings.scan_status = failed_item_status(failure);
     return findings;
   }
 }
 
-struct RowsDone {
-  std::size_t completed = 0;
-  std::size_t total = 0;
-  std::size_t unsaved = 0;
-};
-
 void process_rows(std::vector<DirectoryRow>& rows, const DirectoryScanRequest& request, const StopFlag& stop,
-                  const Database& database, const DirectoryScanCallbacks& callbacks, const WebsiteScanner& scanner,
-                  RowsDone& done) {
-  for (std::size_t index = 1; index <= done.total; ++index) {
+                  const Database& database, const JobCallbacks<DirectoryRow>& callbacks,
+                  const WebsiteScanner& scanner, ItemCount& count) {
+  const auto save = [&database](const DirectoryRow& row) { database.save_directory_lead(row); };
+  for (std::size_t index = 1; index <= count.total; ++index) {
     if (stop.is_set()) break;
     DirectoryRow& row = rows[index - 1];
-    if (callbacks.status) callbacks.status("Processing " + fraction(index, done.total) + ": " + row.name);
+    report(callbacks.log, "Processing " + item_fraction(index, count.total) + ": " + row.name);
     if (request.enrich && !row.website.empty()) row = enriched_directory_row(row, scan_website(row.website, stop, scanner));
-    try {
-      database.save_directory_lead(row);
-    } catch (const std::exception& failure) {
-      row.status = "Could not save result: " + first_characters(failure.what(), MAX_SAVE_FAILURE_CHARACTERS);
-      ++done.unsaved;
-    }
-    if (callbacks.directory) callbacks.directory(row);
-    done.completed = index;
-    if (callbacks.progress) {
-      callbacks.progress(
-          static_cast<int>(static_cast<double>(done.completed) / static_cast<double>(done.total) * 100));
-    }
+    save_and_report_item(row, save, callbacks, count);
   }
 }
 
 }  // namespace
 
-DirectoryScanOutcome run_directory_scan(const DirectoryScanRequest& request, const StopFlag& stop,
-                                        const Database& database, const DirectoryScanCallbacks& callbacks,
-                                        const DirectoryScanOptions& options) {
+JobOutcome run_directory_scan(const DirectoryScanRequest& request, const StopFlag& stop, const Database& database,
+                              const JobCallbacks<DirectoryRow>& callbacks, const DirectoryScanOptions& options) {
   const WebsiteScanner scanner =
       options.scanner ? options.scanner : [](std::string_view website, std::function<bool()> stopped) {
         return enrich_website(website, std::move(stopped));
       };
-  const auto status = [&callbacks](const std::string& text) {
-    if (callbacks.status) callbacks.status(text);
-  };
-  RowsDone done;
+  const auto status = [&callbacks](const std::string& text) { report(callbacks.log, text); };
+  ItemCount count;
   try {
     std::vector<DirectoryRow> rows = extract_directory_page(
         request.url, request.max_results, status, [&stop] { return stop.is_set(); }, request.keyword,
         options.pacing);
-    done.total = rows.size();
-    status("Found " + counted_listings(done.total) + ". Processing contacts...");
-    process_rows(rows, request, stop, database, callbacks, scanner, done);
+    count.total = rows.size();
+    status("Found " + counted_listings(count.total) + ". Processing contacts...");
+    process_rows(rows, request, stop, database, callbacks, scanner, count);
   } catch (const DirectoryAccessError& refusal) {
-    return {DirectoryScanEnd::not_started, std::string("Directory scan not started: ") + refusal.what()};
+    return end_job(callbacks, {JobEnd::not_started, std::string("Directory scan not started: ") + refusal.what()});
   } catch (const std::exception& failure) {
-    return {DirectoryScanEnd::failed, std::string("Directory scan failed: ") + failure.what(), done.unsaved};
+    return end_job(callbacks,
+                   {JobEnd::failed, std::string("Directory scan failed: ") + failure.what(), count.unsaved});
   } catch (...) {
-    return {DirectoryScanEnd::failed, "Directory scan failed: unknown error", done.unsaved};
+    return end_job(callbacks, {JobEnd::failed, "Directory scan failed: unknown error", count.unsaved});
   }
-  std::string message = "Directory scan completed: " + fraction(done.completed, done.total) + ".";
-  if (stop.is_set()) {
-    message = "Directory scan stopped after " + fraction(done.completed, done.total) + ". " + message;
-  }
-  return {DirectoryScanEnd::finished, message, done.unsaved};
+  return end_job(callbacks,
+                 {JobEnd::finished, items_done_message("Directory scan", count, stop.is_set()), count.unsaved});
 }
 
 DirectoryRow enriched_directory_row(DirectoryRow row, const ContactFindings& findings) {

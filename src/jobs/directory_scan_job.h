@@ -11,24 +11,19 @@
 #include "core/records.h"
 #include "core/stop_flag.h"
 #include "directory/directory_page_harvest.h"
-#include "jobs/website_scan_job.h"
+#include "jobs/job_contract.h"
+#include "jobs/job_limits.h"
 #include "store/database.h"
+#include "web/site_scan.h"
 
 namespace ft {
 
 // What the operator chose, read once at the start; later changes of the inputs do not reach the run.
 struct DirectoryScanRequest {
   std::string url;  // the results-page address, as directory_scan_address gives it
-  std::size_t max_results = 50;
+  std::size_t max_results = DEFAULT_MAX_DIRECTORY_ROWS;
   std::string keyword;  // the service keyword or category, trimmed
   bool enrich = true;   // visit the listed websites for public contacts
-};
-
-// What the job reports, in the order it happens, all on the calling thread.
-struct DirectoryScanCallbacks {
-  std::function<void(const DirectoryRow&)> directory;  // each row once it is saved (or could not be)
-  std::function<void(int)> progress;                  // whole percent of the rows done, 0 to 100
-  std::function<void(const std::string&)> status;     // "Processing 2/25: Acme Digital"
 };
 
 struct DirectoryScanOptions {
@@ -36,24 +31,13 @@ struct DirectoryScanOptions {
   WebsiteScanner scanner{};   // enrich_website when empty
 };
 
-enum class DirectoryScanEnd {
-  finished,     // every row done, or a stop honoured
-  not_started,  // the page may not or cannot be harvested; nothing was saved
-  failed,       // anything else; the rows saved before it stay saved
-};
-
-struct DirectoryScanOutcome {
-  DirectoryScanEnd end = DirectoryScanEnd::finished;
-  std::string message;      // the final message, as the status label shows it
-  std::size_t unsaved = 0;  // rows reported with "Could not save result: ...", also before a failure
-};
-
-// Runs the whole scan on the calling thread; never throws. `stop` is tested by the harvest
-// between its collection cycles, before each row, and by the website scan of a row between its
-// pages. Each website scan runs on a thread of its own while this thread waits for it.
-DirectoryScanOutcome run_directory_scan(const DirectoryScanRequest& request, const StopFlag& stop,
-                                        const Database& database, const DirectoryScanCallbacks& callbacks,
-                                        const DirectoryScanOptions& options = {});
+// Runs the whole scan on the calling thread, reporting there in the order things happen
+// ("Processing 2/25: Acme Digital"); never throws. It ends not_started when the page may not or
+// cannot be harvested. `stop` is tested by the harvest between its collection cycles, before
+// each row, and by the website scan of a row between its pages. Each website scan runs on a
+// thread of its own while this thread waits for it.
+JobOutcome run_directory_scan(const DirectoryScanRequest& request, const StopFlag& stop, const Database& database,
+                              const JobCallbacks<DirectoryRow>& callbacks, const DirectoryScanOptions& options = {});
 
 // The row with the contact findings of its website merged in, and its status set from them.
 DirectoryRow enriched_directory_row(DirectoryRow row, const ContactFindings& findings);

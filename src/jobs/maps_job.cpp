@@ -31,38 +31,35 @@ std::string maps_job_failed_message(const std::string& error, int saved) {
   return message + (ends_a_sentence ? " " : ". ") + saved_new_leads(saved) + ".";
 }
 
-bool run_maps_job(const Database& store, const MapsJobRequest& request, const StopFlag& collection_stop,
-                  const StopFlag& extraction_stop, const MapsJobCallbacks& callbacks,
-                  const GoogleMapsScraper::Options& options) {
+JobOutcome run_maps_job(const Database& store, const MapsJobRequest& request, const StopFlag& collection_stop,
+                        const StopFlag& extraction_stop, const JobCallbacks<Lead>& callbacks,
+                        const GoogleMapsScraper::Options& options) {
   int saved = 0;
-  std::string final_message;
-  bool completed = false;
   try {
     // A store error leaves the callback and fails that one listing inside the scraper.
     const auto save_lead = [&](const Lead& lead) {
       const bool stored = store.save_lead(lead);
       if (stored) {
-        callbacks.lead(lead);
+        report(callbacks.result, lead);
         ++saved;
       }
       return stored;
     };
-    GoogleMapsScraper scraper(callbacks.log, save_lead, [&] { return collection_stop.is_set(); }, options);
+    const auto log = [&callbacks](const std::string& line) { report(callbacks.log, line); };
+    GoogleMapsScraper scraper(log, save_lead, [&] { return collection_stop.is_set(); }, options);
     scraper.extraction_stopped = [&] { return extraction_stop.is_set(); };
-    scraper.phase_callback = callbacks.phase;
+    scraper.phase_callback = [&callbacks](const std::string& phase) { report(callbacks.phase, phase); };
     const std::vector<MapsQuery> queries =
         request.queries.empty() ? std::vector<MapsQuery>{{request.keyword, request.location}} : request.queries;
     const int searched = scraper.run_queries(queries, request.max_results, request.enrich);
-    final_message = maps_job_completed_message(saved, collection_stop.is_set(), extraction_stop.is_set(),
-                                               queries.size() > 1 ? std::optional(searched) : std::nullopt);
-    completed = true;
+    return end_job(callbacks,
+                   {JobEnd::finished, maps_job_completed_message(saved, collection_stop.is_set(), extraction_stop.is_set(),
+                                                                 queries.size() > 1 ? std::optional(searched) : std::nullopt)});
   } catch (const std::exception& error) {
-    final_message = maps_job_failed_message(error.what(), saved);
+    return end_job(callbacks, {JobEnd::failed, maps_job_failed_message(error.what(), saved)});
   } catch (...) {
-    final_message = maps_job_failed_message("unknown error", saved);
+    return end_job(callbacks, {JobEnd::failed, maps_job_failed_message("unknown error", saved)});
   }
-  callbacks.done(final_message);
-  return completed;
 }
 
 }  // namespace ft

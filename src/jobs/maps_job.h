@@ -7,6 +7,8 @@
 
 #include "core/records.h"
 #include "core/stop_flag.h"
+#include "jobs/job_contract.h"
+#include "jobs/job_limits.h"
 #include "maps/google_maps_scraper.h"
 #include "store/database.h"
 
@@ -15,27 +17,20 @@ namespace ft {
 struct MapsJobRequest {
   std::string keyword;
   std::string location;
-  int max_results = 25;
+  int max_results = DEFAULT_MAX_LEADS;
   bool enrich = true;
   // Several searches for one run, in order, each with max_results; keyword and location are then
   // not used. Empty for the one search of keyword and location.
   std::vector<MapsQuery> queries = {};
 };
 
-// What the job reports, in the order it happens, all on the job's own thread.
-struct MapsJobCallbacks {
-  std::function<void(const std::string&)> log;
-  std::function<void(const Lead&)> lead;          // a lead that was new and is now stored
-  std::function<void(const std::string&)> phase;  // "collecting", "extracting", "finished"
-  std::function<void(const std::string&)> done;   // the final message, always the last report
-};
-
-// Runs the search or searches to the end; never throws: a failed search becomes the final message and the
-// result is false. `options` differ from the defaults only in tests and the command line's
-// test-site mode.
-bool run_maps_job(const Database& store, const MapsJobRequest& request, const StopFlag& collection_stop,
-                  const StopFlag& extraction_stop, const MapsJobCallbacks& callbacks,
-                  const GoogleMapsScraper::Options& options = {});
+// Runs the search or searches to the end, reporting on the calling thread: the scraper's log
+// lines, each lead that was new and is now stored, the phases "collecting", "extracting" and
+// "finished". Never throws: a failed search becomes the final message of a failed run. `options`
+// differ from the defaults only in tests and the command line's test-site mode.
+JobOutcome run_maps_job(const Database& store, const MapsJobRequest& request, const StopFlag& collection_stop,
+                        const StopFlag& extraction_stop, const JobCallbacks<Lead>& callbacks,
+                        const GoogleMapsScraper::Options& options = {});
 
 // "Extraction completed. Saved {n} new lead{s}." behind the prefix of the stop that ended it; a
 // run of several queries ends "... new lead{s} over {q} quer{y,ies}." with the number searched.

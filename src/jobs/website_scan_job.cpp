@@ -4,9 +4,8 @@
 #include <exception>
 #include <mutex>
 
-#include "core/text_cut.h"
+#include "jobs/item_loop.h"
 #include "jobs/worker_threads.h"
-#include "web/site_scan.h"
 
 namespace ft {
 
@@ -20,8 +19,38 @@ ScanRow scan_website(const std::string& website, const StopFlag& stop, const Web
   try {
     return scan_row_from_findings(website, scanner(website, [&stop] { return stop.is_set(); }));
   } catch (const std::exception& failure) {
-    return ScanRow{website, "", "", "", "", "Failed: " + first_characters(failure.what(), MAX_FAILURE_CHARACTERS)};
+    return ScanRow{website, "", "", "", "", failed_item_status(failure)};
   }
+}
+
+void scan_all(const std::vector<std::string>& websites, const StopFlag& stop, const Database& database,
+              const JobCallbacks<ScanRow>& callbacks, const WebsiteScanner& scanner, int parallel_sites,
+              ItemCount& count) {
+  // Hands out the websites and orders the saving and reporting of results, so the callbacks see
+  // one thread at a time and the counts stay consistent.
+  std::mutex mutex;
+  std::size_t started = 0;
+  // No more threads than websites: a short list does not start threads that would find no work.
+  int threads = std::clamp(parallel_sites, MIN_PARALLEL_SITES, MAX_PARALLEL_SITES);
+  if (count.total < static_cast<std::size_t>(threads)) {
+    threads = std::max(static_cast<int>(count.total), MIN_PARALLEL_SITES);
+  }
+  const auto save = [&database](const ScanRow& row) { database.save_website_scan(row); };
+
+  run_on_worker_threads(threads, [&](const std::function<bool()>& another_failed) {
+    for (;;) {
+      std::size_t index = 0;
+      {
+        std::lock_guard lock(mutex);
+        if (stop.is_set() || started == count.total || another_failed()) return;
+        index = ++started;
+        report(callbacks.log, "Scanning " + item_fraction(index, count.total) + ": " + websites[index - 1]);
+      }
+      ScanRow row = scan_website(websites[index - 1], stop, scanner);
+      std::lock_guard lock(mutex);
+      save_and_report_item(row, save, callbacks, count);
+    }
+  });
 }
 
 }  // namespace
@@ -35,66 +64,27 @@ ScanRow scan_row_from_findings(const std::string& website, const ContactFindings
   return ScanRow{website, findings.email, findings.phone, findings.social_links, findings.contact_page, status};
 }
 
-std::string unsaved_results_message(std::size_t unsaved) {
-  return counted(static_cast<std::int64_t>(unsaved), "result", "results") + " could not be saved.";
-}
-
-WebsiteScanOutcome run_website_scan(const std::vector<std::string>& websites, const StopFlag& stop,
-                                    const Database& database, const WebsiteScanCallbacks& callbacks,
-                                    int parallel_sites) {
+JobOutcome run_website_scan(const std::vector<std::string>& websites, const StopFlag& stop, const Database& database,
+                            const JobCallbacks<ScanRow>& callbacks, int parallel_sites) {
   return run_website_scan(
       websites, stop, database, callbacks,
       [](std::string_view website, std::function<bool()> stopped) { return enrich_website(website, std::move(stopped)); },
       parallel_sites);
 }
 
-WebsiteScanOutcome run_website_scan(const std::vector<std::string>& websites, const StopFlag& stop,
-                                    const Database& database, const WebsiteScanCallbacks& callbacks,
-                                    const WebsiteScanner& scanner, int parallel_sites) {
-  const std::size_t total = websites.size();
-  // Hands out the websites and orders the saving and reporting of results, so the callbacks see
-  // one thread at a time and the counts stay consistent.
-  std::mutex mutex;
-  std::size_t started = 0;
-  std::size_t completed = 0;
-  std::size_t unsaved = 0;
-  // No more threads than websites: a short list does not start threads that would find no work.
-  int threads = std::clamp(parallel_sites, MIN_PARALLEL_SITES, MAX_PARALLEL_SITES);
-  if (total < static_cast<std::size_t>(threads)) threads = std::max(static_cast<int>(total), MIN_PARALLEL_SITES);
-
-  run_on_worker_threads(threads, [&](const std::function<bool()>& another_failed) {
-    for (;;) {
-      std::size_t index = 0;
-      {
-        std::lock_guard lock(mutex);
-        if (stop.is_set() || started == total || another_failed()) return;
-        index = ++started;
-        if (callbacks.status) {
-          callbacks.status("Scanning " + std::to_string(index) + "/" + std::to_string(total) + ": " +
-                           websites[index - 1]);
-        }
-      }
-      ScanRow row = scan_website(websites[index - 1], stop, scanner);
-      std::lock_guard lock(mutex);
-      try {
-        database.save_website_scan(row);
-      } catch (const std::exception& failure) {
-        row.status = "Could not save result: " + first_characters(failure.what(), MAX_SAVE_FAILURE_CHARACTERS);
-        ++unsaved;
-      }
-      if (callbacks.scan) callbacks.scan(row);
-      ++completed;
-      if (callbacks.progress) {
-        callbacks.progress(static_cast<int>(static_cast<double>(completed) / static_cast<double>(total) * 100));
-      }
-    }
-  });
-
-  std::string message = "Website scan completed: " + std::to_string(completed) + "/" + std::to_string(total) + ".";
-  if (stop.is_set()) {
-    message = "Website scan stopped after " + std::to_string(completed) + "/" + std::to_string(total) + ". " + message;
+JobOutcome run_website_scan(const std::vector<std::string>& websites, const StopFlag& stop, const Database& database,
+                            const JobCallbacks<ScanRow>& callbacks, const WebsiteScanner& scanner,
+                            int parallel_sites) {
+  ItemCount count{websites.size()};
+  try {
+    scan_all(websites, stop, database, callbacks, scanner, parallel_sites, count);
+  } catch (const std::exception& failure) {
+    // Each website's own failures are already rows; this is the run itself giving out.
+    return end_job(callbacks, {JobEnd::failed, std::string("Website scan failed: ") + failure.what(), count.unsaved});
+  } catch (...) {
+    return end_job(callbacks, {JobEnd::failed, "Website scan failed: unknown error", count.unsaved});
   }
-  return {message, unsaved};
+  return end_job(callbacks, {JobEnd::finished, items_done_message("Website scan", count, stop.is_set()), count.unsaved});
 }
 
 }  // namespace ft

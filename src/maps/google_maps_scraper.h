@@ -10,6 +10,7 @@
 #include "ferntrace/settings.h"
 #include "maps/maps_pacing.h"
 #include "maps/maps_query.h"
+#include "web/site_scan.h"
 
 namespace ft {
 
@@ -24,8 +25,6 @@ class RecoverableTab;
 // its callbacks. run() blocks the calling thread.
 class GoogleMapsScraper {
  public:
-  using Enricher = std::function<ContactFindings(std::string_view website, std::function<bool()> stopped)>;
-
   struct Options {
     std::string origin = settings::maps_origin;
     MapsPacing pacing = {};
@@ -65,7 +64,7 @@ class GoogleMapsScraper {
   std::function<bool()> stopped;
   std::function<bool()> extraction_stopped;  // the collection test unless replaced
   std::function<void(const std::string&)> phase_callback = [](const std::string&) {};
-  Enricher enricher;  // enrich_website unless replaced
+  WebsiteScanner enricher;  // enrich_website unless replaced
 
   bool _captcha_detected(browser::Page& page) const;
   // True when the search page is a consent interstitial: the address is on a consent host, or

@@ -15,10 +15,11 @@
 #include "directory/catalogue.h"
 #include "jobs/directory_scan_address.h"
 #include "jobs/directory_scan_job.h"
+#include "jobs/job_limits.h"
 #include "store/database.h"
 #include "ui/desktop.h"
 #include "ui/export_action.h"
-#include "ui/job_profiles.h"
+#include "ui/job_settings.h"
 #include "ui/job_timer.h"
 #include "ui/record_table_model.h"
 #include "ui/result_table.h"
@@ -51,14 +52,14 @@ constexpr SourceChoice source_choices[] = {
 // The directory worker: runs on its own thread and reaches the window only through the signals.
 void scan_directory(const DirectoryScanRequest& request, const StopFlag& stop, const Database& db, Signals& signals,
                     const DirectoryScanOptions& options) {
-  DirectoryScanCallbacks callbacks;
-  callbacks.directory = [&signals](const DirectoryRow& row) { Q_EMIT signals.directory(row); };
+  JobCallbacks<DirectoryRow> callbacks;
+  callbacks.result = [&signals](const DirectoryRow& row) { Q_EMIT signals.directory(row); };
   callbacks.progress = [&signals](int percent) { Q_EMIT signals.directory_progress(percent); };
-  callbacks.status = [&signals](const std::string& text) {
-    Q_EMIT signals.directory_log(QString::fromStdString(text));
+  callbacks.log = [&signals](const std::string& text) { Q_EMIT signals.directory_log(QString::fromStdString(text)); };
+  callbacks.done = [&signals](const std::string& message) {
+    Q_EMIT signals.directory_done(QString::fromStdString(message));
   };
-  const DirectoryScanOutcome outcome = run_directory_scan(request, stop, db, callbacks, options);
-  Q_EMIT signals.directory_done(QString::fromStdString(outcome.message));
+  run_directory_scan(request, stop, db, callbacks, options);
 }
 
 }  // namespace
@@ -69,7 +70,7 @@ DirectoryTab::DirectoryTab(TabContext context, StopFlag& directory_stop_event, Q
   directory_progress_->setObjectName("directory_progress");
   directory_progress_->setRange(0, 100);
   directory_progress_->setValue(0);
-  directory_timer_ = new JobTimer(directory_progress_, context_.profiles.clock, this);
+  directory_timer_ = new JobTimer(directory_progress_, context_.job_settings.clock, this);
   directory_status_ = new QLabel("Paste a public directory results URL to begin.");
   directory_status_->setObjectName("directory_status");
   directory_status_->setWordWrap(true);
@@ -107,8 +108,8 @@ QWidget* DirectoryTab::build_page_box() {
   directory_url_->setPlaceholderText("Generated automatically, or paste a results-page URL after selecting Custom URL");
   directory_max_ = new QSpinBox;
   directory_max_->setObjectName("directory_max");
-  directory_max_->setRange(1, 500);
-  directory_max_->setValue(50);
+  directory_max_->setRange(1, MAX_DIRECTORY_ROWS_LIMIT);
+  directory_max_->setValue(DEFAULT_MAX_DIRECTORY_ROWS);
   directory_enrich_ = new QCheckBox("Visit extracted company websites to find public emails, phones and social links");
   directory_enrich_->setObjectName("directory_enrich");
   directory_enrich_->setChecked(true);
@@ -223,7 +224,7 @@ void DirectoryTab::start_directory_scan() {
   directory_timer_->start();
   directory_status_->setText("Preparing directory scan...");
   directory_thread_.start([request = std::move(request), &stop = directory_stop_event_, &db = context_.db,
-                           &signals = context_.signals, options = context_.profiles.directory] {
+                           &signals = context_.signals, options = context_.job_settings.directory] {
     scan_directory(request, stop, db, signals, options);
   });
   Q_EMIT job_started();

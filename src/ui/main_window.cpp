@@ -14,11 +14,11 @@
 namespace ft {
 
 MainWindow::MainWindow(DataLocation data, std::filesystem::path assets_dir, Desktop& desktop,
-                       JobProfiles profiles, QWidget* parent)
+                       JobSettings job_settings, QWidget* parent)
     : QMainWindow(parent),
       data_(std::move(data)),
       db_(data_.database),
-      profiles_(std::move(profiles)) {
+      job_settings_(std::move(job_settings)) {
   setWindowTitle("Ferntrace");
   build_ui(assets_dir, desktop);
   connect_signals();
@@ -49,7 +49,7 @@ void MainWindow::build_ui(const std::filesystem::path& assets_dir, Desktop& desk
 
   tabs_ = new QTabWidget;
   tabs_->setObjectName("tabs");
-  const TabContext context{data_.exports, db_, desktop, signals_, profiles_};
+  const TabContext context{data_.exports, db_, desktop, signals_, job_settings_};
   maps_tab_ = new MapsTab(context, maps_stop_event_, maps_extraction_stop_event_);
   website_tab_ = new WebsiteTab(context, scan_stop_event_);
   directory_tab_ = new DirectoryTab(context, directory_stop_event_);

@@ -9,7 +9,7 @@
 #include "core/app_paths.h"
 #include "core/stop_flag.h"
 #include "store/database.h"
-#include "ui/job_profiles.h"
+#include "ui/job_settings.h"
 #include "ui/signals.h"
 
 class QTabWidget;
@@ -28,7 +28,7 @@ class MainWindow : public QMainWindow {
   // error when the database cannot be opened. Icons come from assets_dir. The inputs and the place
   // of the last session come back from the settings file (1250 x 780 when none is remembered).
   MainWindow(DataLocation data, std::filesystem::path assets_dir, Desktop& desktop,
-             JobProfiles profiles = {}, QWidget* parent = nullptr);
+             JobSettings job_settings = {}, QWidget* parent = nullptr);
   ~MainWindow() override;
 
   void log(const QString& message);
@@ -63,7 +63,7 @@ class MainWindow : public QMainWindow {
   StopFlag scan_stop_event_;
   StopFlag directory_stop_event_;
   Signals signals_;
-  JobProfiles profiles_;
+  JobSettings job_settings_;
   QTabWidget* tabs_ = nullptr;
   MapsTab* maps_tab_ = nullptr;
   WebsiteTab* website_tab_ = nullptr;

@@ -12,10 +12,11 @@
 #include <QTime>
 #include <QVBoxLayout>
 
+#include "jobs/job_limits.h"
 #include "jobs/maps_job.h"
 #include "ui/desktop.h"
 #include "ui/export_action.h"
-#include "ui/job_profiles.h"
+#include "ui/job_settings.h"
 #include "ui/job_progress_line.h"
 #include "ui/job_timer.h"
 #include "ui/maps_queries_picker.h"
@@ -45,9 +46,9 @@ QString plural_s(int count) { return count == 1 ? "" : "s"; }
 // job saves each lead and reports only those that were new.
 void search_maps(const MapsJobRequest& request, const StopFlag& collection_stop, const StopFlag& extraction_stop,
                  const Database& db, Signals& signals, const GoogleMapsScraper::Options& options) {
-  MapsJobCallbacks callbacks;
+  JobCallbacks<Lead> callbacks;
   callbacks.log = [&signals](const std::string& line) { Q_EMIT signals.log(QString::fromStdString(line)); };
-  callbacks.lead = [&signals](const Lead& lead) { Q_EMIT signals.lead(lead); };
+  callbacks.result = [&signals](const Lead& lead) { Q_EMIT signals.lead(lead); };
   callbacks.phase = [&signals](const std::string& phase) { Q_EMIT signals.maps_phase(QString::fromStdString(phase)); };
   callbacks.done = [&signals](const std::string& message) {
     Q_EMIT signals.maps_done(QString::fromStdString(message));
@@ -61,13 +62,12 @@ MapsTab::MapsTab(TabContext context, StopFlag& maps_stop_event, StopFlag& maps_e
                  QWidget* parent)
     : QWidget(parent),
       context_(std::move(context)),
-      maps_stop_event_(maps_stop_event),
-      maps_extraction_stop_event_(maps_extraction_stop_event) {
+      maps_stop_(maps_stop_event, maps_extraction_stop_event) {
   progress_ = new QProgressBar;
   progress_->setObjectName("progress");
   progress_->setRange(0, 100);
   progress_->setValue(0);
-  maps_timer_ = new JobTimer(progress_, context_.profiles.clock, this);
+  maps_timer_ = new JobTimer(progress_, context_.job_settings.clock, this);
 
   model_ = new RecordTableModel(lead_columns, {}, this);
   leads_table_ = make_result_table("leads_table", model_, context_.desktop);
@@ -96,8 +96,8 @@ QWidget* MapsTab::build_search_box() {
   location_->setPlaceholderText("Example: New York");
   max_results_ = new QSpinBox;
   max_results_->setObjectName("max_results");
-  max_results_->setRange(1, 5000);
-  max_results_->setValue(25);
+  max_results_->setRange(1, MAX_LEADS_LIMIT);
+  max_results_->setValue(DEFAULT_MAX_LEADS);
   enrich_ = new QCheckBox("Find public emails, phones, contact pages and social links from business websites");
   enrich_->setObjectName("enrich");
   enrich_->setChecked(true);
@@ -197,9 +197,7 @@ void MapsTab::start_maps() {
   }
   const MapsJobRequest request{keyword.toStdString(), location.toStdString(), max_results_->value(),
                                enrich_->isChecked(), queries_->queries()};
-  running_several_queries_ = request.queries.size() > 1;
-  maps_stop_event_.clear();
-  maps_extraction_stop_event_.clear();
+  maps_stop_.start(request.queries.size() > 1);
   if (model_->rowCount() > 0 && clear_maps_results(false)) {
     log("Starting a new Google Leads batch with a clean results table. Previously saved leads are still used for "
         "duplicate checking.");
@@ -209,30 +207,27 @@ void MapsTab::start_maps() {
   maps_timer_->start();
   for (auto* button : {start_btn_, resume_btn_, clear_maps_btn_}) button->setEnabled(false);
   stop_btn_->setEnabled(true);
-  maps_thread_.start([request, &collection_stop = maps_stop_event_, &extraction_stop = maps_extraction_stop_event_,
-                      &db = context_.db, &signals = context_.signals, options = context_.profiles.maps] {
+  maps_thread_.start([request, &collection_stop = maps_stop_.collection_stop(),
+                      &extraction_stop = maps_stop_.extraction_stop(), &db = context_.db,
+                      &signals = context_.signals, options = context_.job_settings.maps] {
     search_maps(request, collection_stop, extraction_stop, db, signals, options);
   });
   Q_EMIT job_started();
 }
 
 void MapsTab::stop_maps() {
-  // With several queries the first press always stops collecting: the current query's listings
-  // are still processed, and no further query starts.
-  const bool collection_stop_first = running_several_queries_ && !maps_stop_event_.is_set();
-  if (maps_phase_ == "extracting" && !collection_stop_first) {
-    maps_extraction_stop_event_.set();
+  if (maps_stop_.press() == StoppedPhase::extraction) {
     log("Detail extraction stop requested. Finishing the current listing and saving completed results...");
     stop_btn_->setEnabled(false);
     return;
   }
   // Stop stays enabled, so that the extraction that follows can be stopped too.
-  maps_stop_event_.set();
   log("Collection stop requested. Waiting for the current action, then processing all collected listings...");
 }
 
 void MapsTab::set_maps_phase(const QString& phase) {
   maps_phase_ = phase.toStdString();
+  maps_stop_.follow_phase(maps_phase_);
   if (phase == "collecting") {
     stop_btn_->setText("Stop collection");
   } else if (phase == "extracting") {
@@ -245,7 +240,7 @@ void MapsTab::on_maps_done(const QString& message) {
   log(message);
   maps_timer_->stop();
   // The extraction count moved the bar; a stopped run ends at 0 as before the count was shown.
-  progress_->setValue(maps_stop_event_.is_set() || maps_extraction_stop_event_.is_set() ? 0 : 100);
+  progress_->setValue(maps_stop_.any_stop_pressed() ? 0 : 100);
   maps_phase_ = "idle";
   stop_btn_->setText("Stop");
   for (auto* button : {start_btn_, resume_btn_, clear_maps_btn_}) button->setEnabled(true);

@@ -8,6 +8,7 @@
 #include "core/record.h"
 #include "core/records.h"
 #include "core/stop_flag.h"
+#include "jobs/two_press_stop.h"
 #include "ui/job_worker.h"
 #include "ui/tab_context.h"
 
@@ -63,11 +64,9 @@ class MapsTab : public QWidget {
   QLayout* build_button_row();
 
   TabContext context_;
-  StopFlag& maps_stop_event_;
-  StopFlag& maps_extraction_stop_event_;
+  TwoPressStop maps_stop_;
   JobWorker maps_thread_;
   std::string maps_phase_ = "idle";
-  bool running_several_queries_ = false;
 
   QLineEdit* keyword_ = nullptr;
   QLineEdit* location_ = nullptr;

@@ -31,10 +31,10 @@ bool create_folder(const std::filesystem::path& folder, Desktop& desktop) {
 
 std::unique_ptr<MainWindow> open_main_window(const DataLocation& data,
                                              const std::filesystem::path& assets_dir, Desktop& desktop,
-                                             const JobProfiles& profiles) {
+                                             const JobSettings& job_settings) {
   if (!create_folder(data.database.parent_path(), desktop) || !create_folder(data.exports, desktop)) return nullptr;
   try {
-    return std::make_unique<MainWindow>(data, assets_dir, desktop, profiles);
+    return std::make_unique<MainWindow>(data, assets_dir, desktop, job_settings);
   } catch (const std::exception& error) {
     const auto& database = data.database;
     desktop.critical(nullptr, cannot_start_title,

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "core/app_paths.h"
-#include "ui/job_profiles.h"
+#include "ui/job_settings.h"
 
 namespace ft {
 
@@ -16,6 +16,6 @@ class MainWindow;
 // to do and returns nothing; the caller then exits without a window.
 std::unique_ptr<MainWindow> open_main_window(const DataLocation& data,
                                              const std::filesystem::path& assets_dir, Desktop& desktop,
-                                             const JobProfiles& profiles = {});
+                                             const JobSettings& job_settings = {});
 
 }  // namespace ft

@@ -7,14 +7,14 @@ namespace ft {
 class Database;
 class Desktop;
 class Signals;
-struct JobProfiles;
+struct JobSettings;
 
 struct TabContext {
   std::filesystem::path exports_dir;
   const Database& db;
   Desktop& desktop;
   Signals& signals;  // the workers' only way back to the window
-  const JobProfiles& profiles;
+  const JobSettings& job_settings;
 };
 
 }  // namespace ft

@@ -10,13 +10,11 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include <exception>
-
 #include "jobs/website_scan_job.h"
 #include "store/database.h"
 #include "ui/desktop.h"
 #include "ui/export_action.h"
-#include "ui/job_profiles.h"
+#include "ui/job_settings.h"
 #include "ui/job_timer.h"
 #include "ui/record_table_model.h"
 #include "ui/result_table.h"
@@ -41,18 +39,12 @@ QString counted_websites(std::size_t count) { return QString("%1 website%2").arg
 // The website worker: runs on its own thread and reaches the window only through the signals.
 void scan_websites(const std::vector<std::string>& websites, int parallel_sites, const StopFlag& stop,
                    const Database& db, Signals& signals) {
-  WebsiteScanCallbacks callbacks;
-  callbacks.scan = [&signals](const ScanRow& row) { Q_EMIT signals.scan(row); };
+  JobCallbacks<ScanRow> callbacks;
+  callbacks.result = [&signals](const ScanRow& row) { Q_EMIT signals.scan(row); };
   callbacks.progress = [&signals](int percent) { Q_EMIT signals.scan_progress(percent); };
-  callbacks.status = [&signals](const std::string& text) { Q_EMIT signals.scan_log(QString::fromStdString(text)); };
-  std::string message;
-  try {
-    message = run_website_scan(websites, stop, db, callbacks, parallel_sites).message;
-  } catch (const std::exception& failure) {
-    // Each website's own failures are already rows; this is the run itself giving out.
-    message = std::string("Website scan failed: ") + failure.what();
-  }
-  Q_EMIT signals.scan_done(QString::fromStdString(message));
+  callbacks.log = [&signals](const std::string& text) { Q_EMIT signals.scan_log(QString::fromStdString(text)); };
+  callbacks.done = [&signals](const std::string& message) { Q_EMIT signals.scan_done(QString::fromStdString(message)); };
+  run_website_scan(websites, stop, db, callbacks, parallel_sites);
 }
 
 }  // namespace
@@ -63,7 +55,7 @@ WebsiteTab::WebsiteTab(TabContext context, StopFlag& scan_stop_event, QWidget* p
   scan_progress_->setObjectName("scan_progress");
   scan_progress_->setRange(0, 100);
   scan_progress_->setValue(0);
-  scan_timer_ = new JobTimer(scan_progress_, context_.profiles.clock, this);
+  scan_timer_ = new JobTimer(scan_progress_, context_.job_settings.clock, this);
   scan_log_ = new QLabel("Upload a website list to begin.");
   scan_log_->setObjectName("scan_log");
   scan_log_->setWordWrap(true);

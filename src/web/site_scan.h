@@ -25,4 +25,7 @@ inline constexpr std::size_t MAX_SOCIAL_LINKS = 10;
 ContactFindings enrich_website(std::string_view website, std::function<bool()> stopped = {},
                                const HttpProfile& profile = {});
 
+// Scans one website as enrich_website does; the jobs take one so tests can shorten time-outs.
+using WebsiteScanner = std::function<ContactFindings(std::string_view website, std::function<bool()> stopped)>;
+
 }  // namespace ft

@@ -60,10 +60,12 @@ struct Reports {
   std::vector<int> progress;
   std::vector<std::string> statuses;
 
-  DirectoryScanCallbacks callbacks() {
-    return {[this](const DirectoryRow& row) { rows.push_back(row); },
-            [this](int value) { progress.push_back(value); },
-            [this](const std::string& text) { statuses.push_back(text); }};
+  JobCallbacks<DirectoryRow> callbacks() {
+    JobCallbacks<DirectoryRow> callbacks;
+    callbacks.result = [this](const DirectoryRow& row) { rows.push_back(row); };
+    callbacks.progress = [this](int value) { progress.push_back(value); };
+    callbacks.log = [this](const std::string& text) { statuses.push_back(text); };
+    return callbacks;
   }
 };
 
@@ -94,7 +96,7 @@ class DirectoryScanJob : public ::testing::Test {
     EXPECT_THAT(test::children_left_after_a_grace(), IsEmpty()) << "a browser outlived the scan";
   }
 
-  DirectoryScanOutcome scan(const std::string& path, bool enrich = true, std::size_t max_results = 50,
+  JobOutcome scan(const std::string& path, bool enrich = true, std::size_t max_results = 50,
                             const DirectoryScanOptions& options = quick_options()) {
     return run_directory_scan({directory.url(path), max_results, "web agencies", enrich}, stop, database,
                               reports.callbacks(), options);
@@ -113,8 +115,8 @@ class DirectoryScanJob : public ::testing::Test {
 };
 
 TEST_F(DirectoryScanJob, EnrichesEveryListedWebsiteAndSavesAndReportsEachRow) {
-  const DirectoryScanOutcome outcome = scan("/list");
-  EXPECT_EQ(outcome.end, DirectoryScanEnd::finished);
+  const JobOutcome outcome = scan("/list");
+  EXPECT_EQ(outcome.end, JobEnd::finished);
   EXPECT_EQ(outcome.message, "Directory scan completed: 3/3.");
   EXPECT_THAT(reports.statuses,
               ElementsAre("Checking the website's robots.txt rules...",
@@ -175,16 +177,16 @@ TEST_F(DirectoryScanJob, APageThatMayNotBeHarvestedEndsTheScanBeforeItStarts) {
   refusing.page("/robots.txt", "User-agent: *\nDisallow: /list\n", "text/plain");
   refusing.page("/list", fixture("website_links.html"));
   refusing.start();
-  const DirectoryScanOutcome refused =
+  const JobOutcome refused =
       run_directory_scan({refusing.url("/list"), 50, "", true}, stop, database, reports.callbacks(), quick_options());
-  EXPECT_EQ(refused.end, DirectoryScanEnd::not_started);
+  EXPECT_EQ(refused.end, JobEnd::not_started);
   EXPECT_EQ(refused.message,
             "Directory scan not started: This URL is disallowed by the website's robots.txt rules");
   EXPECT_THAT(refusing.paths(), ElementsAre("/robots.txt"));
 
-  const DirectoryScanOutcome invalid =
+  const JobOutcome invalid =
       run_directory_scan({"not a directory", 50, "", true}, stop, database, reports.callbacks(), quick_options());
-  EXPECT_EQ(invalid.end, DirectoryScanEnd::not_started);
+  EXPECT_EQ(invalid.end, JobEnd::not_started);
   EXPECT_EQ(invalid.message, "Directory scan not started: Enter a valid HTTP or HTTPS directory URL.");
 
   EXPECT_TRUE(reports.rows.empty());
@@ -201,15 +203,15 @@ TEST_F(DirectoryScanJob, ARedirectedPageIsJudgedAndStoredUnderTheAddressItEndedA
   site.page("/list", fixture("website_links.html"));
   site.start();
 
-  const DirectoryScanOutcome refused =
+  const JobOutcome refused =
       run_directory_scan({site.url("/redirect"), 50, "", false}, stop, database, reports.callbacks(), quick_options());
-  EXPECT_EQ(refused.end, DirectoryScanEnd::not_started);
+  EXPECT_EQ(refused.end, JobEnd::not_started);
   EXPECT_EQ(refused.message,
             "Directory scan not started: This URL is disallowed by the website's robots.txt rules");
   EXPECT_TRUE(reports.rows.empty());
   EXPECT_TRUE(stored().empty());
 
-  const DirectoryScanOutcome moved =
+  const JobOutcome moved =
       run_directory_scan({site.url("/moved"), 50, "", false}, stop, database, reports.callbacks(), quick_options());
   EXPECT_EQ(moved.message, "Directory scan completed: 2/2.");
   const std::vector<Record> rows = stored();
@@ -222,8 +224,8 @@ TEST_F(DirectoryScanJob, ARedirectedPageIsJudgedAndStoredUnderTheAddressItEndedA
 }
 
 TEST_F(DirectoryScanJob, AStopDuringTheHarvestCountsWhatWasFoundButProcessesNoRow) {
-  const DirectoryScanOutcome outcome = scan("/stop-on-scroll", false);
-  EXPECT_EQ(outcome.end, DirectoryScanEnd::finished);
+  const JobOutcome outcome = scan("/stop-on-scroll", false);
+  EXPECT_EQ(outcome.end, JobEnd::finished);
   ASSERT_GE(reports.statuses.size(), 3u);
   EXPECT_EQ(reports.statuses.back(), "Found 3 recognizable listings. Processing contacts...");
   EXPECT_EQ(outcome.message, "Directory scan stopped after 0/3. Directory scan completed: 0/3.");
@@ -234,19 +236,19 @@ TEST_F(DirectoryScanJob, AStopDuringTheHarvestCountsWhatWasFoundButProcessesNoRo
 
 TEST_F(DirectoryScanJob, AStopBeforeTheFirstCycleFindsNothingAndIsNoError) {
   stop.set();
-  const DirectoryScanOutcome outcome = scan("/list");
+  const JobOutcome outcome = scan("/list");
   EXPECT_EQ(outcome.message, "Directory scan stopped after 0/0. Directory scan completed: 0/0.");
   EXPECT_EQ(reports.statuses.back(), "Found 0 recognizable listings. Processing contacts...");
   EXPECT_TRUE(reports.progress.empty());
 }
 
 TEST_F(DirectoryScanJob, AStopDuringAWebsiteScanSavesThatRowAsStoppedAndEndsTheLoop) {
-  DirectoryScanCallbacks callbacks = reports.callbacks();
-  callbacks.status = [&](const std::string& text) {
+  JobCallbacks<DirectoryRow> callbacks = reports.callbacks();
+  callbacks.log = [&](const std::string& text) {
     reports.statuses.push_back(text);
     if (text == "Processing 1/3: Acme Digital") stop.set();  // as if pressed while its website is scanned
   };
-  const DirectoryScanOutcome outcome =
+  const JobOutcome outcome =
       run_directory_scan({directory.url("/list"), 50, "", true}, stop, database, callbacks, quick_options());
   EXPECT_EQ(outcome.message, "Directory scan stopped after 1/3. Directory scan completed: 1/3.");
   ASSERT_EQ(reports.rows.size(), 1u);
@@ -270,7 +272,7 @@ TEST_F(DirectoryScanJob, ARowThatCannotBeSavedIsShownWithTheReasonCountedAndTheS
   sqlite3_close(connection);
 
   reports = {};
-  const DirectoryScanOutcome outcome = scan("/list");
+  const JobOutcome outcome = scan("/list");
   EXPECT_EQ(outcome.message, "Directory scan completed: 3/3.");
   EXPECT_EQ(outcome.unsaved, 3u);
   ASSERT_EQ(reports.rows.size(), 3u);
@@ -284,8 +286,8 @@ TEST_F(DirectoryScanJob, ARowThatCannotBeSavedIsShownWithTheReasonCountedAndTheS
 TEST_F(DirectoryScanJob, AFailingHarvestEndsTheScanAsFailedAndClosesTheBrowser) {
   DirectoryScanOptions options = quick_options();
   options.pacing.navigation_timeout = 2s;
-  const DirectoryScanOutcome outcome = scan("/held", true, 50, options);
-  EXPECT_EQ(outcome.end, DirectoryScanEnd::failed);
+  const JobOutcome outcome = scan("/held", true, 50, options);
+  EXPECT_EQ(outcome.end, JobEnd::failed);
   EXPECT_THAT(outcome.message, StartsWith("Directory scan failed: "));
   EXPECT_TRUE(stored().empty());
 }

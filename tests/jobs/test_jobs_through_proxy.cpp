@@ -81,8 +81,8 @@ TEST_F(JobsThroughProxy, ASiteScanFetchesEveryPageThroughTheProxy) {
   site.start();
 
   std::vector<ScanRow> rows;
-  WebsiteScanCallbacks callbacks{[&rows](const ScanRow& row) { rows.push_back(row); }, [](int) {},
-                                 [](const std::string&) {}};
+  JobCallbacks<ScanRow> callbacks;
+  callbacks.result = [&rows](const ScanRow& row) { rows.push_back(row); };
   run_website_scan({site.url("/")}, stop, database, callbacks);
 
   ASSERT_EQ(rows.size(), 1u);
@@ -101,15 +101,15 @@ TEST_F(JobsThroughProxy, ADirectoryPageAndItsRobotsTxtComeThroughTheProxy) {
   directory.start();
 
   std::vector<DirectoryRow> rows;
-  DirectoryScanCallbacks callbacks{[&rows](const DirectoryRow& row) { rows.push_back(row); }, [](int) {},
-                                   [](const std::string&) {}};
+  JobCallbacks<DirectoryRow> callbacks;
+  callbacks.result = [&rows](const DirectoryRow& row) { rows.push_back(row); };
   DirectoryScanOptions options;
   options.pacing = fast_harvest_pacing();
   options.pacing.navigation_timeout = 30s;
-  const DirectoryScanOutcome outcome =
+  const JobOutcome outcome =
       run_directory_scan({directory.url("/list"), 50, "web agencies", false}, stop, database, callbacks, options);
 
-  EXPECT_EQ(outcome.end, DirectoryScanEnd::finished) << outcome.message;
+  EXPECT_EQ(outcome.end, JobEnd::finished) << outcome.message;
   EXPECT_THAT(rows, Not(IsEmpty()));
   EXPECT_TRUE(proxy_carried(directory.url("/robots.txt")));
   EXPECT_TRUE(proxy_carried(directory.url("/list")));
@@ -128,8 +128,8 @@ TEST_F(JobsThroughProxy, AMapSearchOpensTheSearchAndTheListingThroughTheProxy) {
   options.pacing = {0ms, 20ms, 20ms, 100ms, 0.03};
   std::vector<Lead> leads;
   StopFlag extraction_stop;
-  MapsJobCallbacks callbacks{[](const std::string&) {}, [&leads](const Lead& lead) { leads.push_back(lead); },
-                             [](const std::string&) {}, [](const std::string&) {}};
+  JobCallbacks<Lead> callbacks;
+  callbacks.result = [&leads](const Lead& lead) { leads.push_back(lead); };
   run_maps_job(database, {"bakery", "Leeds", 5, false}, stop, extraction_stop, callbacks, options);
 
   ASSERT_EQ(leads.size(), 1u);

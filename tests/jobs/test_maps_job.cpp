@@ -31,14 +31,16 @@ struct Reports {
   Lines trail;
   std::vector<Lead> leads;
 
-  MapsJobCallbacks callbacks() {
-    return {[this](const std::string& line) { trail.push_back("log: " + line); },
-            [this](const Lead& lead) {
-              leads.push_back(lead);
-              trail.push_back("lead: " + lead.name);
-            },
-            [this](const std::string& phase) { trail.push_back("phase: " + phase); },
-            [this](const std::string& message) { trail.push_back("done: " + message); }};
+  JobCallbacks<Lead> callbacks() {
+    JobCallbacks<Lead> callbacks;
+    callbacks.log = [this](const std::string& line) { trail.push_back("log: " + line); };
+    callbacks.result = [this](const Lead& lead) {
+      leads.push_back(lead);
+      trail.push_back("lead: " + lead.name);
+    };
+    callbacks.phase = [this](const std::string& phase) { trail.push_back("phase: " + phase); };
+    callbacks.done = [this](const std::string& message) { trail.push_back("done: " + message); };
+    return callbacks;
   }
 };
 
@@ -114,8 +116,10 @@ TEST(MapsJob, ThreeQueriesSaveEachLeadWithItsOwnQueryAndSkipTheOneTheyShare) {
   Reports reports;
   StopFlag collection_stop, extraction_stop;
   MapsJobRequest request{"", "", 5, false, {{"bakery", "Leeds"}, {"bakery", "York"}, {"cafe", "Leeds"}}};
-  EXPECT_TRUE(run_maps_job(store, request, collection_stop, extraction_stop, reports.callbacks(),
-                           test_speed(service.origin())));
+  EXPECT_EQ(run_maps_job(store, request, collection_stop, extraction_stop, reports.callbacks(),
+                         test_speed(service.origin()))
+                .end,
+            JobEnd::finished);
 
   Lines stored;
   for (const Record& lead : store.get_leads()) {
@@ -155,7 +159,7 @@ TEST(MapsJob, StopDuringCollectionStillProcessesWhatWasCollected) {
   service.serve_places();
   Reports reports;
   StopFlag collection_stop, extraction_stop;
-  MapsJobCallbacks callbacks = reports.callbacks();
+  JobCallbacks<Lead> callbacks = reports.callbacks();
   const auto log = callbacks.log;
   callbacks.log = [&](const std::string& line) {
     log(line);
@@ -176,18 +180,18 @@ TEST(MapsJob, ABrowserThatDiesAgainAfterItsRestartFailsTheRunAndCountsTheSavedLe
   for (const char* name : {"A", "B", "C"}) service.place(name, test::listing_page(std::string(name) + " Shop", "", ""));
   service.serve_places();
   Reports reports;
-  MapsJobCallbacks callbacks = reports.callbacks();
+  JobCallbacks<Lead> callbacks = reports.callbacks();
   // Every saved lead costs the browser its life.
-  const auto report_lead = callbacks.lead;
-  callbacks.lead = [&](const Lead& lead) {
+  const auto report_lead = callbacks.result;
+  callbacks.result = [&](const Lead& lead) {
     report_lead(lead);
     EXPECT_TRUE(test::kill_and_wait_until_gone({test::browser_of(getpid())}));
   };
   StopFlag collection_stop, extraction_stop;
-  const bool completed = run_maps_job(store, {"shop", "Bath", 5, false}, collection_stop, extraction_stop, callbacks,
+  const JobOutcome outcome = run_maps_job(store, {"shop", "Bath", 5, false}, collection_stop, extraction_stop, callbacks,
                                       test_speed(service.origin()));
 
-  EXPECT_FALSE(completed);
+  EXPECT_EQ(outcome.end, JobEnd::failed);
   ASSERT_EQ(reports.leads.size(), 2u);
   EXPECT_EQ(reports.leads[1].name, "B Shop");
   EXPECT_EQ(store.get_leads().size(), 2u);

@@ -39,9 +39,12 @@ struct Reports {
   std::vector<int> progress;
   std::vector<std::string> statuses;
 
-  WebsiteScanCallbacks callbacks() {
-    return {[this](const ScanRow& row) { rows.push_back(row); }, [this](int value) { progress.push_back(value); },
-            [this](const std::string& text) { statuses.push_back(text); }};
+  JobCallbacks<ScanRow> callbacks() {
+    JobCallbacks<ScanRow> callbacks;
+    callbacks.result = [this](const ScanRow& row) { rows.push_back(row); };
+    callbacks.progress = [this](int value) { progress.push_back(value); };
+    callbacks.log = [this](const std::string& text) { statuses.push_back(text); };
+    return callbacks;
   }
 };
 
@@ -69,7 +72,7 @@ class WebsiteScanJob : public ::testing::Test {
 TEST_F(WebsiteScanJob, ScansSavesAndReportsEveryWebsite) {
   const std::string refused = "http://127.0.0.1:" + std::to_string(test::closed_loopback_port()) + "/";
   const std::vector<std::string> websites = {site.url("/"), refused, "not a website"};
-  const WebsiteScanOutcome outcome = run_website_scan(websites, stop, database, reports.callbacks(), quick_scan);
+  const JobOutcome outcome = run_website_scan(websites, stop, database, reports.callbacks(), quick_scan);
 
   EXPECT_EQ(outcome.message, "Website scan completed: 3/3.");
   EXPECT_EQ(outcome.unsaved, 0u);
@@ -103,8 +106,8 @@ TEST_F(WebsiteScanJob, AStopBeforeTheStartScansNothing) {
 
 TEST_F(WebsiteScanJob, AStopLetsTheWebsiteInHandFinishAsStoppedAndSavesIt) {
   const std::vector<std::string> websites = {"first (invalid)", site.url("/"), "third (invalid)"};
-  WebsiteScanCallbacks callbacks = reports.callbacks();
-  callbacks.status = [&](const std::string& text) {
+  JobCallbacks<ScanRow> callbacks = reports.callbacks();
+  callbacks.log = [&](const std::string& text) {
     reports.statuses.push_back(text);
     if (text.starts_with("Scanning 2/3")) stop.set();  // as if pressed while site 2 is fetched
   };
@@ -117,8 +120,8 @@ TEST_F(WebsiteScanJob, AStopLetsTheWebsiteInHandFinishAsStoppedAndSavesIt) {
 }
 
 TEST_F(WebsiteScanJob, AStopDuringTheLastWebsiteStillCountsEveryWebsite) {
-  WebsiteScanCallbacks callbacks = reports.callbacks();
-  callbacks.status = [&](const std::string& text) {
+  JobCallbacks<ScanRow> callbacks = reports.callbacks();
+  callbacks.log = [&](const std::string& text) {
     if (text.starts_with("Scanning 2/2")) stop.set();
   };
   EXPECT_EQ(run_website_scan({"first (invalid)", site.url("/")}, stop, database, callbacks, quick_scan).message,
@@ -141,7 +144,7 @@ TEST_F(WebsiteScanJob, AScanThatFailsGivesAFailedRowCutTo160CharactersAndTheRunG
     if (website == "broken.test") throw std::runtime_error(reason);
     return quick_scan(website, std::move(stopped));
   };
-  const WebsiteScanOutcome outcome =
+  const JobOutcome outcome =
       run_website_scan({"broken.test", site.url("/")}, stop, database, reports.callbacks(), failing_first);
   EXPECT_EQ(outcome.message, "Website scan completed: 2/2.");
   ASSERT_EQ(reports.rows.size(), 2u);
@@ -159,7 +162,7 @@ TEST_F(WebsiteScanJob, AWebsiteThatNeverFinishesAnsweringFailsAndTheRunGoesOn) {
     profile.attempt_deadline = 2s;
     return enrich_website(website, std::move(stopped), profile);
   };
-  const WebsiteScanOutcome outcome = run_website_scan({dripping.url("/home"), site.url("/")}, stop, database,
+  const JobOutcome outcome = run_website_scan({dripping.url("/home"), site.url("/")}, stop, database,
                                                        reports.callbacks(), scan_with_short_deadline);
   EXPECT_EQ(outcome.message, "Website scan completed: 2/2.");
   ASSERT_EQ(reports.rows.size(), 2u);
@@ -177,7 +180,7 @@ TEST_F(WebsiteScanJob, ARowThatCannotBeSavedIsReportedWithTheReasonAndCounted) {
   ASSERT_EQ(sqlite3_exec(connection, refuse_inserts.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(connection);
 
-  const WebsiteScanOutcome outcome =
+  const JobOutcome outcome =
       run_website_scan({"not a website", "also not a website"}, stop, database, reports.callbacks());
   EXPECT_EQ(outcome.message, "Website scan completed: 2/2.");
   EXPECT_EQ(outcome.unsaved, 1u);
@@ -252,7 +255,7 @@ TEST(ParallelWebsiteScan, ScansUpToTheGivenNumberOfWebsitesAtOnce) {
   WebsitesAnsweringInGroups sites(8, 4);
   StopFlag stop;
   Reports reports;
-  const WebsiteScanOutcome outcome =
+  const JobOutcome outcome =
       run_website_scan(sites.websites(), stop, database, reports.callbacks(), quick_scan, 4);
 
   EXPECT_EQ(outcome.message, "Website scan completed: 8/8.");
@@ -289,8 +292,8 @@ TEST(ParallelWebsiteScan, AStopLetsTheWebsitesInHandFinishAndStartsNoOther) {
   for (int i = 1; i <= 6; ++i) websites.push_back("invalid website " + std::to_string(i));
   StopFlag stop;
   Reports reports;
-  WebsiteScanCallbacks callbacks = reports.callbacks();
-  callbacks.status = [&](const std::string& text) {
+  JobCallbacks<ScanRow> callbacks = reports.callbacks();
+  callbacks.log = [&](const std::string& text) {
     reports.statuses.push_back(text);
     if (text.starts_with("Scanning 2/6")) stop.set();
   };
@@ -308,11 +311,16 @@ TEST(ParallelWebsiteScan, AFailingReportEndsTheRunOnTheCallingThread) {
   std::vector<std::string> websites(40, "invalid website");
   StopFlag stop;
   int reported = 0;
-  WebsiteScanCallbacks callbacks;
-  callbacks.scan = [&](const ScanRow&) {
+  JobCallbacks<ScanRow> callbacks;
+  callbacks.result = [&](const ScanRow&) {
     if (++reported == 2) throw std::runtime_error("the output is closed");
   };
-  EXPECT_THROW(run_website_scan(websites, stop, database, callbacks, quick_scan, 4), std::runtime_error);
+  std::string final_message;
+  callbacks.done = [&](const std::string& message) { final_message = message; };
+  const JobOutcome outcome = run_website_scan(websites, stop, database, callbacks, quick_scan, 4);
+  EXPECT_EQ(outcome.end, JobEnd::failed);
+  EXPECT_EQ(outcome.message, "Website scan failed: the output is closed");
+  EXPECT_EQ(final_message, outcome.message);
   EXPECT_LT(reported, 40) << "no website is started once a report has failed";
 }
 

@@ -47,13 +47,13 @@ QStringList column_texts(const QAbstractItemView* view, int column) {
   return texts;
 }
 
-JobProfiles loopback_profiles() {
-  JobProfiles profiles;
-  profiles.directory.pacing = fast_harvest_pacing();
-  profiles.directory.pacing.navigation_timeout = 30s;
-  profiles.directory.pacing.robots.connect_timeout = 3000ms;
-  profiles.directory.pacing.robots.read_timeout = 3000ms;
-  return profiles;
+JobSettings loopback_settings() {
+  JobSettings job_settings;
+  job_settings.directory.pacing = fast_harvest_pacing();
+  job_settings.directory.pacing.navigation_timeout = 30s;
+  job_settings.directory.pacing.robots.connect_timeout = 3000ms;
+  job_settings.directory.pacing.robots.read_timeout = 3000ms;
+  return job_settings;
 }
 
 class DirectoryScanTab : public WindowTest {
@@ -73,7 +73,7 @@ class DirectoryScanTab : public WindowTest {
       response.set_content(list_page, "text/html");
     });
     directory_.start();
-    open_window(loopback_profiles());
+    open_window(loopback_settings());
     status_ = window_->findChild<QLabel*>("directory_status");
     table_ = window_->findChild<QAbstractItemView*>("directory_table");
   }

@@ -33,13 +33,13 @@ class JobProgress : public WindowTest {
     EXPECT_TRUE(children_left_after_a_grace().empty()) << "a browser outlived its job";
   }
 
-  JobProfiles profiles_with_test_clock() {
-    JobProfiles profiles;
-    profiles.clock = [this] { return now_; };
-    profiles.maps.pacing = MapsPacing::fast();
-    profiles.maps.headless = true;
-    profiles.directory.pacing = fast_harvest_pacing();
-    return profiles;
+  JobSettings settings_with_test_clock() {
+    JobSettings job_settings;
+    job_settings.clock = [this] { return now_; };
+    job_settings.maps.pacing = MapsPacing::fast();
+    job_settings.maps.headless = true;
+    job_settings.directory.pacing = fast_harvest_pacing();
+    return job_settings;
   }
 
   // A page that answers only once the test lets it, so a job can be caught on its first item.
@@ -75,9 +75,9 @@ TEST_F(JobProgress, AMapSearchCountsItsExtractionOnTheBarAndEndsAtAHundred) {
   service.place("One", listing_page("One Bakery", "", "+1 555 0101"));
   service.place("Two", listing_page("Two Bakery", "", "+1 555 0202"));
   service.serve_places();
-  JobProfiles profiles = profiles_with_test_clock();
-  profiles.maps.origin = service.origin();
-  open_window(profiles);
+  JobSettings job_settings = settings_with_test_clock();
+  job_settings.maps.origin = service.origin();
+  open_window(job_settings);
   auto* bar = widget<QProgressBar>("progress");
   // The bar's value and text as each value arrives.
   QStringList shown;
@@ -98,7 +98,7 @@ TEST_F(JobProgress, AMapSearchCountsItsExtractionOnTheBarAndEndsAtAHundred) {
 TEST_F(JobProgress, AWebsiteScanShowsItsCountElapsedTimeAndTimeLeft) {
   LoopbackServer site;
   serve_held_page(site, "/");
-  open_window(profiles_with_test_clock());
+  open_window(settings_with_test_clock());
   const auto list = base_dir() / "sites.txt";
   std::ofstream(list) << site.url("/") << "\n";
   widget<QLineEdit>("website_file")->setText(QString::fromStdString(list.string()));
@@ -120,7 +120,7 @@ TEST_F(JobProgress, AWebsiteScanShowsItsCountElapsedTimeAndTimeLeft) {
 TEST_F(JobProgress, ADirectoryScanShowsItsCountElapsedTimeAndTimeLeft) {
   LoopbackServer directory;
   serve_held_page(directory, "/list");
-  open_window(profiles_with_test_clock());
+  open_window(settings_with_test_clock());
   widget<QComboBox>("directory_source")->setCurrentIndex(custom_url_index);
   widget<QLineEdit>("directory_url")->setText(QString::fromStdString(directory.url("/list")));
   QTest::mouseClick(widget<QPushButton>("directory_btn"), Qt::LeftButton);

@@ -29,11 +29,11 @@ constexpr const char* batch_line =
     "Starting a new Google Leads batch with a clean results table. Previously saved leads are still used for "
     "duplicate checking.";
 
-JobProfiles map_service_profiles(const std::string& origin) {
-  JobProfiles profiles;
-  profiles.maps.origin = origin;
-  profiles.maps.pacing = MapsPacing::fast();
-  return profiles;
+JobSettings map_service_settings(const std::string& origin) {
+  JobSettings job_settings;
+  job_settings.maps.origin = origin;
+  job_settings.maps.pacing = MapsPacing::fast();
+  return job_settings;
 }
 
 QStringList column_texts(const QAbstractItemView* view, int column) {
@@ -98,7 +98,7 @@ TEST_F(MapsTabTest, ASearchSavesAndShowsOnlyNewLeadsAndResumeAddsNothingTwice) {
   earlier.name = "Known Bakery (old name)";
   earlier.phone = "+1 555 0101";
   ASSERT_TRUE(store().save_lead(earlier));
-  open_window(map_service_profiles(service.origin()));
+  open_window(map_service_settings(service.origin()));
   auto* table = widget<QAbstractItemView>("leads_table");
   ASSERT_EQ(table->model()->rowCount(), 1);
 
@@ -163,7 +163,7 @@ TEST_F(MapsTabTest, StopEndsTheCollectionFirstAndTheExtractionAfterTheListingInH
     response.set_content(listing_page("Second Shop", "", "+1 555 0302"), "text/html");
   });
   service.start();
-  open_window(map_service_profiles(service.origin()));
+  open_window(map_service_settings(service.origin()));
   const auto requested = [&service](const std::string& path) {
     return [&service, path] {
       for (const auto& seen : service.paths()) {
@@ -217,7 +217,7 @@ TEST_F(MapsTabTest, StopEndsTheCollectionFirstAndTheExtractionAfterTheListingInH
 TEST_F(MapsTabTest, AFailedSearchEndsWithItsReasonAndTheTabIsIdleAgain) {
   REQUIRE_DISPLAY();
   const std::string origin = "http://127.0.0.1:" + std::to_string(closed_loopback_port());
-  open_window(map_service_profiles(origin));
+  open_window(map_service_settings(origin));
   enter_search("x", "y");
   click("start_btn");
   ASSERT_TRUE(wait_for_search_end());
@@ -230,10 +230,10 @@ TEST_F(MapsTabTest, AFailedSearchEndsWithItsReasonAndTheTabIsIdleAgain) {
 }
 
 // Headless, so that these runs need no display.
-JobProfiles headless_map_service_profiles(const std::string& origin) {
-  JobProfiles profiles = map_service_profiles(origin);
-  profiles.maps.headless = true;
-  return profiles;
+JobSettings headless_map_service_settings(const std::string& origin) {
+  JobSettings job_settings = map_service_settings(origin);
+  job_settings.maps.headless = true;
+  return job_settings;
 }
 
 class MapsTabQueriesTest : public MapsTabTest {
@@ -256,7 +256,7 @@ TEST_F(MapsTabQueriesTest, LoadedQueriesRunInOneGoAndResumeRepeatsThem) {
     service.place(name, listing_page(std::string(name) + " Bakery", "", std::string("+1 ") + name));
   }
   service.serve_places();
-  open_window(headless_map_service_profiles(service.origin()));
+  open_window(headless_map_service_settings(service.origin()));
   auto* table = widget<QAbstractItemView>("leads_table");
 
   load_queries("queries.csv", "keyword,location\nbakery,Leeds\nbakery,York\n");
@@ -321,7 +321,7 @@ TEST_F(MapsTabQueriesTest, TheFirstStopFinishesTheCurrentQueryAndTheSecondStopsI
   service.search_results({{held.url("/maps/place/First/@1.5,2.5"), "/maps/place/Second/@3.5,4.5"}});
   service.place("Second", listing_page("Second Shop", "", "+1 555 0302"));
   service.serve_places();
-  open_window(headless_map_service_profiles(service.origin()));
+  open_window(headless_map_service_settings(service.origin()));
   load_queries("queries.txt", "shop\tBath\nshop\tYork\n");
   click("start_btn");
   ASSERT_TRUE(QTest::qWaitFor([&] { return held.request_count() > 0; }, job_deadline_ms));

@@ -28,12 +28,12 @@ constexpr int job_deadline_ms = 120'000;
 constexpr int designrush_index = 1;
 constexpr int custom_url_index = 3;
 
-JobProfiles headless_map_service(const std::string& origin) {
-  JobProfiles profiles;
-  profiles.maps.origin = origin;
-  profiles.maps.pacing = MapsPacing::fast();
-  profiles.maps.headless = true;
-  return profiles;
+JobSettings headless_map_service(const std::string& origin) {
+  JobSettings job_settings;
+  job_settings.maps.origin = origin;
+  job_settings.maps.pacing = MapsPacing::fast();
+  job_settings.maps.headless = true;
+  return job_settings;
 }
 
 class RememberedWork : public WindowTest {
@@ -56,10 +56,10 @@ class RememberedWork : public WindowTest {
   }
 
   // Closes the window as the operator would, then opens a new one on the same folders.
-  void restart(const JobProfiles& profiles = {}) {
+  void restart(const JobSettings& job_settings = {}) {
     window_->close();
     window_.reset();
-    open_window(profiles);
+    open_window(job_settings);
   }
 
   QString write_list(const std::vector<std::string>& lines) {

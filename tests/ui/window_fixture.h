@@ -32,9 +32,9 @@ class WindowTest : public ::testing::Test {
   // The store under the application directory, for filling it before the window opens.
   Database store() { return Database(base_dir() / "data" / "leads.db"); }
 
-  // Tests of the browser jobs pass a fast profile for pages served on this machine.
-  MainWindow& open_window(const JobProfiles& profiles = {}, const std::filesystem::path& assets_dir = FT_ASSETS_DIR) {
-    window_ = open_main_window(DataLocation::beside(base_dir()), assets_dir, desktop_, profiles);
+  // Tests of the browser jobs pass fast job settings for pages served on this machine.
+  MainWindow& open_window(const JobSettings& job_settings = {}, const std::filesystem::path& assets_dir = FT_ASSETS_DIR) {
+    window_ = open_main_window(DataLocation::beside(base_dir()), assets_dir, desktop_, job_settings);
     if (!window_) throw std::runtime_error("the window did not open: " + desktop_.last_box().text.toStdString());
     return *window_;
   }

@@ -8,7 +8,7 @@
 
 namespace ft {
 
-struct JobProfiles {
+struct JobSettings {
   GoogleMapsScraper::Options maps{};
   DirectoryScanOptions directory{};
   JobClock clock = steady_job_clock();

@@ -1,0 +1,20 @@
+#pragma once
+// The bounds and starting values of the jobs' inputs, shared by the window's fields and
+// ferntrace-cli's options.
+#include <cstddef>
+
+namespace ft {
+
+// Google Leads: listings per search.
+inline constexpr int MAX_LEADS_LIMIT = 5000;
+inline constexpr int DEFAULT_MAX_LEADS = 25;
+
+// Directory Extractor: rows per results page.
+inline constexpr int MAX_DIRECTORY_ROWS_LIMIT = 500;
+inline constexpr int DEFAULT_MAX_DIRECTORY_ROWS = 50;
+
+// Website Contact Finder: websites scanned at once.
+inline constexpr int MIN_PARALLEL_SITES = 1;
+inline constexpr int MAX_PARALLEL_SITES = 32;
+
+}  // namespace ft

@@ -1,5 +1,6 @@
 #include "store/database.h"
 
+#include <sqlite3.h>
 #include <system_error>
 
 #include "core/unicode_text.h"
@@ -87,7 +88,8 @@ Database::Database(std::filesystem::path db_path) : db_path_(std::move(db_path))
     std::error_code error;
     std::filesystem::create_directory(folder, error);
     if (error) {
-      throw DatabaseError("Cannot create the folder " + folder.string() + " for the database: " + error.message());
+      throw DatabaseError("Cannot create the folder " + folder.string() + " for the database: " + error.message(),
+                          SQLITE_OK);
     }
   }
   init_db();
@@ -106,7 +108,8 @@ void Database::init_db() {
     }
     transaction.commit();
   } catch (const DatabaseError& error) {
-    throw DatabaseError("The database " + db_path_.string() + " cannot be used: " + error.what());
+    throw DatabaseError("The database " + db_path_.string() + " cannot be used: " + error.what(),
+                        error.sqlite_code());
   }
 }
 

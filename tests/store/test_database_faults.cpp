@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <fstream>
@@ -22,6 +23,15 @@ std::string error_of(const std::function<void()>& action) {
     return error.what();
   }
   return "no error";
+}
+
+int sqlite_code_of(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const DatabaseError& error) {
+    return error.sqlite_code();
+  }
+  return -1;
 }
 
 TEST(DatabaseFaults, AFileThatIsNotADatabaseFailsAtConstruction) {
@@ -72,6 +82,40 @@ TEST(DatabaseFaults, AReadOnlyStoreCanBeReadButRefusesSaves) {
   });
   EXPECT_EQ(outcome, "1 row;error: attempt to write a readonly database");
   EXPECT_EQ(Database(path).get_scans().size(), 1u);
+}
+
+TEST(DatabaseFaults, FailuresCarrySqlitesExtendedCode) {
+  test::TempFolder folder;
+  const auto not_a_database = folder / "notes.db";
+  std::ofstream(not_a_database) << std::string(2000, 'x');
+  EXPECT_EQ(sqlite_code_of([&] { Database db(not_a_database); }), SQLITE_NOTADB);
+
+  const auto path = folder / "leads.db";
+  Database{path};
+  sqlite::Connection connection(path);
+  connection.execute("INSERT INTO leads (name, maps_url) VALUES ('Acme', 'https://maps.example/acme')");
+  EXPECT_EQ(sqlite_code_of([&] {
+              connection.execute("INSERT INTO leads (name, maps_url) VALUES ('Beta', 'https://maps.example/acme')");
+            }),
+            SQLITE_CONSTRAINT_UNIQUE);
+  EXPECT_EQ(sqlite_code_of([&] { connection.prepare("SELECT nothing FROM nowhere"); }), SQLITE_ERROR);
+
+  EXPECT_EQ(sqlite_code_of([&] { Database db(folder / "missing" / "data" / "leads.db"); }), SQLITE_OK);
+}
+
+TEST(DatabaseFaults, ASaveToAReadOnlyStoreCarriesTheReadOnlyCode) {
+  test::TempFolder folder;
+  const auto path = folder / "leads.db";
+  Database(path).save_website_scan({"https://acme.example/", "", "", "", "", "Done"});
+  std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
+  std::filesystem::permissions(path, std::filesystem::perms(0444));
+
+  const std::string code = test::run_as_ordinary_user([&] {
+    Database db(path);
+    return std::to_string(
+        sqlite_code_of([&] { db.save_website_scan({"https://beta.example/", "", "", "", "", "Done"}); }));
+  });
+  EXPECT_EQ(code, std::to_string(SQLITE_READONLY));
 }
 
 TEST(DatabaseFaults, AReadOnlyStoreWithoutTheLookupIndexesStillOpensForReading) {

@@ -144,6 +144,28 @@ TEST(DatabaseFaults, AReadOnlyStoreWithoutTheLookupIndexesStillOpensForReading) 
   EXPECT_EQ(outcome, "1 row;new");
 }
 
+TEST(DatabaseFaults, AnOlderStoreOpenedDuringAnotherWriteWaitsAndGainsTheIndexes) {
+  test::TempFolder folder;
+  const auto path = folder / "leads.db";
+  Database{path};
+  sqlite::Connection other(path);
+  for (const char* name : {"leads_website", "leads_phone", "leads_name_address"}) {
+    other.execute(("DROP INDEX " + std::string(name)).c_str());
+  }
+  other.execute("BEGIN IMMEDIATE");
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    other.execute("COMMIT");
+  });
+  const std::string message = error_of([&] { Database db(path); });
+  release.join();
+  EXPECT_EQ(message, "no error");
+  sqlite::Connection check(path);
+  auto indexes = check.prepare("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'leads_%'");
+  ASSERT_TRUE(indexes.step());
+  EXPECT_EQ(indexes.column_text(0), "3");
+}
+
 TEST(DatabaseFaults, AWriterBlockedLongerThanFiveSecondsFailsAndLeavesNothing) {
   test::TempFolder folder;
   const auto path = folder / "leads.db";

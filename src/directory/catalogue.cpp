@@ -1,7 +1,6 @@
 #include "directory/catalogue.h"
 
 #include <algorithm>
-#include <array>
 
 #include "core/errors.h"
 #include "core/unicode_text.h"
@@ -10,72 +9,124 @@
 namespace ft {
 namespace {
 
-constexpr std::size_t kProviderCount = 3;  // goodfirms, designrush, sortlist
-
 struct Service {
   const char* key;
-  std::array<const char*, kProviderCount> paths;
   std::vector<std::string> aliases;
 };
 
-struct Country {
-  const char* name;
-  std::array<const char*, kProviderCount> slugs;
-};
-
+// Keyword aliases are compared with keyword_form, so they are written lower case, single-spaced.
 const std::vector<Service>& services() {
   static const std::vector<Service> table{
-      {"seo",
-       {"seo-agencies", "agency/search-engine-optimization", "seo"},
-       {"seo", "seo agency", "seo agencies", "seo company", "seo companies", "search engine optimization"}},
-      {"digital_marketing",
-       {"directory/marketing-services/top-digital-marketing-companies", "agency/digital-marketing",
-        "digital-marketing"},
-       {"digital marketing", "digital marketing agency", "digital marketing agencies"}},
-      {"web_design",
-       {"directory/platforms/top-web-design-companies", "agency/website-design-development", "web-design"},
-       {"web design", "website design", "web design agency", "web design agencies"}},
-      {"web_development",
-       {"companies/web-development-agency", "agency/web-development-companies", "web-development"},
-       {"web development", "website development", "web developers"}},
-      {"software_development",
-       {"directory/languages/top-software-development-companies", "agency/software-development",
-        "software-development"},
-       {"software development", "software companies", "software developers"}},
-      {"mobile_app_development",
-       {"directory/platform/app-development", "agency/mobile-app-design-development", "app-development"},
-       {"mobile app development", "app development", "app developers"}},
-      {"ppc",
-       {"directory/marketing-services/top-ppc-companies", "agency/paid-media-pay-per-click", "pay-per-click"},
-       {"ppc", "pay per click", "paid search"}},
-      {"social_media_marketing",
-       {"directory/marketing-services/top-social-media-marketing-companies", "agency/social-media-marketing",
-        "social-media"},
-       {"social media", "social media marketing", "smm"}},
-      {"branding",
-       {"directory/marketing-services/top-branding-companies", "agency/logo-branding", "branding"},
-       {"branding", "branding agencies", "brand design"}},
-      {"advertising",
-       {"directory/marketing-services/top-advertising-companies", "agency/advertising-agencies", "advertising"},
-       {"advertising", "advertising agencies", "ad agencies"}},
+      {"seo", {"seo", "seo agency", "seo agencies", "seo company", "seo companies", "search engine optimization"}},
+      {"digital_marketing", {"digital marketing", "digital marketing agency", "digital marketing agencies"}},
+      {"web_design", {"web design", "website design", "web design agency", "web design agencies"}},
+      {"web_development", {"web development", "website development", "web developers"}},
+      {"software_development", {"software development", "software companies", "software developers"}},
+      {"mobile_app_development", {"mobile app development", "app development", "app developers"}},
+      {"ppc", {"ppc", "pay per click", "paid search"}},
+      {"social_media_marketing", {"social media", "social media marketing", "smm"}},
+      {"branding", {"branding", "branding agencies", "brand design"}},
+      {"advertising", {"advertising", "advertising agencies", "ad agencies"}},
   };
   return table;
 }
 
-constexpr std::array<Country, 10> kCountries{{
-    {"Global / All Countries", {"", "", ""}},
-    {"United States", {"usa", "us", "united-states-us"}},
-    {"United Kingdom", {"uk", "uk", "united-kingdom-gb"}},
-    {"Canada", {"canada", "ca", "canada-ca"}},
-    {"Australia", {"australia", "au", "australia-au"}},
-    {"India", {"india", "in", "india-in"}},
-    {"United Arab Emirates", {"uae", "ae", "united-arab-emirates-ae"}},
-    {"Germany", {"germany", "de", "germany-de"}},
-    {"France", {"france", "fr", "france-fr"}},
-    {"Pakistan", {"pakistan", "pk", "pakistan-pk"}},
-}};
+// What a name (service key or country name) is called in one directory's addresses.
+struct Slug {
+  const char* name;
+  const char* slug;
+};
 
-constexpr const char* kProviderMessage = "Select GoodFirms, DesignRush, Sortlist, or Custom URL.";
+// One row per built-in directory, in the order the directory tab lists them. Every row names a path for
+// every service and a slug for every country (empty for no country restriction).
+struct ProviderRow {
+  DirectoryProvider provider;
+  std::vector<Slug> service_paths;
+  std::vector<Slug> country_slugs;
+};
+
+const std::vector<ProviderRow>& provider_rows() {
+  static const std::vector<ProviderRow> rows{
+      {{"goodfirms", "GoodFirms", settings::goodfirms_origin},
+       {{"seo", "seo-agencies"},
+        {"digital_marketing", "directory/marketing-services/top-digital-marketing-companies"},
+        {"web_design", "directory/platforms/top-web-design-companies"},
+        {"web_development", "companies/web-development-agency"},
+        {"software_development", "directory/languages/top-software-development-companies"},
+        {"mobile_app_development", "directory/platform/app-development"},
+        {"ppc", "directory/marketing-services/top-ppc-companies"},
+        {"social_media_marketing", "directory/marketing-services/top-social-media-marketing-companies"},
+        {"branding", "directory/marketing-services/top-branding-companies"},
+        {"advertising", "directory/marketing-services/top-advertising-companies"}},
+       {{"Global / All Countries", ""},
+        {"United States", "usa"},
+        {"United Kingdom", "uk"},
+        {"Canada", "canada"},
+        {"Australia", "australia"},
+        {"India", "india"},
+        {"United Arab Emirates", "uae"},
+        {"Germany", "germany"},
+        {"France", "france"},
+        {"Pakistan", "pakistan"}}},
+      {{"designrush", "DesignRush", settings::designrush_origin},
+       {{"seo", "agency/search-engine-optimization"},
+        {"digital_marketing", "agency/digital-marketing"},
+        {"web_design", "agency/website-design-development"},
+        {"web_development", "agency/web-development-companies"},
+        {"software_development", "agency/software-development"},
+        {"mobile_app_development", "agency/mobile-app-design-development"},
+        {"ppc", "agency/paid-media-pay-per-click"},
+        {"social_media_marketing", "agency/social-media-marketing"},
+        {"branding", "agency/logo-branding"},
+        {"advertising", "agency/advertising-agencies"}},
+       {{"Global / All Countries", ""},
+        {"United States", "us"},
+        {"United Kingdom", "uk"},
+        {"Canada", "ca"},
+        {"Australia", "au"},
+        {"India", "in"},
+        {"United Arab Emirates", "ae"},
+        {"Germany", "de"},
+        {"France", "fr"},
+        {"Pakistan", "pk"}}},
+      {{"sortlist", "Sortlist", settings::sortlist_origin},
+       {{"seo", "seo"},
+        {"digital_marketing", "digital-marketing"},
+        {"web_design", "web-design"},
+        {"web_development", "web-development"},
+        {"software_development", "software-development"},
+        {"mobile_app_development", "app-development"},
+        {"ppc", "pay-per-click"},
+        {"social_media_marketing", "social-media"},
+        {"branding", "branding"},
+        {"advertising", "advertising"}},
+       {{"Global / All Countries", ""},
+        {"United States", "united-states-us"},
+        {"United Kingdom", "united-kingdom-gb"},
+        {"Canada", "canada-ca"},
+        {"Australia", "australia-au"},
+        {"India", "india-in"},
+        {"United Arab Emirates", "united-arab-emirates-ae"},
+        {"Germany", "germany-de"},
+        {"France", "france-fr"},
+        {"Pakistan", "pakistan-pk"}}},
+  };
+  return rows;
+}
+
+// Names the directories in catalogue order, then the pasted-address choice the tab adds.
+std::string provider_message() {
+  std::string message = "Select ";
+  for (const auto& row : provider_rows()) message += row.provider.display_name + ", ";
+  return message + "or Custom URL.";
+}
+
+// The slug filed under a name, or nullptr when the directory has none for it.
+const char* find_slug(const std::vector<Slug>& slugs, std::string_view name) {
+  const auto found = std::find_if(slugs.begin(), slugs.end(), [&](const Slug& s) { return name == s.name; });
+  return found == slugs.end() ? nullptr : found->slug;
+}
+
 constexpr const char* kKeywordMessage =
     "This built-in keyword is not supported yet. Try: SEO, digital marketing, web design, web development, "
     "software development, mobile app development, PPC, social media, branding, and advertising.";
@@ -112,11 +163,11 @@ std::string_view trim_trailing_slashes(std::string_view text) {
 }  // namespace
 
 const std::vector<DirectoryProvider>& directory_providers() {
-  static const std::vector<DirectoryProvider> providers{
-      {"goodfirms", "GoodFirms", settings::goodfirms_origin},
-      {"designrush", "DesignRush", settings::designrush_origin},
-      {"sortlist", "Sortlist", settings::sortlist_origin},
-  };
+  static const std::vector<DirectoryProvider> providers = [] {
+    std::vector<DirectoryProvider> list;
+    for (const auto& row : provider_rows()) list.push_back(row.provider);
+    return list;
+  }();
   return providers;
 }
 
@@ -130,11 +181,10 @@ const std::vector<std::string>& directory_service_keys() {
 }
 
 const std::vector<std::string>& directory_country_names() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> list;
-    for (const auto& country : kCountries) list.emplace_back(country.name);
-    return list;
-  }();
+  static const std::vector<std::string> names{
+      "Global / All Countries", "United States", "United Kingdom", "Canada", "Australia",
+      "India", "United Arab Emirates", "Germany", "France", "Pakistan",
+  };
   return names;
 }
 
@@ -148,24 +198,18 @@ std::string resolve_service_key(std::string_view keyword) {
 
 std::string build_directory_url(std::string_view provider, std::string_view country, std::string_view keyword) {
   const std::string provider_key = unicode_text::lower_case(unicode_text::trim(provider));
-  const auto& providers = directory_providers();
-  const auto provider_it = std::find_if(providers.begin(), providers.end(),
-                                        [&](const DirectoryProvider& p) { return p.key == provider_key; });
-  if (provider_it == providers.end()) throw InvalidArgument(kProviderMessage);
-  const auto provider_index = static_cast<std::size_t>(provider_it - providers.begin());
+  const auto& rows = provider_rows();
+  const auto row = std::find_if(rows.begin(), rows.end(),
+                                [&](const ProviderRow& r) { return r.provider.key == provider_key; });
+  if (row == rows.end()) throw InvalidArgument(provider_message());
 
-  const std::string service_key = resolve_service_key(keyword);
-  if (service_key.empty()) throw InvalidArgument(kKeywordMessage);
-  const auto service_it = std::find_if(services().begin(), services().end(),
-                                       [&](const Service& s) { return service_key == s.key; });
+  const char* service_path = find_slug(row->service_paths, resolve_service_key(keyword));
+  if (service_path == nullptr) throw InvalidArgument(kKeywordMessage);
+  const char* country_slug = find_slug(row->country_slugs, country);
+  if (country_slug == nullptr) throw InvalidArgument(kCountryMessage);
 
-  const auto country_it =
-      std::find_if(kCountries.begin(), kCountries.end(), [&](const Country& c) { return country == c.name; });
-  if (country_it == kCountries.end()) throw InvalidArgument(kCountryMessage);
-
-  std::vector<std::string_view> parts{provider_it->origin, trim_slashes(service_it->paths[provider_index])};
-  const std::string_view country_slug = trim_slashes(country_it->slugs[provider_index]);
-  if (!country_slug.empty()) parts.push_back(country_slug);
+  std::vector<std::string_view> parts{row->provider.origin, trim_slashes(service_path)};
+  if (const std::string_view slug = trim_slashes(country_slug); !slug.empty()) parts.push_back(slug);
 
   std::string url;
   for (std::size_t i = 0; i < parts.size(); ++i) {

@@ -8,11 +8,11 @@ namespace ft {
 
 struct DirectoryProvider {
   std::string key;           // "goodfirms", "designrush", "sortlist"
-  std::string display_name;  // "GoodFirms", "DesignRush", "Sortlist"
+  std::string display_name;  // "GoodFirms", "DesignRush", "Sortlist", as the directory tab lists it
   std::string origin;        // https origin, no path
 };
 
-// In catalogue order.
+// In catalogue order, the order the directory tab lists them.
 const std::vector<DirectoryProvider>& directory_providers();
 
 // The service keys in catalogue order (seo, digital_marketing, ...).

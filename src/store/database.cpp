@@ -1,5 +1,6 @@
 #include "store/database.h"
 
+#include <sqlite3.h>
 #include <system_error>
 
 #include "core/unicode_text.h"
@@ -87,7 +88,8 @@ Database::Database(std::filesystem::path db_path) : db_path_(std::move(db_path))
     std::error_code error;
     std::filesystem::create_directory(folder, error);
     if (error) {
-      throw DatabaseError("Cannot create the folder " + folder.string() + " for the database: " + error.message());
+      throw DatabaseError("Cannot create the folder " + folder.string() + " for the database: " + error.message(),
+                          SQLITE_OK);
     }
   }
   init_db();
@@ -96,17 +98,21 @@ Database::Database(std::filesystem::path db_path) : db_path_(std::move(db_path))
 void Database::init_db() {
   Connection connection(db_path_);
   try {
-    // A plain (deferred) transaction: a store whose tables all exist is not written to, so a
-    // read-only file still opens for reading.
-    Transaction transaction(connection, Transaction::Kind::read);
-    for (const char* statement : create_table_statements) connection.execute(statement);
-    // A write-protected older store stays readable without the indexes; it refuses saves anyway.
-    if (!connection.read_only()) {
-      for (const char* statement : create_index_statements) connection.execute(statement);
+    if (connection.read_only()) {
+      // A write-protected store opens for reading when its tables all exist, so these only check;
+      // an older one stays readable without the indexes, and refuses saves anyway.
+      for (const char* statement : create_table_statements) connection.execute(statement);
+      return;
     }
+    // The write lock comes first: a store read inside the transaction and then written would fail
+    // at once on another program's open write, where taking it first queues on the busy timeout.
+    Transaction transaction(connection, Transaction::Kind::write);
+    for (const char* statement : create_table_statements) connection.execute(statement);
+    for (const char* statement : create_index_statements) connection.execute(statement);
     transaction.commit();
   } catch (const DatabaseError& error) {
-    throw DatabaseError("The database " + db_path_.string() + " cannot be used: " + error.what());
+    throw DatabaseError("The database " + db_path_.string() + " cannot be used: " + error.what(),
+                        error.sqlite_code());
   }
 }
 

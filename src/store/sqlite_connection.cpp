@@ -14,9 +14,10 @@ Connection::Connection(const std::filesystem::path& path) {
   int result = sqlite3_open_v2(path.c_str(), &handle_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (result != SQLITE_OK) {
     std::string message = handle_ ? sqlite3_errmsg(handle_) : sqlite3_errstr(result);
+    const int code = handle_ ? sqlite3_extended_errcode(handle_) : result;
     sqlite3_close(handle_);
     handle_ = nullptr;
-    throw DatabaseError("Cannot open the database " + path.string() + ": " + message);
+    throw DatabaseError("Cannot open the database " + path.string() + ": " + message, code);
   }
   sqlite3_extended_result_codes(handle_, 1);
   sqlite3_busy_timeout(handle_, busy_timeout_ms);
@@ -44,7 +45,7 @@ bool Connection::read_only() const { return sqlite3_db_readonly(handle_, "main")
 
 void Connection::rollback() noexcept { sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr); }
 
-void Connection::fail() const { throw DatabaseError(sqlite3_errmsg(handle_)); }
+void Connection::fail() const { throw DatabaseError(sqlite3_errmsg(handle_), sqlite3_extended_errcode(handle_)); }
 
 Statement::~Statement() { sqlite3_finalize(handle_); }
 

@@ -1,6 +1,6 @@
 #pragma once
 // A thin RAII layer over the SQLite C API: a connection, its prepared statements and one
-// transaction. Every failure becomes a DatabaseError carrying SQLite's message.
+// transaction. Every failure becomes a DatabaseError carrying SQLite's message and extended code.
 #include <cstdint>
 #include <filesystem>
 #include <optional>

@@ -42,13 +42,6 @@ const std::vector<TableColumn> directory_cols{
 constexpr int company_column = 0;
 constexpr int listing_url_column = 9;
 
-struct SourceChoice {
-  const char* label;
-  const char* key;
-};
-constexpr SourceChoice source_choices[] = {
-    {"GoodFirms", "goodfirms"}, {"DesignRush", "designrush"}, {"Sortlist", "sortlist"}, {"Custom URL", "custom"}};
-
 // The directory worker: runs on its own thread and reaches the window only through the signals.
 void scan_directory(const DirectoryScanRequest& request, const StopFlag& stop, const Database& db, Signals& signals,
                     const DirectoryScanOptions& options) {
@@ -95,7 +88,10 @@ QWidget* DirectoryTab::build_page_box() {
   auto* box = new QGroupBox("Public Directory Page");
   directory_source_ = new QComboBox;
   directory_source_->setObjectName("directory_source");
-  for (const auto& choice : source_choices) directory_source_->addItem(choice.label, QString(choice.key));
+  for (const auto& provider : directory_providers()) {
+    directory_source_->addItem(QString::fromStdString(provider.display_name), QString::fromStdString(provider.key));
+  }
+  directory_source_->addItem("Custom URL", QString::fromUtf8(CUSTOM_DIRECTORY_KEY));
   directory_country_ = new QComboBox;
   directory_country_->setObjectName("directory_country");
   for (const auto& country : directory_country_names()) directory_country_->addItem(QString::fromStdString(country));

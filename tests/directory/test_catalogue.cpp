@@ -86,14 +86,17 @@ TEST(BuildDirectoryUrl, RefusesWithTheFirstFailingCheckMessage) {
   }
 }
 
-TEST(BuildDirectoryUrl, EveryProviderAndCountryGivesOneCleanAddress) {
+// A service key read as a keyword selects that service, so this walks the whole catalogue.
+TEST(BuildDirectoryUrl, EveryProviderServiceAndCountryGivesOneCleanAddress) {
   for (const auto& provider : directory_providers()) {
-    for (const auto& country : directory_country_names()) {
-      const std::string url = build_directory_url(provider.key, country, "seo");
-      EXPECT_EQ(url.rfind(provider.origin + "/", 0), 0u) << url;
-      EXPECT_NE(url.back(), '/') << url;
-      EXPECT_EQ(url.find('?'), std::string::npos) << url;
-      EXPECT_EQ(url.find("//", provider.origin.size()), std::string::npos) << url;
+    for (const auto& service : directory_service_keys()) {
+      for (const auto& country : directory_country_names()) {
+        const std::string url = build_directory_url(provider.key, country, service);
+        EXPECT_EQ(url.rfind(provider.origin + "/", 0), 0u) << url;
+        EXPECT_NE(url.back(), '/') << url;
+        EXPECT_EQ(url.find('?'), std::string::npos) << url;
+        EXPECT_EQ(url.find("//", provider.origin.size()), std::string::npos) << url;
+      }
     }
   }
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <fstream>
@@ -22,6 +23,15 @@ std::string error_of(const std::function<void()>& action) {
     return error.what();
   }
   return "no error";
+}
+
+int sqlite_code_of(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const DatabaseError& error) {
+    return error.sqlite_code();
+  }
+  return -1;
 }
 
 TEST(DatabaseFaults, AFileThatIsNotADatabaseFailsAtConstruction) {
@@ -74,6 +84,40 @@ TEST(DatabaseFaults, AReadOnlyStoreCanBeReadButRefusesSaves) {
   EXPECT_EQ(Database(path).get_scans().size(), 1u);
 }
 
+TEST(DatabaseFaults, FailuresCarrySqlitesExtendedCode) {
+  test::TempFolder folder;
+  const auto not_a_database = folder / "notes.db";
+  std::ofstream(not_a_database) << std::string(2000, 'x');
+  EXPECT_EQ(sqlite_code_of([&] { Database db(not_a_database); }), SQLITE_NOTADB);
+
+  const auto path = folder / "leads.db";
+  Database{path};
+  sqlite::Connection connection(path);
+  connection.execute("INSERT INTO leads (name, maps_url) VALUES ('Acme', 'https://maps.example/acme')");
+  EXPECT_EQ(sqlite_code_of([&] {
+              connection.execute("INSERT INTO leads (name, maps_url) VALUES ('Beta', 'https://maps.example/acme')");
+            }),
+            SQLITE_CONSTRAINT_UNIQUE);
+  EXPECT_EQ(sqlite_code_of([&] { connection.prepare("SELECT nothing FROM nowhere"); }), SQLITE_ERROR);
+
+  EXPECT_EQ(sqlite_code_of([&] { Database db(folder / "missing" / "data" / "leads.db"); }), SQLITE_OK);
+}
+
+TEST(DatabaseFaults, ASaveToAReadOnlyStoreCarriesTheReadOnlyCode) {
+  test::TempFolder folder;
+  const auto path = folder / "leads.db";
+  Database(path).save_website_scan({"https://acme.example/", "", "", "", "", "Done"});
+  std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
+  std::filesystem::permissions(path, std::filesystem::perms(0444));
+
+  const std::string code = test::run_as_ordinary_user([&] {
+    Database db(path);
+    return std::to_string(
+        sqlite_code_of([&] { db.save_website_scan({"https://beta.example/", "", "", "", "", "Done"}); }));
+  });
+  EXPECT_EQ(code, std::to_string(SQLITE_READONLY));
+}
+
 TEST(DatabaseFaults, AReadOnlyStoreWithoutTheLookupIndexesStillOpensForReading) {
   test::TempFolder folder;
   const auto path = folder / "leads.db";
@@ -98,6 +142,28 @@ TEST(DatabaseFaults, AReadOnlyStoreWithoutTheLookupIndexesStillOpensForReading) 
     }
   });
   EXPECT_EQ(outcome, "1 row;new");
+}
+
+TEST(DatabaseFaults, AnOlderStoreOpenedDuringAnotherWriteWaitsAndGainsTheIndexes) {
+  test::TempFolder folder;
+  const auto path = folder / "leads.db";
+  Database{path};
+  sqlite::Connection other(path);
+  for (const char* name : {"leads_website", "leads_phone", "leads_name_address"}) {
+    other.execute(("DROP INDEX " + std::string(name)).c_str());
+  }
+  other.execute("BEGIN IMMEDIATE");
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    other.execute("COMMIT");
+  });
+  const std::string message = error_of([&] { Database db(path); });
+  release.join();
+  EXPECT_EQ(message, "no error");
+  sqlite::Connection check(path);
+  auto indexes = check.prepare("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'leads_%'");
+  ASSERT_TRUE(indexes.step());
+  EXPECT_EQ(indexes.column_text(0), "3");
 }
 
 TEST(DatabaseFaults, AWriterBlockedLongerThanFiveSecondsFailsAndLeavesNothing) {

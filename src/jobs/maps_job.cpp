@@ -47,9 +47,12 @@ bool run_maps_job(const Database& store, const MapsJobRequest& request, const St
       }
       return stored;
     };
-    GoogleMapsScraper scraper(callbacks.log, save_lead, [&] { return collection_stop.is_set(); }, options);
-    scraper.extraction_stopped = [&] { return extraction_stop.is_set(); };
-    scraper.phase_callback = callbacks.phase;
+    GoogleMapsScraper scraper({.log = callbacks.log,
+                               .lead = save_lead,
+                               .stopped = [&] { return collection_stop.is_set(); },
+                               .extraction_stopped = [&] { return extraction_stop.is_set(); },
+                               .phase = callbacks.phase},
+                              options);
     const std::vector<MapsQuery> queries =
         request.queries.empty() ? std::vector<MapsQuery>{{request.keyword, request.location}} : request.queries;
     const int searched = scraper.run_queries(queries, request.max_results, request.enrich);

@@ -2,7 +2,7 @@
 
 #include "core/text.h"
 #include "core/unicode_text.h"
-#include "core/uri.h"
+#include "core/url_parts.h"
 #include "directory/robots_rules.h"
 #include "directory/user_agent.h"
 
@@ -17,11 +17,11 @@ RobotsVerdict unverifiable(std::string_view error) {
 std::string robots_address(std::string_view url, std::string& error) {
   try {
     const UrlParts page = split_url(url);
-    if ((page.scheme != "http" && page.scheme != "https") || page.netloc.empty()) {
+    if ((page.scheme != "http" && page.scheme != "https") || page.authority.empty()) {
       error = "Invalid URL '" + std::string(url) + "': an absolute http or https address is needed";
       return {};
     }
-    return page.scheme + "://" + page.netloc + "/robots.txt";
+    return page.scheme + "://" + page.authority + "/robots.txt";
   } catch (const UrlError& failure) {
     error = "Invalid URL '" + std::string(url) + "': " + failure.what();
     return {};

@@ -8,8 +8,8 @@
 
 #include "browser/recoverable_tab.h"
 #include "core/text.h"
-#include "core/url.h"
 #include "maps/extracted_at.h"
+#include "maps/map_coordinates.h"
 #include "maps/maps_search_url.h"
 #include "web/site_scan.h"
 

@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "core/url.h"
+#include "core/url_normalization.h"
 #include "web/html_contacts.h"
 
 namespace ft {

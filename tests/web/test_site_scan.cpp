@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/uri.h"
+#include "core/url_parts.h"
 #include "support/loopback_server.h"
 #include "pdf_shop_on_both_schemes.h"
 #include "quick_http_profile.h"

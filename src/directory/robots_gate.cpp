@@ -35,7 +35,7 @@ bool is_verification_page(const HttpResponseHead& head) {
 
 }  // namespace
 
-RobotsVerdict check_robots(std::string_view url, const HttpProfile& profile) {
+RobotsVerdict check_robots(std::string_view url, const HttpSettings& settings) {
   std::string address_error;
   const std::string address = robots_address(url, address_error);
   if (address.empty()) return unverifiable(address_error);
@@ -46,7 +46,7 @@ RobotsVerdict check_robots(std::string_view url, const HttpProfile& profile) {
   rules_file.wanted = [](const HttpResponseHead& head) { return head.status < 400 && !is_verification_page(head); };
   HttpResponse response;
   try {
-    HttpClient client(profile);
+    HttpClient client(settings);
     response = client.get(address, {"User-Agent: " + USER_AGENT, "Accept: text/plain,*/*;q=0.5"}, rules_file);
   } catch (const HttpError& failure) {
     return unverifiable(failure.what());

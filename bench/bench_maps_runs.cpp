@@ -1,5 +1,5 @@
 // Map searches against a loopback map service with fast pacing, headless: what a run leaves
-// behind in this process (browsers, profile folders, descriptors) and how much memory it takes.
+// behind in this process (browsers, user data folders, descriptors) and how much memory it takes.
 // Each benchmark runs once; the counters carry the measurements.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// A temporary folder of this process alone, so other programs' browser profiles do not count;
+// A temporary folder of this process alone, so other programs' browser user data folders do not count;
 // removed at exit if the runs left it empty.
 class PrivateTempFolder {
  public:
@@ -55,7 +55,7 @@ int open_descriptors() {
   return count - 1;  // the iterator's own descriptor
 }
 
-int profile_folders() {
+int user_data_folders() {
   int count = 0;
   for (const auto& entry : fs::directory_iterator(private_temp_folder())) {
     if (entry.path().filename().string().rfind("ferntrace-chromium-", 0) == 0) ++count;
@@ -93,8 +93,10 @@ int search(const std::string& origin, int max_results) {
   options.pacing = ft::MapsPacing::fast();
   options.headless = true;
   int leads = 0;
-  ft::GoogleMapsScraper scraper([](const std::string&) {}, [&](const ft::Lead&) { return ++leads, true; },
-                                [] { return false; }, options);
+  ft::GoogleMapsScraper scraper({.log = [](const std::string&) {},
+                                 .lead = [&](const ft::Lead&) { return ++leads, true; },
+                                 .stopped = [] { return false; }},
+                                options);
   scraper.run("books", "London", max_results, false);
   return leads;
 }
@@ -114,7 +116,7 @@ void BM_TwentyConsecutiveSearchesLeaveNothingBehind(benchmark::State& state) {
   serve_listings(service, 3);
   const int descriptors_before = open_descriptors();
   const auto children_before = ft::test::live_children().size();
-  const int profiles_before = profile_folders();
+  const int user_data_folders_before = user_data_folders();
   int leads = 0;
   for (auto _ : state) {
     for (int run = 0; run < 20; ++run) leads += search(service.origin(), 3);
@@ -125,8 +127,8 @@ void BM_TwentyConsecutiveSearchesLeaveNothingBehind(benchmark::State& state) {
   state.counters["leads"] = leads;
   state.counters["children_before"] = static_cast<double>(children_before);
   state.counters["children_after"] = static_cast<double>(children_after);
-  state.counters["profiles_before"] = profiles_before;
-  state.counters["profiles_after"] = profile_folders();
+  state.counters["user_data_folders_before"] = user_data_folders_before;
+  state.counters["user_data_folders_after"] = user_data_folders();
   state.counters["fds_before"] = descriptors_before;
   state.counters["fds_after"] = descriptors_after;
 }

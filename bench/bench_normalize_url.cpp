@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/url.h"
+#include "core/url_normalization.h"
 
 namespace {
 

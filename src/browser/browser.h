@@ -60,7 +60,7 @@ class Browser {
   // True once the Chromium process has ended, killed or crashed included.
   bool has_exited() const;
 
-  // Asks Chromium to quit, kills what is left of its process group, removes its profile and
+  // Asks Chromium to quit, kills what is left of its process group, removes its user data and
   // fails every call still waiting. Never throws.
   void close();
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "browser/browser_error.h"
-#include "browser/profile_folder.h"
+#include "browser/user_data_folder.h"
 #include "browser/proxy_flags.h"
 
 namespace ft::browser {
@@ -31,11 +31,11 @@ bool is_executable_file(const std::filesystem::path& path) {
 std::string system_error_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 std::vector<std::string> chromium_arguments(const std::filesystem::path& executable,
-                                            const std::filesystem::path& profile_dir, bool headless) {
+                                            const std::filesystem::path& user_data_dir, bool headless) {
   std::vector<std::string> args{
       executable.string(),
       "--remote-debugging-pipe",
-      "--user-data-dir=" + profile_dir.string(),
+      "--user-data-dir=" + user_data_dir.string(),
       "--no-first-run",
       "--no-default-browser-check",
       "--disable-background-networking",
@@ -115,13 +115,13 @@ std::filesystem::path find_chromium_executable() {
 
 ChromiumProcess::ChromiumProcess(const std::filesystem::path& executable, bool headless) {
   const auto temp_dir = std::filesystem::temp_directory_path();
-  remove_abandoned_profile_folders(temp_dir);
-  folder_ = std::make_unique<ProfileFolder>(temp_dir);
-  profile_dir_ = folder_->path() / "profile";
+  remove_abandoned_user_data_folders(temp_dir);
+  folder_ = std::make_unique<UserDataFolder>(temp_dir);
+  user_data_dir_ = folder_->path() / "profile";
   stderr_path_ = folder_->path() / "chromium.log";
   std::vector<int> to_close;
   try {
-    std::filesystem::create_directory(profile_dir_);
+    std::filesystem::create_directory(user_data_dir_);
     const SocketPair commands = make_socket_pair();
     to_close = {commands.parent, commands.child};
     const SocketPair replies = make_socket_pair();
@@ -133,7 +133,7 @@ ChromiumProcess::ChromiumProcess(const std::filesystem::path& executable, bool h
     if (stderr_fd < 0) throw BrowserError(system_error_text("Could not create Chromium's log file"));
     to_close.push_back(stderr_fd);
 
-    const auto args = chromium_arguments(executable, profile_dir_, headless);
+    const auto args = chromium_arguments(executable, user_data_dir_, headless);
     std::vector<char*> argv;
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "browser/pipe_transport.h"
-#include "browser/profile_folder.h"
+#include "browser/user_data_folder.h"
 
 namespace ft::browser {
 
@@ -18,7 +18,7 @@ inline constexpr const char* kBrowsersPathVariable = "FERNTRACE_BROWSERS_PATH";
 // Throws BrowserError naming where it looked.
 std::filesystem::path find_chromium_executable();
 
-// One running Chromium with its DevTools pipe and its throw-away profile (folders that
+// One running Chromium with its DevTools pipe and its throw-away user data (folders that
 // earlier processes left behind when they died are swept away before it starts).
 // The process runs in its own process group and is killed with SIGKILL when the thread that
 // launched it ends, so no browser outlives the application.
@@ -44,8 +44,8 @@ class ChromiumProcess {
   void terminate(std::chrono::milliseconds grace);
 
  private:
-  std::unique_ptr<ProfileFolder> folder_;
-  std::filesystem::path profile_dir_;
+  std::unique_ptr<UserDataFolder> folder_;
+  std::filesystem::path user_data_dir_;
   std::filesystem::path stderr_path_;
   std::unique_ptr<PipeTransport> transport_;
   pid_t pid_ = -1;

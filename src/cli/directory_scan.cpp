@@ -11,7 +11,7 @@
 #include "core/errors.h"
 #include "core/records.h"
 #include "core/stop_flag.h"
-#include "core/url.h"
+#include "core/url_normalization.h"
 #include "directory/catalogue.h"
 #include "core/unicode_text.h"
 #include "jobs/directory_scan_address.h"

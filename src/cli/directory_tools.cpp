@@ -9,7 +9,7 @@
 #include "cli/json_output.h"
 #include "core/errors.h"
 #include "core/records.h"
-#include "core/url.h"
+#include "core/url_normalization.h"
 #include "directory/candidate_normalization.h"
 #include "directory/catalogue.h"
 #include "directory/robots_gate.h"

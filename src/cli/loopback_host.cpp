@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "core/uri.h"
+#include "core/url_parts.h"
 
 namespace ft::cli {
 namespace {
@@ -37,21 +37,21 @@ bool is_loopback_address(std::string_view url) {
   if (std::any_of(url.begin(), url.end(), [](char c) { return c == '\\' || static_cast<unsigned char>(c) <= 0x20; })) {
     return false;
   }
-  std::string netloc;
-  Authority authority;
+  std::string authority;
+  AuthorityParts authority_parts;
   try {
-    netloc = split_url(url).netloc;
-    authority = split_authority(netloc);
+    authority = split_url(url).authority;
+    authority_parts = split_authority(authority);
   } catch (const UrlError&) {
     return false;
   }
   // Host names are mapped (IDNA) before the browser resolves them; only plain ASCII is taken as written.
-  if (std::any_of(netloc.begin(), netloc.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x7f; })) {
+  if (std::any_of(authority.begin(), authority.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x7f; })) {
     return false;
   }
-  if (authority.has_userinfo) return false;
-  if (authority.bracketed) return authority.host == "::1";
-  return authority.host == "localhost" || is_loopback_dotted_quad(authority.host);
+  if (authority_parts.has_userinfo) return false;
+  if (authority_parts.bracketed) return authority_parts.host == "::1";
+  return authority_parts.host == "localhost" || is_loopback_dotted_quad(authority_parts.host);
 }
 
 }  // namespace ft::cli

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "cli/command.h"
-#include "core/url.h"
+#include "core/url_normalization.h"
 
 namespace ft::cli {
 namespace {

@@ -10,8 +10,8 @@
 #include <set>
 
 #include "core/text.h"
-#include "core/uri.h"
-#include "core/url.h"
+#include "core/url_normalization.h"
+#include "core/url_parts.h"
 #include "directory/card_fields.h"
 #include "directory/form_query.h"
 #include "core/pattern.h"
@@ -37,8 +37,8 @@ constexpr const char* kStatus = "Directory listing extracted";
 std::optional<std::string> bare_host(std::string_view address) {
   try {
     const UrlParts parts = split_url(address);
-    if (!parts.has_netloc) return std::nullopt;
-    std::string host = split_authority(parts.netloc).host;
+    if (!parts.has_authority) return std::nullopt;
+    std::string host = split_authority(parts.authority).host;
     if (host.empty()) return std::nullopt;
     if (host.rfind("www.", 0) == 0) host.erase(0, 4);
     return host;

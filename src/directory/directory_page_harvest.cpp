@@ -7,7 +7,7 @@
 
 #include "browser/recoverable_tab.h"
 #include "core/text.h"
-#include "core/url.h"
+#include "core/url_normalization.h"
 #include "directory/candidate_normalization.h"
 #include "directory/card_script.h"
 #include "directory/directory_access_error.h"

@@ -25,7 +25,7 @@ struct HarvestPacing {
   std::chrono::milliseconds settle_wait{3500};
   std::chrono::milliseconds body_text_timeout{10000};
   std::chrono::milliseconds scroll_wait{1200};
-  HttpProfile robots{};
+  HttpSettings robots{};
 };
 
 using HarvestLog = std::function<void(const std::string&)>;

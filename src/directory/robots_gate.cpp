@@ -2,7 +2,7 @@
 
 #include "core/text.h"
 #include "core/unicode_text.h"
-#include "core/uri.h"
+#include "core/url_parts.h"
 #include "directory/robots_rules.h"
 #include "directory/user_agent.h"
 
@@ -17,11 +17,11 @@ RobotsVerdict unverifiable(std::string_view error) {
 std::string robots_address(std::string_view url, std::string& error) {
   try {
     const UrlParts page = split_url(url);
-    if ((page.scheme != "http" && page.scheme != "https") || page.netloc.empty()) {
+    if ((page.scheme != "http" && page.scheme != "https") || page.authority.empty()) {
       error = "Invalid URL '" + std::string(url) + "': an absolute http or https address is needed";
       return {};
     }
-    return page.scheme + "://" + page.netloc + "/robots.txt";
+    return page.scheme + "://" + page.authority + "/robots.txt";
   } catch (const UrlError& failure) {
     error = "Invalid URL '" + std::string(url) + "': " + failure.what();
     return {};
@@ -35,7 +35,7 @@ bool is_verification_page(const HttpResponseHead& head) {
 
 }  // namespace
 
-RobotsVerdict check_robots(std::string_view url, const HttpProfile& profile) {
+RobotsVerdict check_robots(std::string_view url, const HttpSettings& settings) {
   std::string address_error;
   const std::string address = robots_address(url, address_error);
   if (address.empty()) return unverifiable(address_error);
@@ -46,7 +46,7 @@ RobotsVerdict check_robots(std::string_view url, const HttpProfile& profile) {
   rules_file.wanted = [](const HttpResponseHead& head) { return head.status < 400 && !is_verification_page(head); };
   HttpResponse response;
   try {
-    HttpClient client(profile);
+    HttpClient client(settings);
     response = client.get(address, {"User-Agent: " + USER_AGENT, "Accept: text/plain,*/*;q=0.5"}, rules_file);
   } catch (const HttpError& failure) {
     return unverifiable(failure.what());

@@ -18,8 +18,8 @@ struct RobotsVerdict {
 };
 
 // `url` is an absolute http(s) page address that passed normalize_url. Never throws for network
-// trouble: every failure is a refusing verdict with its reason. `profile` is the HTTP client's;
+// trouble: every failure is a refusing verdict with its reason. `settings` is the HTTP client's;
 // the product always uses the defaults.
-RobotsVerdict check_robots(std::string_view url, const HttpProfile& profile = {});
+RobotsVerdict check_robots(std::string_view url, const HttpSettings& settings = {});
 
 }  // namespace ft

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/uri.h"
 #include "core/unicode_text.h"
+#include "core/url_parts.h"
 
 namespace ft {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/errors.h"
 #include "core/text.h"
-#include "core/url.h"
+#include "core/url_normalization.h"
 #include "files/csv_reader.h"
 #include "files/file_bytes.h"
 #include "files/list_limits.h"

@@ -45,10 +45,12 @@ JobOutcome run_maps_job(const Database& store, const MapsJobRequest& request, co
       }
       return stored;
     };
-    const auto log = [&callbacks](const std::string& line) { report(callbacks.log, line); };
-    GoogleMapsScraper scraper(log, save_lead, [&] { return collection_stop.is_set(); }, options);
-    scraper.extraction_stopped = [&] { return extraction_stop.is_set(); };
-    scraper.phase_callback = [&callbacks](const std::string& phase) { report(callbacks.phase, phase); };
+    GoogleMapsScraper scraper({.log = [&callbacks](const std::string& line) { report(callbacks.log, line); },
+                               .lead = save_lead,
+                               .stopped = [&] { return collection_stop.is_set(); },
+                               .extraction_stopped = [&] { return extraction_stop.is_set(); },
+                               .phase = [&callbacks](const std::string& phase) { report(callbacks.phase, phase); }},
+                              options);
     const std::vector<MapsQuery> queries =
         request.queries.empty() ? std::vector<MapsQuery>{{request.keyword, request.location}} : request.queries;
     const int searched = scraper.run_queries(queries, request.max_results, request.enrich);

@@ -8,8 +8,8 @@
 
 #include "browser/recoverable_tab.h"
 #include "core/text.h"
-#include "core/url.h"
 #include "maps/extracted_at.h"
+#include "maps/map_coordinates.h"
 #include "maps/maps_search_url.h"
 #include "web/site_scan.h"
 
@@ -57,21 +57,18 @@ std::string message_of(const std::exception_ptr& failure) {
 
 }  // namespace
 
-GoogleMapsScraper::GoogleMapsScraper(std::function<void(const std::string&)> log,
-                                     std::function<bool(const Lead&)> lead_callback, std::function<bool()> stopped)
-    : GoogleMapsScraper(std::move(log), std::move(lead_callback), std::move(stopped), Options{}) {}
+GoogleMapsScraper::GoogleMapsScraper(Callbacks callbacks) : GoogleMapsScraper(std::move(callbacks), Options{}) {}
 
-GoogleMapsScraper::GoogleMapsScraper(std::function<void(const std::string&)> log,
-                                     std::function<bool(const Lead&)> lead_callback, std::function<bool()> stopped,
-                                     Options options)
-    : log(std::move(log)),
-      lead_callback(std::move(lead_callback)),
-      stopped(std::move(stopped)),
-      extraction_stopped(this->stopped),
-      enricher([](std::string_view website, std::function<bool()> stop) {
-        return enrich_website(website, std::move(stop));
-      }),
-      options_(std::move(options)) {}
+GoogleMapsScraper::GoogleMapsScraper(Callbacks callbacks, Options options)
+    : callbacks_(std::move(callbacks)), options_(std::move(options)) {
+  if (!callbacks_.extraction_stopped) callbacks_.extraction_stopped = callbacks_.stopped;
+  if (!callbacks_.phase) callbacks_.phase = [](const std::string&) {};
+  if (!callbacks_.enricher) {
+    callbacks_.enricher = [](std::string_view website, std::function<bool()> stop) {
+      return enrich_website(website, std::move(stop));
+    };
+  }
+}
 
 void GoogleMapsScraper::random_delay(double low, double high) const {
   thread_local std::mt19937_64 generator{std::random_device{}()};
@@ -87,7 +84,7 @@ int GoogleMapsScraper::run_queries(const std::vector<MapsQuery>& queries, int ma
   browser::RecoverableTab tab({.headless = options_.headless, .slow_motion = options_.pacing.slow_motion},
                              {.viewport = kViewport});
   const auto teardown = [&] {
-    phase_callback("finished");
+    callbacks_.phase("finished");
     tab.close();
   };
   int searched = 0;
@@ -112,16 +109,16 @@ int GoogleMapsScraper::search_each(browser::RecoverableTab& tab, const std::vect
   int failed = 0;
   std::string last_failure;
   for (const MapsQuery& query : queries) {
-    if (stopped() || extraction_stopped()) break;
+    if (callbacks_.stopped() || callbacks_.extraction_stopped()) break;
     const std::string number = std::to_string(searched + 1) + "/" + std::to_string(queries.size());
-    log("Query " + number + ": " + query.keyword + " in " + query.location);
+    callbacks_.log("Query " + number + ": " + query.keyword + " in " + query.location);
     ++searched;
     SearchEnd end = SearchEnd::completed;
     try {
       end = search(tab, query, max_results, enrich, true);
     } catch (...) {
       last_failure = message_of(std::current_exception());
-      log("Query " + number + " failed: " + last_failure);
+      callbacks_.log("Query " + number + " failed: " + last_failure);
       ++failed;
     }
     // A browser lost for good ends the run here, rather than failing each query left.
@@ -138,11 +135,11 @@ GoogleMapsScraper::SearchEnd GoogleMapsScraper::search(browser::RecoverableTab& 
                                                        int max_results, bool enrich, bool one_of_several) const {
   const std::string query_text = maps_search_query(query.keyword, query.location);
   const std::string search_url = maps_search_url(options_.origin, query_text);
-  log("Opening Google Maps search directly: " + query_text);
+  callbacks_.log("Opening Google Maps search directly: " + query_text);
   open_search_page(tab.page(), search_url);
   if (_consent_requested(tab.page())) wait_for_consent(tab.page(), search_url);
   if (_captcha_detected(tab.page())) {
-    log("CAPTCHA/verification detected. Solve manually if shown. Waiting 60 seconds.");
+    callbacks_.log("CAPTCHA/verification detected. Solve manually if shown. Waiting 60 seconds.");
     options_.wait(options_.pacing.challenge_pause);
     // One search of several gives way to the next rather than collecting from the challenge.
     if (one_of_several && _captcha_detected(tab.page())) {
@@ -163,7 +160,7 @@ void GoogleMapsScraper::wait_for_consent(browser::Page& page, const std::string&
   if (options_.headless) {
     throw std::runtime_error("The map service asked for consent; run without --headless to answer it.");
   }
-  log("Consent page detected. Please answer it in the browser window.");
+  callbacks_.log("Consent page detected. Please answer it in the browser window.");
   options_.wait(options_.pacing.challenge_pause);
   // The answer may leave the page anywhere; the search is asked for once more.
   open_search_page(page, search_url);
@@ -174,14 +171,14 @@ void GoogleMapsScraper::wait_for_consent(browser::Page& page, const std::string&
 }
 
 std::vector<std::string> GoogleMapsScraper::collect_links(browser::Page& page, int max_results) const {
-  phase_callback("collecting");
-  log("Collecting result links...");
+  callbacks_.phase("collecting");
+  callbacks_.log("Collecting result links...");
   const auto wanted = static_cast<std::size_t>(std::max(max_results, 0));
   std::vector<std::string> collected;
   std::unordered_set<std::string> seen;
   int same_count_rounds = 0;
   std::size_t previous_count = 0;
-  while (collected.size() < wanted && !stopped()) {
+  while (collected.size() < wanted && !callbacks_.stopped()) {
     const auto hrefs = page.evaluate_all(kListingLinks, "anchors => anchors.map(anchor => anchor.href)");
     for (const auto& href : hrefs) {
       if (!href.is_string()) continue;
@@ -189,21 +186,21 @@ std::vector<std::string> GoogleMapsScraper::collect_links(browser::Page& page, i
       std::string link = address.substr(0, address.find('&'));
       if (!seen.insert(link).second) continue;
       collected.push_back(std::move(link));
-      log("Found listing " + std::to_string(collected.size()));
+      callbacks_.log("Found listing " + std::to_string(collected.size()));
       if (collected.size() >= wanted) break;
     }
     same_count_rounds = collected.size() == previous_count ? same_count_rounds + 1 : 0;
     previous_count = collected.size();
     if (same_count_rounds >= kPassesWithoutGrowth) {
-      log("No more new listings found.");
+      callbacks_.log("No more new listings found.");
       break;
     }
     _scroll_results(page);
     random_delay(2.0, 4.0);
   }
-  if (stopped()) {
-    log("Collection stopped with " + std::to_string(collected.size()) + " listing" + plural(collected.size()) +
-        ". Processing collected listings...");
+  if (callbacks_.stopped()) {
+    callbacks_.log("Collection stopped with " + std::to_string(collected.size()) + " listing" +
+                   plural(collected.size()) + ". Processing collected listings...");
   }
   return collected;
 }
@@ -213,40 +210,40 @@ GoogleMapsScraper::SearchEnd GoogleMapsScraper::extract_listings(browser::Recove
                                                                  const std::string& keyword,
                                                                  const std::string& location, int max_results,
                                                                  bool enrich) const {
-  phase_callback("extracting");
-  log("Opening " + std::to_string(links.size()) + " business detail pages...");
+  callbacks_.phase("extracting");
+  callbacks_.log("Opening " + std::to_string(links.size()) + " business detail pages...");
   int saved = 0;
   int skipped = 0;
   bool challenged = false;
   const std::size_t limit = std::min(links.size(), static_cast<std::size_t>(std::max(max_results, 0)));
   for (std::size_t index = 0; index < limit; ++index) {
-    if (extraction_stopped()) {
-      log("Detail extraction stop requested. Saving completed results and ending safely.");
+    if (callbacks_.extraction_stopped()) {
+      callbacks_.log("Detail extraction stop requested. Saving completed results and ending safely.");
       break;
     }
     if (tab.lost()) recover(tab);  // lost during the pause
     browser::Page& page = tab.page();
     bool failed = false;
     try {
-      log("Extracting " + std::to_string(index + 1) + "/" + std::to_string(links.size()));
+      callbacks_.log("Extracting " + std::to_string(index + 1) + "/" + std::to_string(links.size()));
       page.navigate(links[index], kNavigationTimeout);
       options_.wait(options_.pacing.after_listing);
       if (_captcha_detected(page)) {
-        log("CAPTCHA detected. Stopping safely.");
+        callbacks_.log("CAPTCHA detected. Stopping safely.");
         challenged = true;
       } else {
         Lead lead = _extract_business(page, keyword, location);
         if (enrich && !lead.website.empty()) enrich_lead(lead);
-        if (lead_callback(lead)) {
+        if (callbacks_.lead(lead)) {
           ++saved;
-          log("Saved: " + lead.name);
+          callbacks_.log("Saved: " + lead.name);
         } else {
           ++skipped;
-          log("Duplicate skipped: " + lead.name);
+          callbacks_.log("Duplicate skipped: " + lead.name);
         }
       }
     } catch (...) {
-      log("Failed to extract listing: " + message_of(std::current_exception()));
+      callbacks_.log("Failed to extract listing: " + message_of(std::current_exception()));
       failed = true;
     }
     if (challenged) break;
@@ -255,9 +252,10 @@ GoogleMapsScraper::SearchEnd GoogleMapsScraper::extract_listings(browser::Recove
     if (lost) recover(tab);
     // A listing lost with its browser asked nothing of the service worth pacing.
     if (failed && lost) continue;
-    if (!extraction_stopped()) random_delay(2.0, 5.0);
+    if (!callbacks_.extraction_stopped()) random_delay(2.0, 5.0);
   }
-  log("Run finished. Saved: " + std::to_string(saved) + ". Duplicates skipped: " + std::to_string(skipped) + ".");
+  callbacks_.log("Run finished. Saved: " + std::to_string(saved) + ". Duplicates skipped: " + std::to_string(skipped) +
+                 ".");
   return challenged ? SearchEnd::challenged : SearchEnd::completed;
 }
 
@@ -265,19 +263,19 @@ void GoogleMapsScraper::recover(browser::RecoverableTab& tab) const {
   const std::string reason = tab.loss_reason();
   switch (tab.recover()) {
     case browser::RecoverableTab::Recovery::new_page:
-      log(reason + " A new page was opened; the run goes on.");
+      callbacks_.log(reason + " A new page was opened; the run goes on.");
       break;
     case browser::RecoverableTab::Recovery::new_browser:
-      log(reason + " The browser was restarted; the run goes on.");
+      callbacks_.log(reason + " The browser was restarted; the run goes on.");
       break;
   }
 }
 
 void GoogleMapsScraper::enrich_lead(Lead& lead) const {
-  log("Website contact finder running...");
+  callbacks_.log("Website contact finder running...");
   // The scan blocks on the network; it runs beside this thread, as the browser idles meanwhile.
   auto scan = std::async(std::launch::async, [this, website = lead.website] {
-    return enricher(website, extraction_stopped);
+    return callbacks_.enricher(website, callbacks_.extraction_stopped);
   });
   const ContactFindings findings = scan.get();
   lead.email = findings.email;

@@ -21,7 +21,7 @@ class RecoverableTab;
 
 // One Google Maps search run: collect listing links from the results feed in a Chromium
 // window, then read each listing's detail page into a lead, optionally enrich it from the
-// business's website, and hand it to lead_callback. Writes nothing itself; talks only through
+// business's website, and hand it to the lead callback. Writes nothing itself; talks only through
 // its callbacks. run() blocks the calling thread.
 class GoogleMapsScraper {
  public:
@@ -35,10 +35,18 @@ class GoogleMapsScraper {
     };
   };
 
-  GoogleMapsScraper(std::function<void(const std::string&)> log, std::function<bool(const Lead&)> lead_callback,
-                    std::function<bool()> stopped);
-  GoogleMapsScraper(std::function<void(const std::string&)> log, std::function<bool(const Lead&)> lead_callback,
-                    std::function<bool()> stopped, Options options);
+  // log, lead and stopped are required; the others have the defaults noted.
+  struct Callbacks {
+    std::function<void(const std::string&)> log;
+    std::function<bool(const Lead&)> lead;  // true when the lead was kept, false for a duplicate
+    std::function<bool()> stopped;  // the collection stop
+    std::function<bool()> extraction_stopped = {};  // stopped unless given
+    std::function<void(const std::string&)> phase = {};  // "collecting", "extracting", "finished"; none unless given
+    WebsiteScanner enricher = {};  // enrich_website unless given
+  };
+
+  explicit GoogleMapsScraper(Callbacks callbacks);
+  GoogleMapsScraper(Callbacks callbacks, Options options);
 
   // Throws only what the per-listing handling does not catch (browser start, search page,
   // link reads, the mouse-wheel fall-back, a browser that dies a second time); the browser is
@@ -58,13 +66,6 @@ class GoogleMapsScraper {
 
   // Sleeps a uniformly drawn number of seconds between low and high (scaled by the pacing).
   void random_delay(double low = 1.2, double high = 3.2) const;
-
-  std::function<void(const std::string&)> log;
-  std::function<bool(const Lead&)> lead_callback;
-  std::function<bool()> stopped;
-  std::function<bool()> extraction_stopped;  // the collection test unless replaced
-  std::function<void(const std::string&)> phase_callback = [](const std::string&) {};
-  WebsiteScanner enricher;  // enrich_website unless replaced
 
   bool _captcha_detected(browser::Page& page) const;
   // True when the search page is a consent interstitial: the address is on a consent host, or
@@ -86,6 +87,7 @@ class GoogleMapsScraper {
   void recover(browser::RecoverableTab& tab) const;
   void enrich_lead(Lead& lead) const;
 
+  Callbacks callbacks_;
   Options options_;
 };
 

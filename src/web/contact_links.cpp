@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "core/text.h"
-#include "core/uri.h"
+#include "core/url_parts.h"
 #include "web/html_contacts.h"
 #include "web/html_document.h"
 #include "web/percent_decoding.h"
@@ -34,7 +34,7 @@ std::string without_www(std::string_view host) {
   return std::string(host);
 }
 
-std::string site_host(std::string_view url) { return without_www(split_authority(split_url(url).netloc).host); }
+std::string site_host(std::string_view url) { return without_www(split_authority(split_url(url).authority).host); }
 
 struct Candidate {
   std::tuple<int, int, int> key;

@@ -11,7 +11,7 @@
 #include "core/phone_brackets.h"
 #include "core/text.h"
 #include "core/unicode_text.h"
-#include "core/uri.h"
+#include "core/url_parts.h"
 #include "web/html_document.h"
 #include "web/html_entities.h"
 #include "web/percent_decoding.h"
@@ -149,7 +149,7 @@ std::string _decode_cloudflare_email(std::string_view value) {
 bool _is_social_url(std::string_view url) {
   std::string host;
   try {
-    host = split_authority(split_url(url).netloc).host;
+    host = split_authority(split_url(url).authority).host;
   } catch (const UrlError&) {
     return false;
   }

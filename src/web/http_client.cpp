@@ -200,7 +200,7 @@ int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_of
 
 }  // namespace
 
-HttpClient::HttpClient(HttpProfile profile) : handle_(std::make_unique<Handle>()), profile_(std::move(profile)) {
+HttpClient::HttpClient(HttpSettings settings) : handle_(std::make_unique<Handle>()), settings_(std::move(settings)) {
   ensure_curl_initialised();
   handle_->curl = curl_easy_init();
   if (!handle_->curl) throw HttpError("ConnectionError", "Could not start an HTTP session (out of memory?)");
@@ -209,7 +209,7 @@ HttpClient::HttpClient(HttpProfile profile) : handle_(std::make_unique<Handle>()
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, handle_->error_text);
   curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");  // cookies kept in memory for this client only
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, profile_.max_redirects);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, settings_.max_redirects);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   // The encodings every common HTTP client offers; bodies are decompressed as they arrive.
@@ -217,9 +217,11 @@ HttpClient::HttpClient(HttpProfile profile) : handle_(std::make_unique<Handle>()
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(curl, CURLOPT_NOPROXY, hosts_reached_directly(read_proxy_environment()).c_str());
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(profile_.connect_timeout.count()));
-  if (!profile_.ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, profile_.ca_file.c_str());
-  for (const auto& route : profile_.connect_to) handle_->connect_to = curl_slist_append(handle_->connect_to, route.c_str());
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connect_timeout.count()));
+  if (!settings_.ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, settings_.ca_file.c_str());
+  for (const auto& route : settings_.connect_to) {
+    handle_->connect_to = curl_slist_append(handle_->connect_to, route.c_str());
+  }
   if (handle_->connect_to) curl_easy_setopt(curl, CURLOPT_CONNECT_TO, handle_->connect_to);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
@@ -235,8 +237,8 @@ HttpResponse HttpClient::get(const std::string& url, const std::vector<std::stri
   CURL* curl = handle_->curl;
   Transfer transfer;
   transfer.body = &body;
-  transfer.read_timeout = profile_.read_timeout;
-  transfer.deadline = Clock::now() + profile_.attempt_deadline;
+  transfer.read_timeout = settings_.read_timeout;
+  transfer.deadline = Clock::now() + settings_.attempt_deadline;
 
   curl_slist* headers = nullptr;
   for (const auto& line : header_lines) headers = curl_slist_append(headers, line.c_str());
@@ -256,11 +258,11 @@ HttpResponse HttpClient::get(const std::string& url, const std::vector<std::stri
   if (code != CURLE_OK && !stopped_on_purpose) {
     if (transfer.read_timed_out) {
       throw HttpError("Timeout", "Read timed out: no data from " + address + " for " +
-                                     std::to_string(profile_.read_timeout.count()) + " ms");
+                                     std::to_string(settings_.read_timeout.count()) + " ms");
     }
     if (transfer.deadline_passed) {
       throw HttpError("Timeout", "Read timed out: the answer from " + address + " took longer than " +
-                                     std::to_string(profile_.attempt_deadline.count()) + " ms");
+                                     std::to_string(settings_.attempt_deadline.count()) + " ms");
     }
     std::string message = handle_->error_text[0] ? handle_->error_text : curl_easy_strerror(code);
     throw HttpError(failure_kind(code), message);

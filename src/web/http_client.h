@@ -17,7 +17,7 @@
 namespace ft {
 
 // Time-outs and trust settings of the client. The defaults are the product's values.
-struct HttpProfile {
+struct HttpSettings {
   std::chrono::milliseconds connect_timeout{5000};
   // How long a response may stay silent before the request fails.
   std::chrono::milliseconds read_timeout{12000};
@@ -71,7 +71,7 @@ struct BodyRequest {
 
 class HttpClient {
  public:
-  explicit HttpClient(HttpProfile profile = {});
+  explicit HttpClient(HttpSettings settings = {});
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
@@ -84,7 +84,7 @@ class HttpClient {
  private:
   struct Handle;
   std::unique_ptr<Handle> handle_;
-  HttpProfile profile_;
+  HttpSettings settings_;
 };
 
 }  // namespace ft

@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "core/url.h"
+#include "core/url_normalization.h"
 #include "web/html_contacts.h"
 
 namespace ft {
@@ -36,7 +36,7 @@ std::string join_first(const std::set<std::string>& items, std::size_t count) {
 
 }  // namespace
 
-ContactFindings enrich_website(std::string_view website, std::function<bool()> stopped, const HttpProfile& profile) {
+ContactFindings enrich_website(std::string_view website, std::function<bool()> stopped, const HttpSettings& settings) {
   ContactFindings findings;
   findings.scan_status = "Invalid website";
   const std::string url = normalize_url(website);
@@ -47,7 +47,7 @@ ContactFindings enrich_website(std::string_view website, std::function<bool()> s
     return findings;
   }
 
-  HttpClient session(profile);
+  HttpClient session(settings);
   FetchResult home = fetch(url, &session);
   if (home.html.empty()) {
     findings.scan_status = home.error.empty() ? "Failed" : "Failed: " + home.error;

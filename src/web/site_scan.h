@@ -20,10 +20,10 @@ inline constexpr std::size_t MAX_PHONES = 5;
 inline constexpr std::size_t MAX_SOCIAL_LINKS = 10;
 
 // Blocking. `stopped` is asked before the first request and before every further page; absent
-// means never. `profile` is the HTTP client's; the product always uses the defaults. A link the
+// means never. `settings` is the HTTP client's; the product always uses the defaults. A link the
 // URL parser rejects while a page's contacts are read is not caught here (UrlError).
 ContactFindings enrich_website(std::string_view website, std::function<bool()> stopped = {},
-                               const HttpProfile& profile = {});
+                               const HttpSettings& settings = {});
 
 // Scans one website as enrich_website does; the jobs take one so tests can shorten time-outs.
 using WebsiteScanner = std::function<ContactFindings(std::string_view website, std::function<bool()> stopped)>;

@@ -57,15 +57,15 @@ class ScopedEnvironment {
   const char* name_;
 };
 
-TEST(BrowserLaunch, StartsAnswersAndLeavesNoProcessProfileOrDescriptorBehind) {
+TEST(BrowserLaunch, StartsAnswersAndLeavesNoProcessUserDataOrDescriptorBehind) {
   const std::size_t descriptors_before = open_descriptor_count();
   auto browser = Browser::launch();
   const int pid = browser->process_id();
   EXPECT_NE(browser->version().find("Chrome/"), std::string::npos);
   EXPECT_FALSE(processes_in_group(pid).empty());
-  const fs::path profile = test::profile_directory_of(pid);
-  ASSERT_FALSE(profile.empty());
-  EXPECT_TRUE(fs::is_directory(profile));
+  const fs::path user_data_dir = test::user_data_dir_of(pid);
+  ASSERT_FALSE(user_data_dir.empty());
+  EXPECT_TRUE(fs::is_directory(user_data_dir));
   {
     auto context = browser->new_context();
     auto page = context->new_page();
@@ -74,14 +74,14 @@ TEST(BrowserLaunch, StartsAnswersAndLeavesNoProcessProfileOrDescriptorBehind) {
   browser->close();
 
   EXPECT_EQ(processes_in_group_after_a_grace(pid), std::set<int>{});
-  EXPECT_FALSE(fs::exists(profile));
-  EXPECT_FALSE(fs::exists(profile.parent_path()));
+  EXPECT_FALSE(fs::exists(user_data_dir));
+  EXPECT_FALSE(fs::exists(user_data_dir.parent_path()));
   browser.reset();
   EXPECT_EQ(open_descriptor_count(), descriptors_before);
 }
 
-// Ctrl-C beyond the last stop ends the command-line tool at once, leaving its profile folder.
-TEST(BrowserLaunch, ClearsAwayTheProfileFolderOfAProcessThatEndedWithoutCleaningUp) {
+// Ctrl-C beyond the last stop ends the command-line tool at once, leaving its user data folder.
+TEST(BrowserLaunch, ClearsAwayTheUserDataFolderOfAProcessThatEndedWithoutCleaningUp) {
   const fs::path temp = fs::temp_directory_path() / ("ferntrace-test-tmp-" + std::to_string(::getpid()));
   fs::create_directories(temp);
   const fs::path left = temp / ("ferntrace-chromium-" + std::to_string(test::pid_of_an_ended_process()) + "-Xy12Zw");
@@ -91,7 +91,7 @@ TEST(BrowserLaunch, ClearsAwayTheProfileFolderOfAProcessThatEndedWithoutCleaning
     ScopedEnvironment variable("TMPDIR", temp.string());
     auto browser = Browser::launch();
     EXPECT_FALSE(fs::exists(left));
-    EXPECT_EQ(test::profile_directory_of(browser->process_id()).parent_path().parent_path(), temp);
+    EXPECT_EQ(test::user_data_dir_of(browser->process_id()).parent_path().parent_path(), temp);
     browser->close();
   }
   EXPECT_TRUE(fs::is_empty(temp));

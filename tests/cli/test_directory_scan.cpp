@@ -15,7 +15,7 @@
 #include "../support/child_processes.h"
 #include "../support/loopback_server.h"
 #include "../support/temp_folder.h"
-#include "browser/profile_folder.h"
+#include "browser/user_data_folder.h"
 #include "cli_runner.h"
 #include "damaged_store.h"
 #include "loopback_look_alikes.h"
@@ -212,15 +212,15 @@ TEST_F(DirectoryCommand, ASecondCtrlCExitsAtOnceAndTakesTheBrowserWithIt) {
   wait_until([&] { return directory.request_count() >= 2; });
   int browser = 0;
   wait_until([&] { return (browser = browser_of(cli.pid())) != 0; });
-  const auto profile_folder = profile_directory_of(browser).parent_path();
+  const auto user_data_folder = user_data_dir_of(browser).parent_path();
   cli.interrupt();
   wait_until([&] { return cli.interrupt_delivered(); });
   cli.interrupt();
   EXPECT_EQ(cli.wait_for_exit(), 130);
   wait_until([&] { return group_is_gone(browser); });
-  // The hard exit leaves the profile folder; the next launch clears it away.
-  ft::browser::remove_abandoned_profile_folders(profile_folder.parent_path());
-  EXPECT_FALSE(std::filesystem::exists(profile_folder)) << profile_folder;
+  // The hard exit leaves the user data folder; the next launch clears it away.
+  ft::browser::remove_abandoned_user_data_folders(user_data_folder.parent_path());
+  EXPECT_FALSE(std::filesystem::exists(user_data_folder)) << user_data_folder;
 }
 
 }  // namespace

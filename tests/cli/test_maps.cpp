@@ -13,7 +13,7 @@
 #include "cli_runner.h"
 #include "loopback_look_alikes.h"
 #include "running_cli.h"
-#include "browser/profile_folder.h"
+#include "browser/user_data_folder.h"
 #include "../maps/fixture_map_service.h"
 #include "../support/child_processes.h"
 #include "../support/temp_folder.h"
@@ -357,7 +357,7 @@ TEST_F(EndlessFeedWithAStalledListing, APressBeyondTheLastStopExitsAtOnceAndTake
   test::RunningCli cli(args());
   int browser = 0;
   wait_until([&] { return (browser = test::browser_of(cli.pid())) != 0; }, "the browser to start");
-  const auto profile_folder = test::profile_directory_of(browser).parent_path();
+  const auto user_data_folder = test::user_data_dir_of(browser).parent_path();
   wait_until([&] { return cli.err().find("Found listing 2\n") != std::string::npos; }, "two listings");
   cli.interrupt();
   wait_until([&] { return cli.interrupt_delivered(); }, "the first press to be taken");
@@ -369,9 +369,9 @@ TEST_F(EndlessFeedWithAStalledListing, APressBeyondTheLastStopExitsAtOnceAndTake
   EXPECT_EQ(cli.wait_for_exit(), 130) << cli.err();
   EXPECT_EQ(cli.err().find("Extraction completed."), std::string::npos) << cli.err();
   wait_until([&] { return test::group_is_gone(browser); }, "the browser's process group to go");
-  // The hard exit leaves the profile folder; the next launch clears it away.
-  ft::browser::remove_abandoned_profile_folders(profile_folder.parent_path());
-  EXPECT_FALSE(std::filesystem::exists(profile_folder)) << profile_folder;
+  // The hard exit leaves the user data folder; the next launch clears it away.
+  ft::browser::remove_abandoned_user_data_folders(user_data_folder.parent_path());
+  EXPECT_FALSE(std::filesystem::exists(user_data_folder)) << user_data_folder;
 }
 
 // A first query with a dozen listings, so a run surely is among them when the presses come.

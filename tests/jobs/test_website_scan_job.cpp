@@ -27,10 +27,10 @@ using namespace std::chrono_literals;
 
 // enrich_website with time-outs short enough for a failing loopback site.
 ContactFindings quick_scan(std::string_view website, std::function<bool()> stopped) {
-  HttpProfile profile;
-  profile.connect_timeout = 2s;
-  profile.read_timeout = 1s;
-  return enrich_website(website, std::move(stopped), profile);
+  HttpSettings settings;
+  settings.connect_timeout = 2s;
+  settings.read_timeout = 1s;
+  return enrich_website(website, std::move(stopped), settings);
 }
 
 // Everything the job reported, in order.
@@ -156,11 +156,11 @@ TEST_F(WebsiteScanJob, AScanThatFailsGivesAFailedRowCutTo160CharactersAndTheRunG
 TEST_F(WebsiteScanJob, AWebsiteThatNeverFinishesAnsweringFailsAndTheRunGoesOn) {
   test::RawResponder dripping = test::dripping_body("text/html", "<p>");
   auto scan_with_short_deadline = [](std::string_view website, std::function<bool()> stopped) {
-    HttpProfile profile;
-    profile.connect_timeout = 2s;
-    profile.read_timeout = 1s;
-    profile.attempt_deadline = 2s;
-    return enrich_website(website, std::move(stopped), profile);
+    HttpSettings settings;
+    settings.connect_timeout = 2s;
+    settings.read_timeout = 1s;
+    settings.attempt_deadline = 2s;
+    return enrich_website(website, std::move(stopped), settings);
   };
   const JobOutcome outcome = run_website_scan({dripping.url("/home"), site.url("/")}, stop, database,
                                                        reports.callbacks(), scan_with_short_deadline);

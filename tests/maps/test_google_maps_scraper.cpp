@@ -29,22 +29,38 @@ using Lines = std::vector<std::string>;
 // Runs at test speed, headless, against the fixture service.
 class MapsScraperTest : public ::testing::Test {
  protected:
-  GoogleMapsScraper scraper(std::function<bool(const Lead&)> on_lead = {}) {
-    GoogleMapsScraper::Options options;
-    options.origin = service_.origin();
-    options.headless = true;
-    options.pacing = {std::chrono::milliseconds(0), std::chrono::milliseconds(20), std::chrono::milliseconds(20),
-                      std::chrono::milliseconds(300), 0.03};
+  // Logs, phases and (unless on_lead is given) leads go to the fixture's lists.
+  GoogleMapsScraper::Callbacks callbacks(std::function<bool(const Lead&)> on_lead = {}) {
     if (!on_lead) {
       on_lead = [this](const Lead& lead) {
         leads_.push_back(lead);
         return true;
       };
     }
-    GoogleMapsScraper made([this](const std::string& line) { logs_.push_back(line); }, std::move(on_lead),
-                           [this] { return collection_stop_.load(); }, options);
-    made.phase_callback = [this](const std::string& phase) { phases_.push_back(phase); };
-    return made;
+    return {.log = [this](const std::string& line) { logs_.push_back(line); },
+            .lead = std::move(on_lead),
+            .stopped = [this] { return collection_stop_.load(); },
+            .phase = [this](const std::string& phase) { phases_.push_back(phase); }};
+  }
+
+  GoogleMapsScraper scraper_with(GoogleMapsScraper::Callbacks callbacks) {
+    GoogleMapsScraper::Options options;
+    options.origin = service_.origin();
+    options.headless = true;
+    options.pacing = {std::chrono::milliseconds(0), std::chrono::milliseconds(20), std::chrono::milliseconds(20),
+                      std::chrono::milliseconds(300), 0.03};
+    return GoogleMapsScraper(std::move(callbacks), options);
+  }
+
+  GoogleMapsScraper scraper(std::function<bool(const Lead&)> on_lead = {}) {
+    return scraper_with(callbacks(std::move(on_lead)));
+  }
+
+  // The fixture's logs and phases; every lead is kept and nothing stops the run.
+  GoogleMapsScraper::Callbacks callbacks_never_stopped() {
+    auto never_stopped = callbacks([](const Lead&) { return true; });
+    never_stopped.stopped = [] { return false; };
+    return never_stopped;
   }
 
   FixtureMapService service_;
@@ -137,8 +153,9 @@ TEST_F(MapsScraperTest, CollectionStoppedBeforeTheFirstPass) {
   service_.search_results({{"/maps/place/Alpha/@1.5,2.5"}});
   service_.serve_places();
   collection_stop_ = true;
-  auto run = scraper();
-  run.extraction_stopped = [] { return false; };
+  auto extraction_going_on = callbacks();
+  extraction_going_on.extraction_stopped = [] { return false; };
+  auto run = scraper_with(extraction_going_on);
   run.run("a", "b", 5);
   EXPECT_EQ(logs_, (Lines{"Opening Google Maps search directly: a b", "Collecting result links...",
                           "Collection stopped with 0 listings. Processing collected listings...",
@@ -159,9 +176,7 @@ TEST_F(MapsScraperTest, ChallengesPauseOnTheSearchPageAndStopOnADetailPage) {
   options.headless = true;
   options.pacing.slow_motion = std::chrono::milliseconds(0);
   options.wait = [&](std::chrono::milliseconds duration) { waits.push_back(duration); };
-  GoogleMapsScraper run([this](const std::string& line) { logs_.push_back(line); }, [](const Lead&) { return true; },
-                        [] { return false; }, options);
-  run.phase_callback = [this](const std::string& phase) { phases_.push_back(phase); };
+  GoogleMapsScraper run(callbacks_never_stopped(), options);
   run.run("x", "y", 2);
   EXPECT_EQ(logs_, (Lines{"Opening Google Maps search directly: x y",
                           "CAPTCHA/verification detected. Solve manually if shown. Waiting 60 seconds.",
@@ -201,12 +216,13 @@ TEST_F(MapsScraperTest, ExtractionStopEndsBeforeTheNextListing) {
   service_.place("Alpha", listing_page("Alpha", "", "1"));
   service_.serve_places();
   std::atomic<bool> extraction_stop{false};
-  auto run = scraper([&](const Lead& lead) {
+  auto stopping_after_the_first = callbacks([&](const Lead& lead) {
     leads_.push_back(lead);
     extraction_stop = true;
     return true;
   });
-  run.extraction_stopped = [&] { return extraction_stop.load(); };
+  stopping_after_the_first.extraction_stopped = [&] { return extraction_stop.load(); };
+  auto run = scraper_with(stopping_after_the_first);
   run.run("x", "y", 2);
   EXPECT_EQ(logs_, (Lines{"Opening Google Maps search directly: x y", "Collecting result links...",
                           "Found listing 1", "Found listing 2", "Opening 2 business detail pages...",
@@ -222,9 +238,7 @@ TEST_F(MapsScraperTest, ASearchPageThatDoesNotLoadFailsTheRunAfterTeardown) {
   options.headless = true;
   options.pacing = {std::chrono::milliseconds(0), std::chrono::milliseconds(0), std::chrono::milliseconds(0),
                     std::chrono::milliseconds(0), 0.001};
-  GoogleMapsScraper run([this](const std::string& line) { logs_.push_back(line); }, [](const Lead&) { return true; },
-                        [] { return false; }, options);
-  run.phase_callback = [this](const std::string& phase) { phases_.push_back(phase); };
+  GoogleMapsScraper run(callbacks_never_stopped(), options);
   try {
     run.run("x", "y", 3);
     ADD_FAILURE() << "the run succeeded without its search page";
@@ -291,8 +305,9 @@ TEST_F(MapsScraperTest, ExtractionStopDuringAWebsiteScanEndsTheScanAndTheRun) {
   service_.place("Alpha", listing_page("Alpha", business.url("/"), "+39 06 111"));
   service_.place("Beta", listing_page("Beta", "", "+39 06 222"));
   service_.serve_places();
-  auto run = scraper();
-  run.extraction_stopped = [&] { return extraction_stop.load(); };
+  auto with_extraction_stop = callbacks();
+  with_extraction_stop.extraction_stopped = [&] { return extraction_stop.load(); };
+  auto run = scraper_with(with_extraction_stop);
   run.run("pizza", "Rome", 2, true);
   EXPECT_EQ(business.request_count(), 2u) << ::testing::PrintToString(business.paths());
   EXPECT_EQ(service_.opened("Beta"), 0);
@@ -326,8 +341,7 @@ TEST_F(MapsScraperTest, NoPauseFollowsAListingLostWithItsBrowser) {
   options.headless = true;
   options.pacing.slow_motion = std::chrono::milliseconds(0);
   options.wait = [this](std::chrono::milliseconds) { logs_.push_back("(pause)"); };
-  GoogleMapsScraper run([this](const std::string& line) { logs_.push_back(line); }, [](const Lead&) { return true; },
-                        [] { return false; }, options);
+  GoogleMapsScraper run(callbacks_never_stopped(), options);
   run.run("x", "y", 3, false);
   killer.join();
 
@@ -423,9 +437,7 @@ TEST_F(MapsScraperQueriesTest, EveryQueryFailingFailsTheRun) {
   const std::string origin = "http://127.0.0.1:" + std::to_string(test::closed_loopback_port());
   options.origin = origin;
   options.headless = true;
-  GoogleMapsScraper run([this](const std::string& line) { logs_.push_back(line); }, [](const Lead&) { return true; },
-                        [] { return false; }, options);
-  run.phase_callback = [this](const std::string& phase) { phases_.push_back(phase); };
+  GoogleMapsScraper run(callbacks_never_stopped(), options);
   try {
     run.run_queries({{"a", "b"}, {"c", "d"}}, 3);
     ADD_FAILURE() << "a run without one answered search succeeded";
@@ -455,17 +467,17 @@ TEST_F(MapsScraperQueriesTest, EitherStopStartsNoFurtherQuery) {
     leads_.clear();
     std::atomic<bool> extraction_stop{false};
     collection_stop_ = false;
-    auto run = scraper([&](const Lead& lead) {
+    auto stopping = callbacks([&](const Lead& lead) {
       leads_.push_back(lead);
       if (std::string(c.stop) == "extraction") extraction_stop = true;
       return true;
     });
-    run.extraction_stopped = [&] { return extraction_stop.load(); };
-    const auto log = run.log;
-    run.log = [&](const std::string& line) {
+    stopping.extraction_stopped = [&] { return extraction_stop.load(); };
+    stopping.log = [&, log = stopping.log](const std::string& line) {
       log(line);
       if (std::string(c.stop) == "collection" && line == "Found listing 1") collection_stop_ = true;
     };
+    auto run = scraper_with(stopping);
     EXPECT_EQ(run.run_queries(queries_, 2, false), 1) << c.stop;
     EXPECT_EQ(logs_.back(), c.last_line_of_the_query) << c.stop;
     EXPECT_EQ(std::count(logs_.begin(), logs_.end(), "Query 2/3: pizza in Milan"), 0) << c.stop;
@@ -500,12 +512,14 @@ struct ConsentRun {
     options.headless = headless;
     options.pacing.slow_motion = std::chrono::milliseconds(0);
     options.wait = std::move(wait);
-    GoogleMapsScraper run([this](const std::string& line) { logs.push_back(line); },
-                          [this](const Lead& lead) {
-                            leads.push_back(lead);
-                            return true;
-                          },
-                          [] { return false; }, options);
+    GoogleMapsScraper run({.log = [this](const std::string& line) { logs.push_back(line); },
+                           .lead =
+                               [this](const Lead& lead) {
+                                 leads.push_back(lead);
+                                 return true;
+                               },
+                           .stopped = [] { return false; }},
+                          options);
     try {
       run.run("books", "Leeds", 1, false);
     } catch (const std::exception& error) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
+#include <utility>
 
 #include "maps/extracted_at.h"
+#include "maps/map_coordinates.h"
 #include "maps/maps_pacing.h"
 #include "maps/maps_search_url.h"
 
@@ -51,6 +54,35 @@ TEST(MapsPacing, ProductDefaults) {
   EXPECT_EQ(pacing.challenge_pause, std::chrono::milliseconds(60000));
   EXPECT_EQ(pacing.random_delay_scale, 1.0);
 }
+
+struct CoordinatesCase {
+  std::string url;
+  std::pair<std::string, std::string> expected;
+};
+
+void PrintTo(const CoordinatesCase& c, std::ostream* out) { *out << '"' << c.url << '"'; }
+
+class ExtractLatLngTest : public ::testing::TestWithParam<CoordinatesCase> {};
+
+TEST_P(ExtractLatLngTest, TakesTheFirstAtLatitudeCommaLongitude) {
+  EXPECT_EQ(extract_lat_lng_from_url(GetParam().url), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExtractLatLngTest,
+    ::testing::Values(
+        CoordinatesCase{"https://www.google.com/maps/place/Acme/@40.7127753,-74.0059728,17z/data=!3m1",
+                        {"40.7127753", "-74.0059728"}},
+        CoordinatesCase{"/maps/@-33.8688,151.2093", {"-33.8688", "151.2093"}},
+        CoordinatesCase{"@1.5,2.5 then @3.5,4.5", {"1.5", "2.5"}},
+        CoordinatesCase{"@40,-74 and later @1.25,2.50", {"1.25", "2.50"}},
+        CoordinatesCase{"@123.4,567.8", {"123.4", "567.8"}},  // out of range still counts
+        CoordinatesCase{"@\u0664\u0660.\u0665,\u0667\u0664.\u0661", {"\u0664\u0660.\u0665", "\u0667\u0664.\u0661"}},
+        CoordinatesCase{"\xFF@1.0,2.0", {"1.0", "2.0"}},  // invalid UTF-8 before the match
+        CoordinatesCase{"@40,-74", {"", ""}}, CoordinatesCase{"@+40.1,-74.2", {"", ""}},
+        CoordinatesCase{"@40.1,+74.2", {"", ""}}, CoordinatesCase{"@40.1, -74.2", {"", ""}},
+        CoordinatesCase{"@40.7.1,2.3", {"", ""}}, CoordinatesCase{"40.1,-74.2", {"", ""}},
+        CoordinatesCase{"", {"", ""}}));
 
 }  // namespace
 }  // namespace ft

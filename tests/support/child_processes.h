@@ -88,8 +88,8 @@ inline std::vector<std::string> arguments_of(int pid) {
   return arguments;
 }
 
-// Where a running browser keeps its throw-away profile (its --user-data-dir).
-inline std::filesystem::path profile_directory_of(int browser) {
+// Where a running browser keeps its throw-away user data (its --user-data-dir).
+inline std::filesystem::path user_data_dir_of(int browser) {
   const std::string prefix = "--user-data-dir=";
   for (const auto& argument : arguments_of(browser)) {
     if (argument.rfind(prefix, 0) == 0) return argument.substr(prefix.size());

@@ -3,7 +3,7 @@
 // page is a PDF: both of the scanner's attempts reach a server, and both are refused.
 #include <string>
 
-#include "quick_http_profile.h"
+#include "quick_http_settings.h"
 #include "support/loopback_server.h"
 #include "support/self_signed_certificate.h"
 #include "support/temp_folder.h"
@@ -20,12 +20,12 @@ class PdfShopOnBothSchemes {
     }
   }
 
-  HttpProfile profile() const {
-    HttpProfile profile = quick_profile();
-    profile.ca_file = (folder_ / "ca.pem").string();
-    profile.connect_to = {"shop.test:443:127.0.0.1:" + std::to_string(secure_.port()),
+  HttpSettings http_settings() const {
+    HttpSettings settings = quick_http_settings();
+    settings.ca_file = (folder_ / "ca.pem").string();
+    settings.connect_to = {"shop.test:443:127.0.0.1:" + std::to_string(secure_.port()),
                           "shop.test:80:127.0.0.1:" + std::to_string(plain_.port())};
-    return profile;
+    return settings;
   }
 
   const LoopbackServer& secure() const { return secure_; }

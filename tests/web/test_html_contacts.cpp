@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/uri.h"
+#include "core/url_parts.h"
 
 namespace ft {
 namespace {

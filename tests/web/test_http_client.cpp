@@ -9,13 +9,13 @@
 
 #include "support/loopback_server.h"
 #include "support/temp_folder.h"
-#include "quick_http_profile.h"
+#include "quick_http_settings.h"
 
 namespace ft {
 namespace {
 
 using test::LoopbackServer;
-using test::quick_profile;
+using test::quick_http_settings;
 using namespace std::chrono_literals;
 
 // Serves `size` bytes in 64 KiB chunks for as long as the client reads (size 0: without end).
@@ -29,12 +29,12 @@ void serve_stream(LoopbackServer& site, const std::string& path, const std::stri
 }
 
 TEST(HttpClient, DefaultsAreTheProductsTimeOuts) {
-  HttpProfile profile;
-  EXPECT_EQ(profile.connect_timeout, 5s);
-  EXPECT_EQ(profile.read_timeout, 12s);
-  EXPECT_EQ(profile.attempt_deadline, 30s);
-  EXPECT_TRUE(profile.ca_file.empty());
-  EXPECT_TRUE(profile.connect_to.empty());
+  HttpSettings settings;
+  EXPECT_EQ(settings.connect_timeout, 5s);
+  EXPECT_EQ(settings.read_timeout, 12s);
+  EXPECT_EQ(settings.attempt_deadline, 30s);
+  EXPECT_TRUE(settings.ca_file.empty());
+  EXPECT_TRUE(settings.connect_to.empty());
 }
 
 TEST(HttpClient, SendsHeadersFollowsRedirectsAndKeepsCookies) {
@@ -50,7 +50,7 @@ TEST(HttpClient, SendsHeadersFollowsRedirectsAndKeepsCookies) {
   });
   site.start();
 
-  HttpClient client(quick_profile());
+  HttpClient client(quick_http_settings());
   HttpResponse response = client.get(site.url("/old"), {"User-Agent: FerntraceTest/1", "Accept-Language: en"});
   EXPECT_EQ(response.head.status, 200);
   EXPECT_EQ(response.final_url, site.url("/landing"));
@@ -61,14 +61,14 @@ TEST(HttpClient, SendsHeadersFollowsRedirectsAndKeepsCookies) {
   EXPECT_EQ(site.last_headers().find("Accept-Language")->second, "en");
 
   EXPECT_EQ(client.get(site.url("/echo-cookie"), {}).text, "visit=1");
-  HttpClient fresh_client(quick_profile());
+  HttpClient fresh_client(quick_http_settings());
   EXPECT_EQ(fresh_client.get(site.url("/echo-cookie"), {}).text, "") << "cookies never pass between clients";
 }
 
 TEST(HttpClient, ReturnsErrorStatusesWithTheirReason) {
   LoopbackServer site;
   site.start();
-  HttpClient client(quick_profile());
+  HttpClient client(quick_http_settings());
   HttpResponse response = client.get(site.url("/missing"), {});
   EXPECT_EQ(response.head.status, 404);
   EXPECT_EQ(response.head.reason, "Not Found");
@@ -80,7 +80,7 @@ TEST(HttpClient, SendsSpacesAndNonAsciiPercentEncodedWithoutTheFragment) {
     response.set_content(request.target, "text/plain");
   });
   site.start();
-  HttpClient client(quick_profile());
+  HttpClient client(quick_http_settings());
   EXPECT_EQ(client.get(site.url("/contact us/caf\xC3\xA9?q=a b#top"), {}).text, "/contact%20us/caf%C3%A9?q=a%20b");
   EXPECT_EQ(client.get(site.url("/already%20encoded"), {}).text, "/already%20encoded");
 }
@@ -121,7 +121,7 @@ TEST(HttpClient, DecodesBodiesByDeclaredThenMetaCharsetElseUtf8) {
   LoopbackServer site;
   for (std::size_t i = 0; i < cases.size(); ++i) site.page(case_path(i), cases[i].body, cases[i].content_type);
   site.start();
-  HttpClient client(quick_profile());
+  HttpClient client(quick_http_settings());
   for (std::size_t i = 0; i < cases.size(); ++i) {
     EXPECT_EQ(client.get(site.url(case_path(i)), {}).text, cases[i].expected) << cases[i].name;
   }
@@ -132,7 +132,7 @@ TEST(HttpClient, CutsTheBodyAtTheCharacterLimit) {
   site.page("/short", "h\xC3\xA9llo w\xC3\xB6rld");
   serve_stream(site, "/endless", "text/html");
   site.start();
-  HttpClient client(quick_profile());
+  HttpClient client(quick_http_settings());
 
   BodyRequest five_characters;
   five_characters.max_characters = 5;
@@ -156,7 +156,7 @@ TEST(HttpClient, SkipsAnUnwantedBody) {
   LoopbackServer site;
   serve_stream(site, "/endless.pdf", "application/pdf");
   site.start();
-  HttpClient client(quick_profile());
+  HttpClient client(quick_http_settings());
   BodyRequest html_only;
   std::string seen_type;
   long seen_status = 0;
@@ -178,9 +178,9 @@ TEST(HttpClient, RoutesNamedHostsToLoopback) {
     response.set_content(request.get_header_value("Host"), "text/plain");
   });
   site.start();
-  HttpProfile profile = quick_profile();
-  profile.connect_to = {"shop.test:80:127.0.0.1:" + std::to_string(site.port())};
-  HttpClient client(profile);
+  HttpSettings settings = quick_http_settings();
+  settings.connect_to = {"shop.test:80:127.0.0.1:" + std::to_string(site.port())};
+  HttpClient client(settings);
   HttpResponse response = client.get("http://shop.test/", {});
   EXPECT_EQ(response.text, "shop.test");
   EXPECT_EQ(response.final_url, "http://shop.test/");
@@ -194,7 +194,7 @@ TEST(HttpClient, TrustsOnlyCertificatesItIsToldToTrust) {
   site.page("/", "<p>secure</p>");
   site.start();
 
-  HttpClient untrusting(quick_profile());
+  HttpClient untrusting(quick_http_settings());
   try {
     untrusting.get(site.url("/"), {});
     ADD_FAILURE() << "a self-signed certificate was accepted";
@@ -202,7 +202,7 @@ TEST(HttpClient, TrustsOnlyCertificatesItIsToldToTrust) {
     EXPECT_EQ(error.kind(), "SSLError") << error.what();
   }
 
-  HttpProfile trusting = quick_profile();
+  HttpSettings trusting = quick_http_settings();
   trusting.ca_file = (folder / "ca.pem").string();
   HttpClient client(trusting);
   EXPECT_EQ(client.get(site.url("/"), {}).text, "<p>secure</p>");
@@ -244,7 +244,7 @@ TEST(HttpClient, ReportsRequestFailuresByKind) {
       {"https to a plain server", "https://127.0.0.1:" + std::to_string(site.port()) + "/", "SSLError"},
       {"not http", "ftp://127.0.0.1/", "InvalidURL"},
   };
-  HttpClient client(quick_profile());
+  HttpClient client(quick_http_settings());
   for (const auto& failure : cases) {
     try {
       client.get(failure.path, {});
@@ -259,9 +259,9 @@ TEST(HttpClient, ReportsRequestFailuresByKind) {
 TEST(HttpClient, EndsARequestThatOutlastsItsDeadline) {
   test::RawResponder dripping_head = test::dripping_header_lines();
   test::RawResponder dripping_body = test::dripping_body("text/html", "<p>");
-  HttpProfile profile = quick_profile();
-  profile.attempt_deadline = 2s;
-  HttpClient client(profile);
+  HttpSettings settings = quick_http_settings();
+  settings.attempt_deadline = 2s;
+  HttpClient client(settings);
   for (const test::RawResponder* server : {&dripping_head, &dripping_body}) {
     const std::string url = server->url("/");
     try {
@@ -278,7 +278,7 @@ TEST(HttpClient, NamesTheReadTimeOutOfASilentServer) {
   LoopbackServer site;
   site.stalled("/stall");
   site.start();
-  HttpClient client(quick_profile());
+  HttpClient client(quick_http_settings());
   try {
     client.get(site.url("/stall"), {});
     ADD_FAILURE() << "no failure";

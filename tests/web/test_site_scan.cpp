@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "core/uri.h"
+#include "core/url_parts.h"
 #include "support/loopback_server.h"
 #include "pdf_shop_on_both_schemes.h"
-#include "quick_http_profile.h"
+#include "quick_http_settings.h"
 #include "web/site_scan.h"
 
 namespace ft {
 namespace {
 
 using test::LoopbackServer;
-using test::quick_profile;
+using test::quick_http_settings;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::StartsWith;
@@ -24,13 +24,13 @@ using namespace std::chrono_literals;
 const std::filesystem::path sites = std::filesystem::path(FT_TEST_DATA_DIR) / "sites";
 
 // Sends each named host, on both ports, to the loopback server.
-HttpProfile routed(const std::vector<std::string>& hosts, int http_port, int https_port) {
-  HttpProfile profile = quick_profile();
+HttpSettings routed(const std::vector<std::string>& hosts, int http_port, int https_port) {
+  HttpSettings settings = quick_http_settings();
   for (const auto& host : hosts) {
-    profile.connect_to.push_back(host + ":80:127.0.0.1:" + std::to_string(http_port));
-    profile.connect_to.push_back(host + ":443:127.0.0.1:" + std::to_string(https_port));
+    settings.connect_to.push_back(host + ":80:127.0.0.1:" + std::to_string(http_port));
+    settings.connect_to.push_back(host + ":443:127.0.0.1:" + std::to_string(https_port));
   }
-  return profile;
+  return settings;
 }
 
 std::vector<std::string> with_guesses(std::vector<std::string> paths) {
@@ -51,7 +51,7 @@ TEST(EnrichWebsite, AStopBeforeTheFirstRequestRequestsNothing) {
   LoopbackServer site;
   site.serve_folder(sites / "agency");
   site.start();
-  ContactFindings findings = enrich_website(site.url("/"), [] { return true; }, quick_profile());
+  ContactFindings findings = enrich_website(site.url("/"), [] { return true; }, quick_http_settings());
   EXPECT_EQ(findings, (ContactFindings{"", "", "", "", "", "Stopped", 0}));
   EXPECT_EQ(site.request_count(), 0u);
 }
@@ -60,7 +60,7 @@ TEST(EnrichWebsite, CrawlsRelevantPagesAndMergesTheirContacts) {
   LoopbackServer site;
   site.serve_folder(sites / "agency");
   site.start();
-  ContactFindings findings = enrich_website(site.origin(), {}, quick_profile());
+  ContactFindings findings = enrich_website(site.origin(), {}, quick_http_settings());
 
   EXPECT_EQ(findings.email, "0ops@agency.test, a@agency.test, b@agency.test, c@agency.test, d@agency.test");
   EXPECT_EQ(findings.phone, "+1 555 010 0199, +15550100200");
@@ -78,7 +78,7 @@ TEST(EnrichWebsite, TriesTheGuessesWhenTheHomePageHasNoLinksAndFailedOnesCostNoB
   LoopbackServer site;
   site.serve_folder(sites / "plain");
   site.start();
-  ContactFindings findings = enrich_website(site.url("/"), {}, quick_profile());
+  ContactFindings findings = enrich_website(site.url("/"), {}, quick_http_settings());
   EXPECT_EQ(findings.email, "jo@plain.test");
   EXPECT_EQ(findings.contact_page, site.url("/team")) << "the first page that showed an address";
   EXPECT_EQ(findings.scan_status, "Contacts found");
@@ -96,7 +96,7 @@ TEST(EnrichWebsite, ReadsNineOfTwentyRelevantPages) {
   }
   site.page("/", home);
   site.start();
-  ContactFindings findings = enrich_website(site.url("/"), {}, quick_profile());
+  ContactFindings findings = enrich_website(site.url("/"), {}, quick_http_settings());
   EXPECT_EQ(findings.pages_scanned, 9);
   EXPECT_EQ(findings.scan_status, "No contacts found");
   EXPECT_EQ(findings.contact_page, site.url("/contact-8")) << "the last contact page read";
@@ -112,7 +112,7 @@ TEST(EnrichWebsite, AGuessRedirectingHomeIsReadOnceMoreWithoutQueueingItsLinksAg
   site.page("/", "<p>Mail us: home@shop.test</p>");
   site.redirect("/contact", "/");
   site.start();
-  ContactFindings findings = enrich_website(site.url("/"), {}, quick_profile());
+  ContactFindings findings = enrich_website(site.url("/"), {}, quick_http_settings());
   EXPECT_EQ(findings.pages_scanned, 2);
   EXPECT_EQ(findings.email, "home@shop.test");
   EXPECT_EQ(findings.contact_page, site.url("/"));
@@ -150,7 +150,7 @@ TEST(EnrichWebsite, ChoosesTheLastContactPageElseTheFirstPageWithContacts) {
     LoopbackServer site;
     for (const auto& [path, html] : scenario.pages) site.page(path, html);
     site.start();
-    ContactFindings findings = enrich_website(site.url("/"), {}, quick_profile());
+    ContactFindings findings = enrich_website(site.url("/"), {}, quick_http_settings());
     EXPECT_EQ(findings.contact_page, scenario.contact_path.empty() ? "" : site.url(scenario.contact_path))
         << scenario.name;
   }
@@ -176,8 +176,8 @@ TEST(EnrichWebsite, StaysOnTheSiteAcrossWwwButNotOntoSubDomains) {
   });
   site.page("/about", "<p>about</p>");
   site.start();
-  HttpProfile profile = routed({"www.shop.test", "shop.test", "store.shop.test"}, site.port(), site.port());
-  ContactFindings findings = enrich_website("http://www.shop.test/", {}, profile);
+  HttpSettings settings = routed({"www.shop.test", "shop.test", "store.shop.test"}, site.port(), site.port());
+  ContactFindings findings = enrich_website("http://www.shop.test/", {}, settings);
   EXPECT_EQ(findings.email, "sales@shop.test");
   EXPECT_EQ(findings.contact_page, "http://shop.test/contact");
   const std::vector<std::string> requests = site.requests();
@@ -192,8 +192,8 @@ TEST(EnrichWebsite, FallsBackToPlainHttpForAHomePageWithoutTls) {
   plain.page("/contact", "<p>+49 30 1234567</p>");
   plain.start();
   // https goes to a server without TLS, as on a site with no certificate at all.
-  HttpProfile profile = routed({"shop.test"}, plain.port(), plain.port());
-  ContactFindings findings = enrich_website("shop.test", {}, profile);
+  HttpSettings settings = routed({"shop.test"}, plain.port(), plain.port());
+  ContactFindings findings = enrich_website("shop.test", {}, settings);
   EXPECT_EQ(findings.scan_status, "Contacts found");
   EXPECT_EQ(findings.phone, "+49 30 1234567");
   EXPECT_EQ(findings.contact_page, "http://shop.test/contact");
@@ -202,7 +202,7 @@ TEST(EnrichWebsite, FallsBackToPlainHttpForAHomePageWithoutTls) {
 
 TEST(EnrichWebsite, FailsWhenTheHomePageIsAPdfOverBothSchemes) {
   test::PdfShopOnBothSchemes shop;
-  ContactFindings findings = enrich_website("https://shop.test", {}, shop.profile());
+  ContactFindings findings = enrich_website("https://shop.test", {}, shop.http_settings());
   EXPECT_EQ(findings, (ContactFindings{"", "", "", "", "", "Failed: Unsupported content type: application/pdf", 0}));
 }
 
@@ -214,11 +214,11 @@ TEST(EnrichWebsite, ReportsAHomePageThatGivesNoHtml) {
   site.start();
   const std::string refused = "http://127.0.0.1:" + std::to_string(test::closed_loopback_port()) + "/";
 
-  EXPECT_EQ(enrich_website(site.url("/empty"), {}, quick_profile()).scan_status, "Failed");
-  EXPECT_EQ(enrich_website(site.url("/missing"), {}, quick_profile()).scan_status,
+  EXPECT_EQ(enrich_website(site.url("/empty"), {}, quick_http_settings()).scan_status, "Failed");
+  EXPECT_EQ(enrich_website(site.url("/missing"), {}, quick_http_settings()).scan_status,
             "Failed: HTTP error 404 Not Found for " + site.url("/missing"));
   for (const std::string& url : {site.url("/stall"), site.url("/loop"), refused}) {
-    ContactFindings findings = enrich_website(url, {}, quick_profile());
+    ContactFindings findings = enrich_website(url, {}, quick_http_settings());
     EXPECT_THAT(findings.scan_status, StartsWith("Failed: ")) << url;
     EXPECT_GT(findings.scan_status.size(), 8u) << url;
     EXPECT_EQ(findings.pages_scanned, 0) << url;
@@ -227,9 +227,9 @@ TEST(EnrichWebsite, ReportsAHomePageThatGivesNoHtml) {
 
 TEST(EnrichWebsite, FailsOnAHomePageThatNeverFinishes) {
   test::RawResponder dripping = test::dripping_body("text/html", "<p>");
-  HttpProfile profile = quick_profile();
-  profile.attempt_deadline = 2s;
-  ContactFindings findings = enrich_website(dripping.url("/home"), {}, profile);
+  HttpSettings settings = quick_http_settings();
+  settings.attempt_deadline = 2s;
+  ContactFindings findings = enrich_website(dripping.url("/home"), {}, settings);
   EXPECT_EQ(findings.scan_status,
             "Failed: Read timed out: the answer from " + dripping.url("/home") + " took longer than 2000 ms");
   EXPECT_EQ(findings.pages_scanned, 0);
@@ -244,7 +244,7 @@ TEST(EnrichWebsite, SkipsFurtherPagesThatFail) {
   });
   site.page("/about", "<p>hello@shop.test</p>");
   site.start();
-  ContactFindings findings = enrich_website(site.url("/"), {}, quick_profile());
+  ContactFindings findings = enrich_website(site.url("/"), {}, quick_http_settings());
   EXPECT_EQ(findings.pages_scanned, 2);
   EXPECT_EQ(findings.email, "hello@shop.test");
   EXPECT_EQ(findings.contact_page, site.url("/about"));
@@ -257,7 +257,7 @@ TEST(EnrichWebsite, AStopBetweenPagesKeepsWhatWasFound) {
   int asked = 0;
   // Asked before the home page, then before each further page: stop before the third page.
   auto stop_after_two_pages = [&asked] { return ++asked > 3; };
-  ContactFindings findings = enrich_website(site.url("/"), stop_after_two_pages, quick_profile());
+  ContactFindings findings = enrich_website(site.url("/"), stop_after_two_pages, quick_http_settings());
   EXPECT_EQ(findings.scan_status, "Stopped");
   EXPECT_EQ(findings.pages_scanned, 3);
   EXPECT_EQ(findings.contact_page, site.url("/contact"));
@@ -271,7 +271,7 @@ TEST(EnrichWebsite, AnUnreadableLinkInAPageDoesNotEndTheScan) {
   site.page("/contact", "<p>+44 20 7946 0000</p>");
   site.page("/help", "<p>FAQ</p>");
   site.start();
-  ContactFindings findings = enrich_website(site.url("/"), {}, quick_profile());
+  ContactFindings findings = enrich_website(site.url("/"), {}, quick_http_settings());
   EXPECT_EQ(findings.scan_status, "Contacts found");
   EXPECT_EQ(findings.email, "desk@shop.test");
   EXPECT_EQ(findings.phone, "+44 20 7946 0000");

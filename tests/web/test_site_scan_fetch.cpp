@@ -9,14 +9,14 @@
 #include "support/loopback_server.h"
 #include "support/peak_memory.h"
 #include "pdf_shop_on_both_schemes.h"
-#include "quick_http_profile.h"
+#include "quick_http_settings.h"
 #include "web/page_fetch.h"
 
 namespace ft {
 namespace {
 
 using test::LoopbackServer;
-using test::quick_profile;
+using test::quick_http_settings;
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
 using namespace std::chrono_literals;
@@ -47,7 +47,7 @@ TEST(Fetch, AcceptsHtmlByContentTypeWhateverItsCaseAndParameters) {
     });
   }
   site.start();
-  HttpClient session(quick_profile());
+  HttpClient session(quick_http_settings());
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const std::string url = site.url("/" + std::to_string(i));
     FetchResult page = fetch(url, &session);
@@ -97,7 +97,7 @@ TEST(Fetch, TurnsErrorStatusesAndEmptyBodiesIntoTheirResults) {
     response.set_content("<p>oops</p>", "text/html");
   });
   site.start();
-  HttpClient session(quick_profile());
+  HttpClient session(quick_http_settings());
 
   FetchResult empty = fetch(site.url("/empty"), &session);
   EXPECT_EQ(empty.html, "");
@@ -118,11 +118,11 @@ TEST(Fetch, FallsBackFromHttpsToHttpAfterAnyFailure) {
   LoopbackServer plain;
   plain.page("/", "<p>plain</p>");
   plain.start();
-  HttpProfile profile = quick_profile();
+  HttpSettings settings = quick_http_settings();
   // The https attempt reaches a server that speaks no TLS.
-  profile.connect_to = {"shop.test:443:127.0.0.1:" + std::to_string(plain.port()),
+  settings.connect_to = {"shop.test:443:127.0.0.1:" + std::to_string(plain.port()),
                         "shop.test:80:127.0.0.1:" + std::to_string(plain.port())};
-  HttpClient session(profile);
+  HttpClient session(settings);
   FetchResult page = fetch("https://shop.test/", &session);
   EXPECT_EQ(page.html, "<p>plain</p>");
   EXPECT_EQ(page.final_url, "http://shop.test/");
@@ -132,7 +132,7 @@ TEST(Fetch, FallsBackFromHttpsToHttpAfterAnyFailure) {
 
 TEST(Fetch, ReportsTheLastAttemptsErrorWhenBothFail) {
   test::PdfShopOnBothSchemes shop;
-  HttpClient session(shop.profile());
+  HttpClient session(shop.http_settings());
   FetchResult page = fetch("https://shop.test/", &session);
   EXPECT_EQ(page.html, "");
   EXPECT_EQ(page.final_url, "https://shop.test/");
@@ -146,7 +146,7 @@ TEST(Fetch, FailsOnAnUntrustedCertificateAndNamesTheFailure) {
   LoopbackServer secure(certificate);
   secure.page("/", "<p>secret</p>");
   secure.start();
-  HttpClient session(quick_profile());
+  HttpClient session(quick_http_settings());
   // Both attempts fail: the certificate is not trusted, and the TLS port gives plain http nothing.
   FetchResult page = fetch(secure.url("/"), &session);
   EXPECT_EQ(page.html, "");
@@ -201,7 +201,7 @@ TEST(Fetch, ReportsTimeOutsResetsRefusalsAndRedirectLoops) {
   const std::vector<std::string> urls = {
       site.url("/stall"), site.url("/reset"), site.url("/loop"),
       "http://127.0.0.1:" + std::to_string(test::closed_loopback_port()) + "/"};
-  HttpClient session(quick_profile());
+  HttpClient session(quick_http_settings());
   for (const auto& url : urls) {
     FetchResult page = fetch(url, &session);
     EXPECT_EQ(page.html, "") << url;

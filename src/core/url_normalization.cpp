@@ -1,4 +1,4 @@
-#include "core/url.h"
+#include "core/url_normalization.h"
 
 #include <arpa/inet.h>
 #include <idna.h>
@@ -9,9 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/pattern.h"
 #include "core/text.h"
-#include "core/uri.h"
+#include "core/url_parts.h"
 
 namespace ft {
 namespace {
@@ -19,7 +18,7 @@ namespace {
 constexpr std::string_view kTrimmedPunctuation = "\"'<>()[]{}.,;";
 constexpr size_t kMaxLabelLength = 63;
 
-// The network location of text that may or may not begin with a scheme and "//".
+// The authority of text that may or may not begin with a scheme and "//".
 std::string_view authority_of(std::string_view text) {
   const size_t slashes = text.find("//");
   const size_t first_delimiter = text.find_first_of("/?#");
@@ -187,7 +186,7 @@ bool is_openable_ipv6(const std::string& host) {
   return inet_pton(AF_INET6, host.c_str(), &parsed) == 1;
 }
 
-std::optional<std::string> ascii_host_of(const Authority& authority) {
+std::optional<std::string> ascii_host_of(const AuthorityParts& authority) {
   if (authority.bracketed) {
     if (!is_openable_ipv6(authority.host)) return std::nullopt;
     return "[" + authority.host + "]";
@@ -199,7 +198,7 @@ std::optional<std::string> ascii_host_of(const Authority& authority) {
 }
 
 // The port as written into the address: nothing for no port, an empty port and port 0.
-std::optional<std::string> normalized_port(const Authority& authority) {
+std::optional<std::string> normalized_port(const AuthorityParts& authority) {
   const std::string& port = authority.port;
   if (port.empty()) return std::string();
   if (!is_digits(port)) return std::nullopt;
@@ -215,7 +214,7 @@ std::string normalize_or_throw(std::string_view url) {
   const std::string_view trimmed = trim_punctuation(cleaned);
   if (trimmed.empty()) return {};
   const UrlParts parts = split_url(with_scheme(trimmed));
-  const Authority authority = split_authority(parts.netloc);
+  const AuthorityParts authority = split_authority(parts.authority);
   if (authority.host.empty() || !authority.username.empty() || !authority.password.empty()) return {};
   const std::optional<std::string> host = ascii_host_of(authority);
   const std::optional<std::string> port = normalized_port(authority);
@@ -236,13 +235,6 @@ std::string normalize_url(std::string_view url) {
   } catch (const UrlError&) {
     return {};
   }
-}
-
-std::pair<std::string, std::string> extract_lat_lng_from_url(std::string_view url) {
-  static const Pattern coordinates(R"(@(-?\d+\.\d+),(-?\d+\.\d+))");
-  const auto match = coordinates.find_first(url);
-  if (!match) return {};
-  return {std::string((*match)[1]), std::string((*match)[2])};
 }
 
 }  // namespace ft

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/uri.h"
+#include "core/url_parts.h"
 
 namespace ft {
 namespace {
@@ -11,23 +11,23 @@ namespace {
 TEST(SplitUrl, SplitsEveryPart) {
   const UrlParts parts = split_url("HTTP://User:Pw@Host.com:80/p/a;x=1?q=1&r#frag");
   EXPECT_EQ(parts.scheme, "http");
-  EXPECT_EQ(parts.netloc, "User:Pw@Host.com:80");
+  EXPECT_EQ(parts.authority, "User:Pw@Host.com:80");
   EXPECT_EQ(parts.path, "/p/a");
   EXPECT_EQ(parts.params, "x=1");
   EXPECT_EQ(parts.query, "q=1&r");
   EXPECT_EQ(parts.fragment, "frag");
-  EXPECT_TRUE(parts.has_netloc && parts.has_params && parts.has_query && parts.has_fragment);
+  EXPECT_TRUE(parts.has_authority && parts.has_params && parts.has_query && parts.has_fragment);
 }
 
 TEST(SplitUrl, LenientForms) {
   UrlParts parts = split_url("//host.com");  // a network location without a scheme
   EXPECT_EQ(parts.scheme, "");
-  EXPECT_EQ(parts.netloc, "host.com");
+  EXPECT_EQ(parts.authority, "host.com");
   EXPECT_EQ(parts.path, "");
 
   parts = split_url("mailto:info@example.com");  // a scheme without a network location
   EXPECT_EQ(parts.scheme, "mailto");
-  EXPECT_FALSE(parts.has_netloc);
+  EXPECT_FALSE(parts.has_authority);
   EXPECT_EQ(parts.path, "info@example.com");
 
   parts = split_url("1http://x");  // a scheme begins with a letter; otherwise it is all path
@@ -77,16 +77,16 @@ TEST(JoinUrl, RoundTripsWhatWasSplit) {
   }
   UrlParts parts;
   parts.scheme = "https";
-  parts.netloc = "h.com";
+  parts.authority = "h.com";
   parts.path = "x";
   EXPECT_EQ(join_url(parts), "https://h.com/x");
-  parts.netloc.clear();
+  parts.authority.clear();
   parts.path = "//x";
   EXPECT_EQ(join_url(parts), "https:////x");  // the path must not read as a network location
 }
 
 TEST(SplitAuthority, UserPasswordHostAndPort) {
-  Authority authority = split_authority("user:pw@Host.COM:8080");
+  AuthorityParts authority = split_authority("user:pw@Host.COM:8080");
   EXPECT_EQ(authority.username, "user");
   EXPECT_EQ(authority.password, "pw");
   EXPECT_EQ(authority.host, "host.com");

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/profile_folder.h"
+#include "browser/user_data_folder.h"
 #include "support/child_processes.h"
 #include "support/temp_folder.h"
 
@@ -24,11 +24,11 @@ bool lock_is_free(const fs::path& folder) {
   return free;
 }
 
-TEST(ProfileFolder, CarriesItsOwnersIdStaysLockedWhileHeldAndLeavesNothingWhenRemoved) {
+TEST(UserDataFolder, CarriesItsOwnersIdStaysLockedWhileHeldAndLeavesNothingWhenRemoved) {
   test::TempFolder temp;
   fs::path path;
   {
-    ProfileFolder folder(temp.path());
+    UserDataFolder folder(temp.path());
     path = folder.path();
     EXPECT_EQ(path.parent_path(), temp.path());
     EXPECT_EQ(path.filename().string().rfind("ferntrace-chromium-" + std::to_string(::getpid()) + "-", 0), 0u)
@@ -38,24 +38,24 @@ TEST(ProfileFolder, CarriesItsOwnersIdStaysLockedWhileHeldAndLeavesNothingWhenRe
     std::ofstream(path / "chromium.log") << "written by the browser";
 
     // Held by a live owner: a sweep leaves it alone.
-    remove_abandoned_profile_folders(temp.path());
+    remove_abandoned_user_data_folders(temp.path());
     EXPECT_TRUE(fs::exists(path / "chromium.log"));
   }
   EXPECT_FALSE(fs::exists(path));
   EXPECT_TRUE(fs::is_empty(temp.path()));
 }
 
-TEST(ProfileFolder, ANamedFolderThatCannotBeCreatedFailsWithTheFolderInTheMessage) {
+TEST(UserDataFolder, ANamedFolderThatCannotBeCreatedFailsWithTheFolderInTheMessage) {
   test::TempFolder temp;
   try {
-    ProfileFolder folder(temp / "missing");
-    ADD_FAILURE() << "a profile folder was made in a folder that does not exist";
+    UserDataFolder folder(temp / "missing");
+    ADD_FAILURE() << "a user data folder was made in a folder that does not exist";
   } catch (const std::exception& error) {
     EXPECT_NE(std::string(error.what()).find((temp / "missing").string()), std::string::npos) << error.what();
   }
 }
 
-TEST(AbandonedProfileFolders, OnlyUnlockedFoldersOfEndedOwnersAreRemoved) {
+TEST(AbandonedUserDataFolders, OnlyUnlockedFoldersOfEndedOwnersAreRemoved) {
   test::TempFolder temp;
   test::TempFolder elsewhere;
   std::ofstream(elsewhere / "keep.txt") << "not ours to delete";
@@ -104,7 +104,7 @@ TEST(AbandonedProfileFolders, OnlyUnlockedFoldersOfEndedOwnersAreRemoved) {
     }
   }
 
-  remove_abandoned_profile_folders(temp.path());
+  remove_abandoned_user_data_folders(temp.path());
 
   for (const auto& c : cases) {
     EXPECT_EQ(!fs::exists(fs::symlink_status(temp / c.name)), c.removed) << c.name;
@@ -113,9 +113,9 @@ TEST(AbandonedProfileFolders, OnlyUnlockedFoldersOfEndedOwnersAreRemoved) {
   ::close(held_lock);
 }
 
-TEST(AbandonedProfileFolders, AMissingTemporaryFolderIsNotAnError) {
+TEST(AbandonedUserDataFolders, AMissingTemporaryFolderIsNotAnError) {
   test::TempFolder temp;
-  EXPECT_NO_THROW(remove_abandoned_profile_folders(temp / "missing"));
+  EXPECT_NO_THROW(remove_abandoned_user_data_folders(temp / "missing"));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "browser/profile_folder.h"
+#include "browser/user_data_folder.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -48,7 +48,7 @@ bool is_abandoned(int folder_fd) {
 
 }  // namespace
 
-ProfileFolder::ProfileFolder(const std::filesystem::path& temp_dir) {
+UserDataFolder::UserDataFolder(const std::filesystem::path& temp_dir) {
   std::string pattern = (temp_dir / (std::string(kNamePrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     throw BrowserError(std::string("Could not create a temporary Chromium profile folder in ") + temp_dir.string() +
@@ -63,9 +63,9 @@ ProfileFolder::ProfileFolder(const std::filesystem::path& temp_dir) {
   }
 }
 
-ProfileFolder::~ProfileFolder() { remove(); }
+UserDataFolder::~UserDataFolder() { remove(); }
 
-void ProfileFolder::remove() {
+void UserDataFolder::remove() {
   if (!path_.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
@@ -77,7 +77,7 @@ void ProfileFolder::remove() {
   }
 }
 
-void remove_abandoned_profile_folders(const std::filesystem::path& temp_dir) {
+void remove_abandoned_user_data_folders(const std::filesystem::path& temp_dir) {
   std::error_code error;
   for (std::filesystem::directory_iterator it(temp_dir, error), end; !error && it != end; it.increment(error)) {
     const auto owner = owner_in_name(it->path().filename().string());

@@ -3,17 +3,17 @@
 
 namespace ft::browser {
 
-// The throw-away folder that holds one browser's profile and its error log.
+// The throw-away folder that holds one browser's user data (its --user-data-dir) and its error log.
 // Its name carries the owner's process id, and the owner holds a lock on it while it lives.
 // A process that ends without cleaning up (a hard exit on Ctrl-C, a crash) leaves the folder
 // behind; the next launch removes it once both say the owner is gone.
-class ProfileFolder {
+class UserDataFolder {
  public:
   // Creates ferntrace-chromium-<our pid>-XXXXXX inside temp_dir. Throws BrowserError.
-  explicit ProfileFolder(const std::filesystem::path& temp_dir);
-  ~ProfileFolder();  // remove()
-  ProfileFolder(const ProfileFolder&) = delete;
-  ProfileFolder& operator=(const ProfileFolder&) = delete;
+  explicit UserDataFolder(const std::filesystem::path& temp_dir);
+  ~UserDataFolder();  // remove()
+  UserDataFolder(const UserDataFolder&) = delete;
+  UserDataFolder& operator=(const UserDataFolder&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
 
@@ -25,8 +25,8 @@ class ProfileFolder {
   int lock_fd_ = -1;
 };
 
-// Removes the profile folders in temp_dir that belong to this user and were left by processes
+// Removes the user data folders in temp_dir that belong to this user and were left by processes
 // that no longer run and no longer hold their lock. Folders it cannot judge stay.
-void remove_abandoned_profile_folders(const std::filesystem::path& temp_dir);
+void remove_abandoned_user_data_folders(const std::filesystem::path& temp_dir);
 
 }  // namespace ft::browser

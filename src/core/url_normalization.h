@@ -1,8 +1,7 @@
 #pragma once
-// Website addresses as the application stores and fetches them, and coordinates from map addresses.
+// Website addresses as the application stores and fetches them.
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace ft {
 
@@ -14,9 +13,5 @@ namespace ft {
 // text; IPvFuture forms and IPv6 zone identifiers are rejected because the browser cannot open
 // such an address.
 std::string normalize_url(std::string_view url);
-
-// Latitude and longitude, as written, from the first "@lat,lng" of a map address (both with a
-// decimal point; any Unicode decimal digits); two empty texts when there is none.
-std::pair<std::string, std::string> extract_lat_lng_from_url(std::string_view url);
 
 }  // namespace ft

@@ -1,4 +1,4 @@
-#include "core/uri.h"
+#include "core/url_parts.h"
 
 #include <arpa/inet.h>
 #include <unicode/locid.h>
@@ -96,38 +96,38 @@ void check_bracketed_host(std::string_view host) {
 
 // Square brackets must pair up, stand at the start of the host, be followed by nothing or a
 // port, and enclose an IPv6 address or an IPvFuture form.
-void check_brackets(std::string_view netloc) {
-  const bool has_open = netloc.find('[') != std::string_view::npos;
-  const bool has_close = netloc.find(']') != std::string_view::npos;
-  const std::string unbalanced = "Invalid IPv6 URL: unbalanced square brackets in " + std::string(netloc);
+void check_brackets(std::string_view authority) {
+  const bool has_open = authority.find('[') != std::string_view::npos;
+  const bool has_close = authority.find(']') != std::string_view::npos;
+  const std::string unbalanced = "Invalid IPv6 URL: unbalanced square brackets in " + std::string(authority);
   if (has_open != has_close) throw UrlError(unbalanced);
   if (!has_open) return;
-  const size_t open = netloc.find('[');
-  const size_t close = netloc.find(']', open);
+  const size_t open = authority.find('[');
+  const size_t close = authority.find(']', open);
   if (close == std::string_view::npos) throw UrlError(unbalanced);
-  check_bracketed_host(netloc.substr(open + 1, close - open - 1));
+  check_bracketed_host(authority.substr(open + 1, close - open - 1));
 
-  const size_t at = netloc.rfind('@');
-  const std::string_view hostinfo = at == std::string_view::npos ? netloc : netloc.substr(at + 1);
+  const size_t at = authority.rfind('@');
+  const std::string_view hostinfo = at == std::string_view::npos ? authority : authority.substr(at + 1);
   const size_t host_open = hostinfo.find('[');
   if (host_open == std::string_view::npos) return;
   const size_t host_close = hostinfo.find(']', host_open);
   if (host_open != 0 || host_close == std::string_view::npos) {
-    throw UrlError("Invalid IPv6 URL: misplaced square brackets in " + std::string(netloc));
+    throw UrlError("Invalid IPv6 URL: misplaced square brackets in " + std::string(authority));
   }
   const std::string_view after = hostinfo.substr(host_close + 1);
   if (!after.empty() && after[0] != ':') {
-    throw UrlError("Invalid IPv6 URL: text after the closing bracket in " + std::string(netloc));
+    throw UrlError("Invalid IPv6 URL: text after the closing bracket in " + std::string(authority));
   }
   check_bracketed_host(hostinfo.substr(1, host_close - 1));
 }
 
-// A non-ASCII network location must not turn into a different one under NFKC: characters such
+// A non-ASCII authority must not turn into a different one under NFKC: characters such
 // as U+2100 (ACCOUNT OF) would otherwise smuggle in a "/" or an "@".
-void check_nfkc(std::string_view netloc) {
-  if (is_ascii(netloc)) return;
+void check_nfkc(std::string_view authority) {
+  if (is_ascii(authority)) return;
   std::string without_delimiters;
-  for (char c : netloc) {
+  for (char c : authority) {
     if (c != '@' && c != ':' && c != '#' && c != '?') without_delimiters.push_back(c);
   }
   UErrorCode status = U_ZERO_ERROR;
@@ -135,11 +135,11 @@ void check_nfkc(std::string_view netloc) {
   if (U_FAILURE(status)) throw UrlError("Unicode normalisation is unavailable");
   const icu::UnicodeString source = icu::UnicodeString::fromUTF8(without_delimiters);
   const icu::UnicodeString normalized = nfkc->normalize(source, status);
-  if (U_FAILURE(status)) throw UrlError("Unicode normalisation failed for " + std::string(netloc));
+  if (U_FAILURE(status)) throw UrlError("Unicode normalisation failed for " + std::string(authority));
   if (normalized == source) return;
   for (char16_t delimiter : {u'/', u'?', u'#', u'@', u':'}) {
     if (normalized.indexOf(delimiter) >= 0) {
-      throw UrlError("Invalid URL: the network location '" + std::string(netloc) +
+      throw UrlError("Invalid URL: the network location '" + std::string(authority) +
                      "' contains characters that turn into delimiters under NFKC normalisation");
     }
   }
@@ -180,7 +180,7 @@ std::string remove_dot_segments(std::string_view path) {
 std::string merge_paths(const UrlParts& base, std::string_view reference_path) {
   const std::string base_path = full_path(base);
   std::string merged;
-  if (base.has_netloc && base_path.empty()) {
+  if (base.has_authority && base_path.empty()) {
     merged = "/";
   } else if (const size_t last_slash = base_path.rfind('/'); last_slash != std::string::npos) {
     merged = base_path.substr(0, last_slash + 1);
@@ -226,10 +226,10 @@ UrlParts split_url(std::string_view url_text) {
 
   if (url.starts_with("//")) {
     const size_t end = url.find_first_of("/?#", 2);
-    parts.netloc = url.substr(2, end == std::string::npos ? std::string::npos : end - 2);
-    parts.has_netloc = true;
+    parts.authority = url.substr(2, end == std::string::npos ? std::string::npos : end - 2);
+    parts.has_authority = true;
     url.erase(0, end == std::string::npos ? url.size() : end);
-    check_brackets(parts.netloc);
+    check_brackets(parts.authority);
   }
 
   if (const size_t hash = url.find('#'); hash != std::string::npos) {
@@ -242,7 +242,7 @@ UrlParts split_url(std::string_view url_text) {
     parts.has_query = true;
     url.erase(question);
   }
-  check_nfkc(parts.netloc);
+  check_nfkc(parts.authority);
 
   if (contains(kSchemesWithParams, parts.scheme)) {
     const size_t last_slash = url.rfind('/');
@@ -260,11 +260,11 @@ UrlParts split_url(std::string_view url_text) {
 std::string join_url(const UrlParts& parts) {
   std::string out;
   if (!parts.scheme.empty()) out += parts.scheme + ":";
-  if (parts.has_netloc || !parts.netloc.empty()) {
-    out += "//" + parts.netloc;
+  if (parts.has_authority || !parts.authority.empty()) {
+    out += "//" + parts.authority;
     if (!parts.path.empty() && parts.path[0] != '/') out += "/";
   } else if (parts.path.starts_with("//")) {
-    out += "//";  // keeps a path that begins with "//" from reading as a network location
+    out += "//";  // keeps a path that begins with "//" from reading as an authority
   }
   out += parts.path;
   if (parts.has_params || !parts.params.empty()) out += ";" + parts.params;
@@ -273,39 +273,39 @@ std::string join_url(const UrlParts& parts) {
   return out;
 }
 
-Authority split_authority(std::string_view netloc) {
-  check_brackets(netloc);
-  Authority authority;
-  std::string_view hostinfo = netloc;
-  if (const size_t at = netloc.rfind('@'); at != std::string_view::npos) {
-    authority.has_userinfo = true;
-    const std::string_view userinfo = netloc.substr(0, at);
-    hostinfo = netloc.substr(at + 1);
+AuthorityParts split_authority(std::string_view authority) {
+  check_brackets(authority);
+  AuthorityParts parts;
+  std::string_view hostinfo = authority;
+  if (const size_t at = authority.rfind('@'); at != std::string_view::npos) {
+    parts.has_userinfo = true;
+    const std::string_view userinfo = authority.substr(0, at);
+    hostinfo = authority.substr(at + 1);
     const size_t colon = userinfo.find(':');
-    authority.username = std::string(userinfo.substr(0, colon));
+    parts.username = std::string(userinfo.substr(0, colon));
     if (colon != std::string_view::npos) {
-      authority.password = std::string(userinfo.substr(colon + 1));
-      authority.has_password = true;
+      parts.password = std::string(userinfo.substr(colon + 1));
+      parts.has_password = true;
     }
   }
   std::string_view host = hostinfo;
   if (hostinfo.starts_with('[')) {
     const size_t close = hostinfo.find(']');
     host = hostinfo.substr(1, close - 1);
-    authority.bracketed = true;
+    parts.bracketed = true;
     const std::string_view after = hostinfo.substr(close + 1);
-    authority.has_port = after.starts_with(':');
-    if (authority.has_port) authority.port = std::string(after.substr(1));
+    parts.has_port = after.starts_with(':');
+    if (parts.has_port) parts.port = std::string(after.substr(1));
   } else if (const size_t colon = hostinfo.find(':'); colon != std::string_view::npos) {
     host = hostinfo.substr(0, colon);
-    authority.port = std::string(hostinfo.substr(colon + 1));
-    authority.has_port = true;
+    parts.port = std::string(hostinfo.substr(colon + 1));
+    parts.has_port = true;
   }
   // A zone identifier after "%" keeps its case; only the address part is lower-cased.
   const size_t percent = host.find('%');
-  authority.host = lower_host(host.substr(0, percent));
-  if (percent != std::string_view::npos) authority.host += std::string(host.substr(percent));
-  return authority;
+  parts.host = lower_host(host.substr(0, percent));
+  if (percent != std::string_view::npos) parts.host += std::string(host.substr(percent));
+  return parts;
 }
 
 std::string resolve_reference(std::string_view base_text, std::string_view reference_text) {
@@ -322,17 +322,17 @@ std::string resolve_reference(std::string_view base_text, std::string_view refer
   target.fragment = reference.fragment;
   target.has_fragment = reference.has_fragment;
   const std::string reference_path = full_path(reference);
-  // An empty network location ("//" or "///path") keeps the base's host, as the usual URL
+  // An empty authority ("//" or "///path") keeps the base's host, as the usual URL
   // libraries do, instead of producing an address without a host.
-  if (reference.has_netloc && !reference.netloc.empty()) {
-    target.authority = reference.netloc;
+  if (reference.has_authority && !reference.authority.empty()) {
+    target.authority = reference.authority;
     target.has_authority = true;
     target.path = remove_dot_segments(reference_path);
     target.query = reference.query;
     target.has_query = reference.has_query;
   } else {
-    target.authority = base.netloc;
-    target.has_authority = base.has_netloc;
+    target.authority = base.authority;
+    target.has_authority = base.has_authority;
     if (reference_path.empty()) {
       target.path = full_path(base);
       target.query = reference.has_query ? reference.query : base.query;

@@ -6,13 +6,13 @@
 
 namespace ft::test {
 
-inline HttpProfile quick_profile() {
+inline HttpSettings quick_http_settings() {
   using namespace std::chrono_literals;
-  HttpProfile profile;
-  profile.connect_timeout = 2s;
-  profile.read_timeout = 1s;
-  profile.max_redirects = 5;
-  return profile;
+  HttpSettings settings;
+  settings.connect_timeout = 2s;
+  settings.read_timeout = 1s;
+  settings.max_redirects = 5;
+  return settings;
 }
 
 }  // namespace ft::test

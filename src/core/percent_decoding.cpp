@@ -1,5 +1,7 @@
 #include "core/percent_decoding.h"
 
+#include "core/utf8.h"
+
 namespace ft {
 
 int hex_digit_value(char c) {
@@ -24,6 +26,11 @@ std::string percent_decode_bytes(std::string_view text, PlusSign plus) {
     }
   }
   return bytes;
+}
+
+std::string percent_decode(std::string_view text) {
+  if (text.find('%') == std::string_view::npos) return repair_utf8(text, Utf8Repair::replace_each_part);
+  return repair_utf8(percent_decode_bytes(text), Utf8Repair::replace_each_part);
 }
 
 }  // namespace ft

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "core/percent_decoding.h"
-#include "core/unicode_text.h"
+#include "core/utf8.h"
 
 namespace ft {
 namespace {
 
 std::string form_decode(std::string_view text) {
-  return unicode_text::valid_utf8(percent_decode_bytes(text, PlusSign::space));
+  return repair_utf8(percent_decode_bytes(text, PlusSign::space), Utf8Repair::replace_each_broken_character);
 }
 
 void form_encode(std::string_view text, std::string& out) {

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "core/text_cut.h"
+#include "core/utf8.h"
 #include "directory/directory_access_error.h"
 #include "core/unicode_text.h"
 #include "web/site_scan.h"

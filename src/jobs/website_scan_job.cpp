@@ -4,7 +4,7 @@
 #include <exception>
 #include <mutex>
 
-#include "core/text_cut.h"
+#include "core/utf8.h"
 #include "jobs/worker_threads.h"
 #include "web/site_scan.h"
 

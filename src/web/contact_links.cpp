@@ -6,11 +6,11 @@
 #include <tuple>
 #include <unordered_set>
 
+#include "core/percent_decoding.h"
 #include "core/text.h"
 #include "core/uri.h"
 #include "web/html_contacts.h"
 #include "web/html_document.h"
-#include "web/percent_decoding.h"
 
 namespace ft {
 

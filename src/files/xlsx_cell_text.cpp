@@ -1,6 +1,6 @@
 #include "files/xlsx_cell_text.h"
 
-#include "core/percent_decoding.h"
+#include "core/percent_encoding.h"
 #include "core/utf8.h"
 
 namespace ft {

@@ -1,16 +1,9 @@
 #include "maps/maps_search_url.h"
 
+#include "core/percent_encoding.h"
 #include "core/unicode_text.h"
 
 namespace ft {
-namespace {
-
-bool is_kept(unsigned char byte) {
-  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-         byte == '_' || byte == '.' || byte == '-' || byte == '~';
-}
-
-}  // namespace
 
 std::string trim_search_text(std::string_view text) { return std::string(unicode_text::trim(text)); }
 
@@ -22,21 +15,9 @@ std::string maps_search_query(std::string_view keyword, std::string_view locatio
 }
 
 std::string maps_search_url(std::string_view origin, std::string_view query) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string url(origin);
   url += "/maps/search/";
-  for (const char c : query) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (is_kept(byte)) {
-      url += c;
-    } else if (byte == ' ') {
-      url += '+';
-    } else {
-      url += '%';
-      url += kHex[byte >> 4];
-      url += kHex[byte & 0x0F];
-    }
-  }
+  append_form_encoded(url, query);
   return url;
 }
 

@@ -6,7 +6,7 @@
 #include <tuple>
 #include <unordered_set>
 
-#include "core/percent_decoding.h"
+#include "core/percent_encoding.h"
 #include "core/text.h"
 #include "core/uri.h"
 #include "web/html_contacts.h"

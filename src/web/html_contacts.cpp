@@ -6,7 +6,7 @@
 #include <set>
 
 #include "core/pattern.h"
-#include "core/percent_decoding.h"
+#include "core/percent_encoding.h"
 #include "core/phone_brackets.h"
 #include "core/text.h"
 #include "core/unicode_text.h"

@@ -1,4 +1,4 @@
-#include "core/percent_decoding.h"
+#include "core/percent_encoding.h"
 
 #include "core/utf8.h"
 
@@ -31,6 +31,23 @@ std::string percent_decode_bytes(std::string_view text, PlusSign plus) {
 std::string percent_decode(std::string_view text) {
   if (text.find('%') == std::string_view::npos) return repair_utf8(text, Utf8Repair::replace_each_part);
   return repair_utf8(percent_decode_bytes(text), Utf8Repair::replace_each_part);
+}
+
+void append_form_encoded(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+        byte == '_' || byte == '.' || byte == '-' || byte == '~') {
+      out += c;
+    } else if (byte == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    }
+  }
 }
 
 }  // namespace ft

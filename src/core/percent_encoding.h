@@ -19,4 +19,8 @@ std::string percent_decode_bytes(std::string_view text, PlusSign plus = PlusSign
 // becomes U+FFFD.
 std::string percent_decode(std::string_view text);
 
+// Appends the text as an HTML form encodes it: ASCII letters, digits and "_.-~" kept, a space as
+// "+", every other byte as "%XX" in upper-case hexadecimal.
+void append_form_encoded(std::string& out, std::string_view text);
+
 }  // namespace ft

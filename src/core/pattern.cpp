@@ -7,6 +7,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "core/utf8.h"
+
 namespace ft {
 
 namespace {
@@ -89,7 +91,7 @@ void fill_groups(pcre2_match_data* data, std::string_view subject, Pattern::Grou
 // The length of the UTF-8 character at `offset` (1 for a stray byte).
 std::size_t character_length(std::string_view subject, std::size_t offset) {
   std::size_t length = 1;
-  while (offset + length < subject.size() && (static_cast<unsigned char>(subject[offset + length]) & 0xC0) == 0x80) {
+  while (offset + length < subject.size() && is_utf8_continuation(static_cast<unsigned char>(subject[offset + length]))) {
     ++length;
   }
   return length;
@@ -97,7 +99,7 @@ std::size_t character_length(std::string_view subject, std::size_t offset) {
 
 // The first character boundary at or after `offset`.
 std::size_t character_start(std::string_view subject, std::size_t offset) {
-  while (offset < subject.size() && (static_cast<unsigned char>(subject[offset]) & 0xC0) == 0x80) ++offset;
+  while (offset < subject.size() && is_utf8_continuation(static_cast<unsigned char>(subject[offset]))) ++offset;
   return std::min(offset, subject.size());
 }
 

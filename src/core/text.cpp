@@ -1,6 +1,6 @@
 #include "core/text.h"
 
-#include <unicode/utf8.h>
+#include "core/utf8.h"
 
 namespace ft {
 
@@ -14,14 +14,11 @@ std::string clean_text(std::string_view value) {
   std::string out;
   out.reserve(value.size());
   bool pending_space = false;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(value.data());
-  const auto length = static_cast<int32_t>(value.size());
-  int32_t i = 0;
-  while (i < length) {
-    const int32_t start = i;
-    UChar32 c = 0;
-    U8_NEXT(bytes, i, length, c);
-    if (c >= 0 && is_unicode_whitespace(static_cast<char32_t>(c))) {
+  std::size_t offset = 0;
+  while (offset < value.size()) {
+    const std::size_t start = offset;
+    const char32_t c = next_code_point(value, offset);
+    if (is_unicode_whitespace(c)) {
       pending_space = !out.empty();
       continue;
     }
@@ -29,11 +26,8 @@ std::string clean_text(std::string_view value) {
       out.push_back(' ');
       pending_space = false;
     }
-    if (c < 0) {
-      out.append("\xEF\xBF\xBD");  // U+FFFD REPLACEMENT CHARACTER
-    } else {
-      out.append(value.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
-    }
+    // A U+FFFD in the text and one standing for ill-formed bytes are written alike.
+    out.append(c == U'\uFFFD' ? REPLACEMENT_CHARACTER : value.substr(start, offset - start));
   }
   return out;
 }

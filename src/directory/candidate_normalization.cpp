@@ -16,6 +16,7 @@
 #include "directory/form_query.h"
 #include "core/pattern.h"
 #include "core/unicode_text.h"
+#include "core/utf8.h"
 
 namespace ft {
 
@@ -146,7 +147,7 @@ std::vector<std::string> text_items(const json& object, const char* name) {
   return items;
 }
 
-std::string cut(std::string_view value) { return std::string(text::first_characters(value, kMaxFieldLength)); }
+std::string cut(std::string_view value) { return first_characters(value, kMaxFieldLength); }
 
 std::string page_category(const json& payload, std::string_view keyword) {
   for (const std::string& candidate :

@@ -1,7 +1,6 @@
 #include "directory/card_fields.h"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <set>
@@ -11,6 +10,7 @@
 #include "core/text.h"
 #include "core/pattern.h"
 #include "core/unicode_text.h"
+#include "core/utf8.h"
 
 namespace ft {
 namespace {
@@ -70,12 +70,8 @@ std::string extract_emails(std::string_view card_text) {
 
 std::size_t decimal_digit_count(std::string_view value) {
   std::size_t count = 0;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(value.data());
-  const auto size = static_cast<int32_t>(value.size());
-  for (int32_t at = 0; at < size;) {
-    UChar32 code = 0;
-    U8_NEXT(bytes, at, size, code);
-    if (code >= 0 && u_charType(code) == U_DECIMAL_DIGIT_NUMBER) ++count;
+  for (std::size_t offset = 0; offset < value.size();) {
+    if (u_charType(static_cast<UChar32>(next_code_point(value, offset))) == U_DECIMAL_DIGIT_NUMBER) ++count;
   }
   return count;
 }
@@ -105,7 +101,7 @@ bool reads_like_address(const std::string& line, const std::string& lowered_name
   if (line.empty()) return false;
   const std::string lowered = text::lower_case(line);
   if (lowered == lowered_name) return false;
-  const std::size_t length = text::character_count(line);
+  const std::size_t length = character_count(line);
   if (length < kMinAddressLength || length > kMaxAddressLength) return false;
   if (line.find(',') == std::string::npos || !ascii_letter().find_first(line).has_value()) return false;
   for (const char* word : kNotAddressWords) {
@@ -132,7 +128,7 @@ std::string extract_address(std::string_view card_text, std::string_view name) {
 }  // namespace
 
 CardFields _extract_card_fields(std::string_view card_text, std::string_view name) {
-  const std::string valid = text::valid_utf8(card_text);
+  const std::string valid = repair_utf8(card_text, Utf8Repair::replace_each_broken_character);
   return {extract_emails(valid), extract_phones(valid), extract_address(valid, name)};
 }
 

@@ -2,31 +2,14 @@
 
 #include <algorithm>
 
-#include "core/percent_decoding.h"
-#include "core/unicode_text.h"
+#include "core/percent_encoding.h"
+#include "core/utf8.h"
 
 namespace ft {
 namespace {
 
 std::string form_decode(std::string_view text) {
-  return unicode_text::valid_utf8(percent_decode_bytes(text, PlusSign::space));
-}
-
-void form_encode(std::string_view text, std::string& out) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-        byte == '_' || byte == '.' || byte == '-' || byte == '~') {
-      out += c;
-    } else if (byte == ' ') {
-      out += '+';
-    } else {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0F];
-    }
-  }
+  return repair_utf8(percent_decode_bytes(text, PlusSign::space), Utf8Repair::replace_each_broken_character);
 }
 
 }  // namespace
@@ -53,9 +36,9 @@ std::string encode_form_query(const QueryPairs& pairs) {
   std::string query;
   for (const auto& [key, value] : pairs) {
     if (!query.empty()) query += '&';
-    form_encode(key, query);
+    append_form_encoded(query, key);
     query += '=';
-    form_encode(value, query);
+    append_form_encoded(query, value);
   }
   return query;
 }

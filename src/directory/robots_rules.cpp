@@ -6,6 +6,7 @@
 
 #include "core/unicode_text.h"
 #include "core/url_parts.h"
+#include "core/utf8.h"
 
 namespace ft {
 namespace {
@@ -94,7 +95,7 @@ long group_specificity(const Group& group, const std::string& agent_text) {
     if (agent == "*") {
       score = 0;
     } else if (agent_text.find(agent) != std::string::npos) {
-      score = static_cast<long>(text::character_count(agent));
+      score = static_cast<long>(character_count(agent));
     }
     best = std::max(best, score);
   }
@@ -167,7 +168,7 @@ bool _robots_can_fetch(std::string_view content, std::string_view url, std::stri
       const bool anchored = pattern.back() == '$';
       if (anchored) pattern.remove_suffix(1);
       if (!pattern_matches(pattern, anchored, target)) continue;
-      const long score = static_cast<long>(text::character_count(pattern)) -
+      const long score = static_cast<long>(character_count(pattern)) -
                          static_cast<long>(std::count(pattern.begin(), pattern.end(), '*'));
       if (score > best_score) {
         best_score = score;

@@ -1,9 +1,9 @@
 #include "files/csv_reader.h"
 
+#include "core/utf8.h"
 #include "files/file_bytes.h"
 #include "files/file_error.h"
 #include "files/list_limits.h"
-#include "files/utf8_text.h"
 
 namespace ft {
 

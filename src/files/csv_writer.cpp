@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/unicode_text.h"
+#include "core/utf8.h"
 #include "files/output_file.h"
 #include "files/spreadsheet_formula.h"
 
@@ -19,7 +19,7 @@ constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 constexpr std::size_t flush_threshold = 1 << 20;
 
 void append_field(std::string& out, std::string_view stored) {
-  std::string text = unicode_text::valid_utf8(stored);
+  std::string text = repair_utf8(stored, Utf8Repair::replace_each_broken_character);
   if (reads_as_formula(text)) text.insert(0, 1, '\'');
   if (text.find_first_of(",\"\r\n") == std::string::npos) {
     out += text;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/utf8.h"
 #include "files/file_bytes.h"
 
 namespace ft {
@@ -12,7 +13,7 @@ void check_value_length(std::string_view value, const std::filesystem::path& pat
   if (value.size() <= max_value_characters) return;
   // Every character has exactly one byte that is not a UTF-8 continuation byte.
   const auto characters = std::count_if(value.begin(), value.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return !is_utf8_continuation(static_cast<unsigned char>(c));
   });
   if (static_cast<std::size_t>(characters) > max_value_characters) refuse_long_value(path);
 }

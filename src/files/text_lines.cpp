@@ -1,6 +1,6 @@
 #include "files/text_lines.h"
 
-#include "files/utf8_text.h"
+#include "core/utf8.h"
 
 namespace ft {
 
@@ -30,7 +30,7 @@ bool is_line_break(char32_t c) {
 
 std::vector<std::string> text_lines(std::string_view bytes) {
   if (bytes.substr(0, byte_order_mark.size()) == byte_order_mark) bytes.remove_prefix(byte_order_mark.size());
-  const std::string text = drop_invalid_utf8(bytes);
+  const std::string text = repair_utf8(bytes, Utf8Repair::drop);
   std::vector<std::string> lines;
   std::size_t line_start = 0, offset = 0;
   while (offset < text.size()) {

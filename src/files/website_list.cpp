@@ -6,12 +6,13 @@
 
 #include "core/errors.h"
 #include "core/text.h"
+#include "core/unicode_text.h"
 #include "core/url_normalization.h"
+#include "core/utf8.h"
 #include "files/csv_reader.h"
 #include "files/file_bytes.h"
 #include "files/list_limits.h"
 #include "files/text_lines.h"
-#include "files/utf8_text.h"
 #include "files/workbook_reader.h"
 
 namespace ft {
@@ -47,14 +48,6 @@ std::vector<CodePoint> code_points(std::string_view text) {
     points.push_back({start, offset, is_unicode_whitespace(c)});
   }
   return points;
-}
-
-std::string_view trim_whitespace(std::string_view text) {
-  const auto points = code_points(text);
-  auto first = std::find_if(points.begin(), points.end(), [](const CodePoint& p) { return !p.space; });
-  if (first == points.end()) return {};
-  auto last = std::find_if(points.rbegin(), points.rend(), [](const CodePoint& p) { return !p.space; });
-  return text.substr(first->start, last->end - first->start);
 }
 
 bool has_whitespace(std::string_view text) {
@@ -115,7 +108,7 @@ std::vector<std::string> websites_from_values(const std::vector<std::string>& va
     const std::string cleaned = clean_text(value);
     if (cleaned.empty() || is_header_cell(cleaned)) continue;
     for (std::string_view piece : split_pieces(value)) {
-      piece = trim_whitespace(piece);
+      piece = unicode_text::trim(piece);
       if (const auto address = embedded_address(piece); !address.empty()) piece = address;
       if (piece.find('@') != std::string_view::npos || has_whitespace(piece)) continue;
       std::string website = normalize_url(piece);

@@ -1,22 +1,19 @@
 #include "files/xlsx_cell_text.h"
 
-#include "core/unicode_text.h"
-#include "files/utf8_text.h"
+#include "core/percent_encoding.h"
+#include "core/utf8.h"
 
 namespace ft {
 
 namespace {
 
-constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
 constexpr std::string_view escaped_underscore = "_x005F_";
-
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // Whether the text at `offset` reads as one of Excel's escapes, _x followed by four hex digits and _.
 bool starts_excel_escape(std::string_view text, std::size_t offset) {
   if (offset + 7 > text.size() || text.compare(offset, 2, "_x") != 0 || text[offset + 6] != '_') return false;
   for (std::size_t i = offset + 2; i < offset + 6; ++i) {
-    if (!is_hex_digit(text[i])) return false;
+    if (hex_digit_value(text[i]) < 0) return false;
   }
   return true;
 }
@@ -29,7 +26,7 @@ bool is_forbidden_in_xml(char32_t code_point) {
 }  // namespace
 
 XlsxCellText xlsx_cell_text(std::string_view text) {
-  const std::string repaired = unicode_text::valid_utf8(text);
+  const std::string repaired = repair_utf8(text, Utf8Repair::replace_each_broken_character);
   XlsxCellText cell;
   cell.text.reserve(repaired.size());
   std::size_t units = 0;
@@ -39,7 +36,7 @@ XlsxCellText xlsx_cell_text(std::string_view text) {
     std::string_view piece = std::string_view(repaired).substr(begin, at - begin);
     std::size_t piece_units = code_point > 0xFFFF ? 2 : 1;
     if (is_forbidden_in_xml(code_point)) {
-      piece = replacement_character;
+      piece = REPLACEMENT_CHARACTER;
     } else if (code_point == '_' && starts_excel_escape(repaired, begin)) {
       piece = escaped_underscore;
       piece_units = escaped_underscore.size();

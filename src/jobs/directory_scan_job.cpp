@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "core/utf8.h"
 #include "directory/directory_access_error.h"
 #include "core/unicode_text.h"
 #include "jobs/item_loop.h"

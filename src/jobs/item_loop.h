@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/text_cut.h"
+#include "core/utf8.h"
 #include "jobs/job_contract.h"
 
 namespace ft {

@@ -4,6 +4,7 @@
 #include <exception>
 #include <mutex>
 
+#include "core/utf8.h"
 #include "jobs/item_loop.h"
 #include "jobs/worker_threads.h"
 

@@ -3,7 +3,7 @@
 #include <sqlite3.h>
 #include <system_error>
 
-#include "core/unicode_text.h"
+#include "core/utf8.h"
 #include "store/duplicate_queries.h"
 #include "store/schema.h"
 #include "store/sqlite_connection.h"
@@ -199,8 +199,8 @@ std::size_t Database::read_texts_oldest_first(
   while (select.step()) {
     for (std::size_t column = 0; column < columns.size(); ++column) {
       texts[column] = places[column] < 0 ? std::string_view() : select.column_text(places[column]);
-      if (!unicode_text::is_valid_utf8(texts[column])) {
-        repaired[column] = unicode_text::valid_utf8(texts[column]);
+      if (!is_valid_utf8(texts[column])) {
+        repaired[column] = repair_utf8(texts[column], Utf8Repair::replace_each_broken_character);
         texts[column] = repaired[column];
       }
     }

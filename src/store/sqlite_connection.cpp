@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include "core/unicode_text.h"
+#include "core/utf8.h"
 
 namespace ft::sqlite {
 
@@ -93,8 +93,8 @@ Record Statement::row() {
       default: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(handle_, column));
         // Older or damaged stores may hold bytes that are not UTF-8; they read as U+FFFD.
-        record.set_at(index, unicode_text::valid_utf8(std::string_view(
-                                 text, static_cast<std::size_t>(sqlite3_column_bytes(handle_, column)))));
+        const std::string_view bytes(text, static_cast<std::size_t>(sqlite3_column_bytes(handle_, column)));
+        record.set_at(index, repair_utf8(bytes, Utf8Repair::replace_each_broken_character));
       }
     }
   }

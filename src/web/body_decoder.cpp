@@ -6,6 +6,8 @@
 #include <array>
 #include <cctype>
 
+#include "core/utf8.h"
+
 namespace ft {
 
 namespace {
@@ -55,8 +57,6 @@ UConverter* open_converter(const std::string& charset) {
   if (U_FAILURE(error)) return nullptr;
   return converter;
 }
-
-bool is_utf8_lead(unsigned char byte) { return (byte & 0xC0) != 0x80; }
 
 // The length of the UTF-8 sequence a lead byte opens; ICU writes only well-formed sequences.
 std::size_t utf8_sequence_length(unsigned char lead) {
@@ -163,7 +163,7 @@ void BodyDecoder::convert(std::string_view bytes, bool flush) {
                    converter_->pivot.data() + converter_->pivot.size(), false, flush, &error);
     for (const char* at = buffer.data(); at != target; ++at) {
       const auto byte = static_cast<unsigned char>(*at);
-      if (is_utf8_lead(byte)) {
+      if (!is_utf8_continuation(byte)) {
         if (characters_ == max_characters_ || text_.size() + utf8_sequence_length(byte) > max_bytes_) {
           complete_ = true;
           break;

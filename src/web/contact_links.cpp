@@ -6,11 +6,11 @@
 #include <tuple>
 #include <unordered_set>
 
+#include "core/percent_encoding.h"
 #include "core/text.h"
 #include "core/url_parts.h"
 #include "web/html_contacts.h"
 #include "web/html_document.h"
-#include "web/percent_decoding.h"
 
 namespace ft {
 

@@ -1,21 +1,19 @@
 #include "web/html_contacts.h"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <set>
 
 #include "core/pattern.h"
-#include "core/percent_decoding.h"
+#include "core/percent_encoding.h"
 #include "core/phone_brackets.h"
 #include "core/text.h"
 #include "core/unicode_text.h"
 #include "core/url_parts.h"
+#include "core/utf8.h"
 #include "web/html_document.h"
 #include "web/html_entities.h"
-#include "web/percent_decoding.h"
-#include "web/utf8.h"
 
 namespace ft {
 
@@ -44,13 +42,9 @@ const Pattern& dot_separator_pattern() {
 // Calls visit(code_point, offset) for each character; the text is valid UTF-8 here.
 template <typename Visit>
 void for_each_code_point(std::string_view text, Visit visit) {
-  int32_t offset = 0;
-  const auto length = static_cast<int32_t>(text.size());
-  while (offset < length) {
-    const int32_t start = offset;
-    UChar32 c = 0;
-    U8_NEXT(text.data(), offset, length, c);
-    visit(static_cast<char32_t>(c < 0 ? 0xFFFD : c), static_cast<std::size_t>(start));
+  for (std::size_t offset = 0; offset < text.size();) {
+    const std::size_t start = offset;
+    visit(next_code_point(text, offset), start);
   }
 }
 
@@ -173,7 +167,7 @@ std::string _canonical_link(std::string_view url) {
 
 PageContacts extract_from_html(std::string_view html, std::string_view base_url) {
   if (html.empty()) return {};
-  const std::string page = repair_utf8(html);
+  const std::string page = repair_utf8(html, Utf8Repair::replace_each_part);
   const HtmlDocument document(page);
   const std::string decoded_html = decode_html_references(page);
   const std::string visible_text = clean_text(document.visible_text());

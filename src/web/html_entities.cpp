@@ -4,7 +4,7 @@
 #include <array>
 #include <iterator>
 
-#include "web/utf8.h"
+#include "core/utf8.h"
 
 namespace ft {
 

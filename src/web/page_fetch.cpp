@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/text.h"
-#include "core/text_cut.h"
+#include "core/utf8.h"
 
 namespace ft {
 

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "core/text.h"
-#include "core/unicode_text.h"
 
 namespace ft {
 namespace {
@@ -36,25 +35,6 @@ TEST(CleanText, InvalidUtf8BecomesReplacementCharacters) {
   EXPECT_EQ(clean_text("x \xC3"), "x \uFFFD");        // truncated sequence at the end
   EXPECT_EQ(clean_text("\xE2\x80 y"), "\uFFFD y");    // truncated three-byte sequence
   EXPECT_EQ(clean_text("\xC0\xA0z"), "\uFFFD\uFFFDz");  // overlong encoding of a space is no space
-}
-
-TEST(ValidUtf8, TellsExactlyTheTextsThatRepairLeavesUnchanged) {
-  const std::string texts[] = {
-      "",
-      "plain ASCII text longer than one word of eight bytes",
-      "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",        // two, three and four bytes
-      "twelve bytes\xC3",                                  // cut short at the end
-      "eight by\x80tes and more",                          // a stray continuation after a whole word
-      "\xC0\xAF",                                          // an overlong form
-      "\xED\xA0\x80",                                      // a surrogate
-      "\xF4\x90\x80\x80",                                  // beyond U+10FFFF
-      std::string("nul\0inside", 10),
-  };
-  for (const auto& text : texts) {
-    EXPECT_EQ(unicode_text::is_valid_utf8(text), unicode_text::valid_utf8(text) == text) << text;
-  }
-  EXPECT_TRUE(unicode_text::is_valid_utf8(texts[2]));
-  EXPECT_FALSE(unicode_text::is_valid_utf8(texts[4]));
 }
 
 TEST(CleanText, NumbersGiveTheirDecimalFormAndZeroIsEmpty) {

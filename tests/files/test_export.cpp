@@ -13,8 +13,8 @@
 #include <regex>
 #include <sstream>
 
+#include "core/utf8.h"
 #include "files/export.h"
-#include "files/utf8_text.h"
 #include "files/workbook_reader.h"
 #include "files/zip_archive.h"
 #include "support/ordinary_user.h"

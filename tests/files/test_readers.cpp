@@ -12,7 +12,6 @@
 #include "files/file_error.h"
 #include "files/list_limits.h"
 #include "files/text_lines.h"
-#include "files/utf8_text.h"
 #include "files/workbook_reader.h"
 #include "files/zip_archive.h"
 #include "support/peak_memory.h"
@@ -42,15 +41,6 @@ TEST(TextLines, SplitsAtEveryLineBoundaryAndDropsWhatIsNotUtf8) {
       {"ac\xFF" "me\xE2\x82.example\xC3", {"acme.example"}},
   };
   for (const auto& c : cases) EXPECT_EQ(text_lines(c.bytes), c.expected) << c.bytes;
-}
-
-TEST(Utf8Text, DropsEachIllFormedPartAndResumesAfterIt) {
-  EXPECT_EQ(drop_invalid_utf8("A\xE2\x82" "B"), "AB");            // truncated sequence, then ASCII
-  EXPECT_EQ(drop_invalid_utf8("\xC0\xAF" "x"), "x");              // overlong form
-  EXPECT_EQ(drop_invalid_utf8("\xED\xA0\x80" "y"), "y");          // surrogate
-  EXPECT_EQ(drop_invalid_utf8("\xF4\x90\x80\x80" "z"), "z");      // above U+10FFFF
-  EXPECT_EQ(drop_invalid_utf8("caf\xC3\xA9 \xF0\x9F\x8C\xBF"), "caf\xC3\xA9 \xF0\x9F\x8C\xBF");
-  EXPECT_EQ(first_invalid_utf8("ok\xC3\xA9\xFF"), 4u);
 }
 
 TEST(CsvValues, ReadsFieldsAsWrittenRowByRow) {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/percent_decoding.h"
+#include "core/percent_encoding.h"
 
 namespace ft {
 namespace {
@@ -31,6 +31,28 @@ TEST(PercentDecoding, DecodesEveryCompleteEscapeAndKeepsTheRest) {
   for (const auto& c : cases) {
     EXPECT_EQ(percent_decode_bytes(c.text, c.plus), c.expected) << c.text;
   }
+}
+
+TEST(PercentDecoding, DecodesEscapesAsUtf8AndKeepsEverythingElse) {
+  struct Case {
+    const char* input;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"%2B1%20555", "+1 555"},
+      {"a+b", "a+b"},
+      {"caf%C3%A9", "caf\xC3\xA9"},
+      {"bad%C3 %FFx", "bad\xEF\xBF\xBD \xEF\xBF\xBDx"},
+      {"100% %zz %4", "100% %zz %4"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(percent_decode(c.input), c.expected) << c.input;
+}
+
+TEST(FormEncoding, KeepsUnreservedAsciiAndEscapesEveryOtherByte) {
+  std::string out = "q=";
+  append_form_encoded(out, std::string("a_b.c-d~E9 +%&\xC3\xA9\0\xFF", 18));
+  EXPECT_EQ(out, "q=a_b.c-d~E9+%2B%25%26%C3%A9%00%FF");
+  EXPECT_EQ(percent_decode_bytes(out.substr(2), PlusSign::space), std::string("a_b.c-d~E9 +%&\xC3\xA9\0\xFF", 18));
 }
 
 }  // namespace

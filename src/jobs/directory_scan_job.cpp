@@ -49,10 +49,7 @@ void process_rows(std::vector<DirectoryRow>& rows, const DirectoryScanRequest& r
 
 JobOutcome run_directory_scan(const DirectoryScanRequest& request, const StopFlag& stop, const Database& database,
                               const JobCallbacks<DirectoryRow>& callbacks, const DirectoryScanOptions& options) {
-  const WebsiteScanner scanner =
-      options.scanner ? options.scanner : [](std::string_view website, std::function<bool()> stopped) {
-        return enrich_website(website, std::move(stopped));
-      };
+  const WebsiteScanner scanner = options.scanner ? options.scanner : website_scanner();
   const auto status = [&callbacks](const std::string& text) { report(callbacks.log, text); };
   ItemCount count;
   try {

@@ -67,10 +67,7 @@ ScanRow scan_row_from_findings(const std::string& website, const ContactFindings
 
 JobOutcome run_website_scan(const std::vector<std::string>& websites, const StopFlag& stop, const Database& database,
                             const JobCallbacks<ScanRow>& callbacks, int parallel_sites) {
-  return run_website_scan(
-      websites, stop, database, callbacks,
-      [](std::string_view website, std::function<bool()> stopped) { return enrich_website(website, std::move(stopped)); },
-      parallel_sites);
+  return run_website_scan(websites, stop, database, callbacks, website_scanner(), parallel_sites);
 }
 
 JobOutcome run_website_scan(const std::vector<std::string>& websites, const StopFlag& stop, const Database& database,

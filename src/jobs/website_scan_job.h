@@ -28,7 +28,7 @@ ScanRow scan_row_from_findings(const std::string& website, const ContactFindings
 JobOutcome run_website_scan(const std::vector<std::string>& websites, const StopFlag& stop, const Database& database,
                             const JobCallbacks<ScanRow>& callbacks, int parallel_sites = MIN_PARALLEL_SITES);
 
-// The same with another scanner: enrich_website with other HTTP settings, say.
+// The same with another scanner: website_scanner with other HTTP settings, say.
 JobOutcome run_website_scan(const std::vector<std::string>& websites, const StopFlag& stop, const Database& database,
                             const JobCallbacks<ScanRow>& callbacks, const WebsiteScanner& scanner,
                             int parallel_sites = MIN_PARALLEL_SITES);

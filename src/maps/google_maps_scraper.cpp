@@ -63,11 +63,7 @@ GoogleMapsScraper::GoogleMapsScraper(Callbacks callbacks, Options options)
     : callbacks_(std::move(callbacks)), options_(std::move(options)) {
   if (!callbacks_.extraction_stopped) callbacks_.extraction_stopped = callbacks_.stopped;
   if (!callbacks_.phase) callbacks_.phase = [](const std::string&) {};
-  if (!callbacks_.enricher) {
-    callbacks_.enricher = [](std::string_view website, std::function<bool()> stop) {
-      return enrich_website(website, std::move(stop));
-    };
-  }
+  if (!callbacks_.enricher) callbacks_.enricher = website_scanner();
 }
 
 void GoogleMapsScraper::random_delay(double low, double high) const {

@@ -36,6 +36,12 @@ std::string join_first(const std::set<std::string>& items, std::size_t count) {
 
 }  // namespace
 
+WebsiteScanner website_scanner(HttpSettings settings) {
+  return [settings = std::move(settings)](std::string_view website, std::function<bool()> stopped) {
+    return enrich_website(website, std::move(stopped), settings);
+  };
+}
+
 ContactFindings enrich_website(std::string_view website, std::function<bool()> stopped, const HttpSettings& settings) {
   ContactFindings findings;
   findings.scan_status = "Invalid website";

@@ -28,4 +28,7 @@ ContactFindings enrich_website(std::string_view website, std::function<bool()> s
 // Scans one website as enrich_website does; the jobs take one so tests can shorten time-outs.
 using WebsiteScanner = std::function<ContactFindings(std::string_view website, std::function<bool()> stopped)>;
 
+// enrich_website with these HTTP settings; the product's own with the defaults.
+WebsiteScanner website_scanner(HttpSettings settings = {});
+
 }  // namespace ft

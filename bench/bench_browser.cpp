@@ -12,7 +12,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr const char* kListingPage = R"(<!doctype html><title>Listing</title>
+constexpr const char* LISTING_PAGE = R"(<!doctype html><title>Listing</title>
 <h1>Fern &amp; Frond Studio</h1>
 <button jsaction="pane.rating.category">Garden designer</button>
 <div class="F7nice"><span aria-hidden="true">4.8</span><span aria-label="127 reviews">(127)</span></div>
@@ -25,7 +25,7 @@ constexpr const char* kListingPage = R"(<!doctype html><title>Listing</title>
 class ListingSite {
  public:
   ListingSite() {
-    server_.page("/", kListingPage);
+    server_.page("/", LISTING_PAGE);
     server_.start();
   }
   std::string url() const { return server_.url("/"); }

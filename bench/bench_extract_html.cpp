@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::size_t kPageSize = 1'000'000;
+constexpr std::size_t PAGE_SIZE = 1'000'000;
 
 // A business site's long page: navigation, many entries with text, contacts, links, inline
 // scripts and styles, as a listing or blog page has.
@@ -25,7 +25,7 @@ std::string realistic_page() {
       "<script>window.dataLayer=window.dataLayer||[];function gtag(){dataLayer.push(arguments)}</script>"
       "</head><body><header><nav><a href=\"/\">Home</a> <a href=\"/about\">About us</a> "
       "<a href=\"/contact\">Contact</a></nav></header><main>";
-  for (int entry = 0; page.size() < kPageSize - 2000; ++entry) {
+  for (int entry = 0; page.size() < PAGE_SIZE - 2000; ++entry) {
     const std::string n = std::to_string(entry);
     page += "<article class=\"card\" id=\"entry-" + n + "\"><h2><a href=\"/stories/" + n +
             "?utm_source=list#top\">Story number " + n + " &ndash; a day at the bakery</a></h2>"
@@ -41,7 +41,7 @@ std::string realistic_page() {
   }
   page += "</main><footer><p>Northwind Bakery, 12 Baker Street, London</p>"
           "<span data-cfemail=\"5a33343c351a3b39373f74393537\">[email&#160;protected]</span></footer></body></html>";
-  page.resize(kPageSize, ' ');
+  page.resize(PAGE_SIZE, ' ');
   return page;
 }
 

@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr int row_count = 100'000;
-constexpr lxw_row_t full_worksheet_rows = 1'048'576;
+constexpr int ROW_COUNT = 100'000;
+constexpr lxw_row_t FULL_WORKSHEET_ROWS = 1'048'576;
 
 std::string site(int i) { return "site-" + std::to_string(i) + ".example"; }
 
@@ -33,7 +33,7 @@ const std::filesystem::path& csv_list() {
     auto file = scratch().path() / "websites.csv";
     std::ofstream out(file);
     out << "website,notes\n";
-    for (int i = 0; i < row_count; ++i) out << (i % 10 == 0 ? "https://www." : "") << site(i) << ",lead " << i << "\n";
+    for (int i = 0; i < ROW_COUNT; ++i) out << (i % 10 == 0 ? "https://www." : "") << site(i) << ",lead " << i << "\n";
     return file;
   }();
   return path;
@@ -46,7 +46,7 @@ const std::filesystem::path& xlsx_list() {
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Websites");
     worksheet_write_string(sheet, 0, 0, "Website", nullptr);
     worksheet_write_string(sheet, 0, 1, "Rank", nullptr);
-    for (int i = 0; i < row_count; ++i) {
+    for (int i = 0; i < ROW_COUNT; ++i) {
       const auto row = static_cast<lxw_row_t>(i + 1);
       worksheet_write_string(sheet, row, 0, site(i).c_str(), nullptr);
       worksheet_write_number(sheet, row, 1, i, nullptr);
@@ -65,7 +65,7 @@ const std::filesystem::path& full_worksheet_list() {
     options.constant_memory = LXW_TRUE;
     lxw_workbook* workbook = workbook_new_opt(file.c_str(), &options);
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
-    for (lxw_row_t row = 0; row < full_worksheet_rows; ++row) {
+    for (lxw_row_t row = 0; row < FULL_WORKSHEET_ROWS; ++row) {
       worksheet_write_string(sheet, row, 0, ("https://www." + site(static_cast<int>(row)) + "/contact").c_str(), nullptr);
     }
     if (workbook_close(workbook) != LXW_NO_ERROR) throw std::runtime_error("cannot write the full XLSX list");
@@ -77,8 +77,8 @@ const std::filesystem::path& full_worksheet_list() {
 const std::vector<ft::Record>& scan_rows() {
   static const std::vector<ft::Record> rows = [] {
     std::vector<ft::Record> records;
-    records.reserve(row_count);
-    for (int i = row_count; i > 0; --i) {
+    records.reserve(ROW_COUNT);
+    for (int i = ROW_COUNT; i > 0; --i) {
       records.push_back({{"id", std::int64_t{i}},
                          {"website", "https://" + site(i) + "/"},
                          {"email", "info@" + site(i) + ", sales@" + site(i)},
@@ -103,10 +103,10 @@ void read_website_list(benchmark::State& state, const std::filesystem::path& pat
   state.SetItemsProcessed(state.iterations() * rows);
 }
 
-void BM_ReadWebsiteFileCsv(benchmark::State& state) { read_website_list(state, csv_list(), row_count); }
-void BM_ReadWebsiteFileXlsx(benchmark::State& state) { read_website_list(state, xlsx_list(), row_count); }
+void BM_ReadWebsiteFileCsv(benchmark::State& state) { read_website_list(state, csv_list(), ROW_COUNT); }
+void BM_ReadWebsiteFileXlsx(benchmark::State& state) { read_website_list(state, xlsx_list(), ROW_COUNT); }
 void BM_ReadWebsiteFileXlsxEveryRow(benchmark::State& state) {
-  read_website_list(state, full_worksheet_list(), full_worksheet_rows);
+  read_website_list(state, full_worksheet_list(), FULL_WORKSHEET_ROWS);
 }
 
 void export_scan_rows(benchmark::State& state, const char* ext) {
@@ -115,7 +115,7 @@ void export_scan_rows(benchmark::State& state, const char* ext) {
   std::uintmax_t bytes = 0;
   for (auto _ : state) bytes = std::filesystem::file_size(ft::export_rows(rows, folder, "website_contacts", ext).path);
   state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
-  state.SetItemsProcessed(state.iterations() * row_count);
+  state.SetItemsProcessed(state.iterations() * ROW_COUNT);
 }
 
 void BM_ExportRowsCsv(benchmark::State& state) { export_scan_rows(state, "csv"); }

@@ -14,15 +14,15 @@
 
 namespace {
 
-constexpr std::size_t kPageSize = 1'000'000;
+constexpr std::size_t PAGE_SIZE = 1'000'000;
 
 // `unit(i)` repeated until the page is full, between a head and a tail with a contact.
 std::string page_of(const std::function<std::string(int)>& unit, const std::string& head = "",
                     const std::string& tail = "") {
   std::string page = "<!DOCTYPE html><html><body>" + head;
   const std::string ending = tail + "<p>Write to info@acme.example</p>";
-  for (int i = 0; page.size() + ending.size() < kPageSize; ++i) page += unit(i);
-  page.resize(kPageSize - ending.size(), ' ');
+  for (int i = 0; page.size() + ending.size() < PAGE_SIZE; ++i) page += unit(i);
+  page.resize(PAGE_SIZE - ending.size(), ' ');
   return page + ending;
 }
 

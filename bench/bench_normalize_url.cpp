@@ -11,22 +11,22 @@
 namespace {
 
 std::vector<std::string> mixed_addresses(size_t count) {
-  static constexpr std::array<const char*, 6> kPrefixes = {"", "https://", "http://", "HTTPS://", "//", "ftp://"};
-  static constexpr std::array<const char*, 10> kHosts = {
+  static constexpr std::array<const char*, 6> PREFIXES = {"", "https://", "http://", "HTTPS://", "//", "ftp://"};
+  static constexpr std::array<const char*, 10> HOSTS = {
       "example.com",       "www.acme-consulting.co.uk", "m\u00FCnchen-bau.de", "stra\u00DFe.example",
       "\u4F8B\u3048.jp",   "localhost",                 "192.168.0.1",       "bad_host.com",
       "info@example.com",  "[::1]"};
-  static constexpr std::array<const char*, 5> kPorts = {"", "", ":8080", ":080", ":65536"};
-  static constexpr std::array<const char*, 6> kTails = {"", "/", "/contact-us", "/about?ref=list#team",
+  static constexpr std::array<const char*, 5> PORTS = {"", "", ":8080", ":080", ":65536"};
+  static constexpr std::array<const char*, 6> TAILS = {"", "/", "/contact-us", "/about?ref=list#team",
                                                         "/a;p=1?q=%20x", "/Path With Spaces"};
   std::mt19937 random(20240601);  // fixed seed: every run measures the same list
   std::vector<std::string> addresses;
   addresses.reserve(count);
   for (size_t i = 0; i < count; ++i) {
-    std::string address = kPrefixes[random() % kPrefixes.size()];
-    address += kHosts[random() % kHosts.size()];
-    address += kPorts[random() % kPorts.size()];
-    address += kTails[random() % kTails.size()];
+    std::string address = PREFIXES[random() % PREFIXES.size()];
+    address += HOSTS[random() % HOSTS.size()];
+    address += PORTS[random() % PORTS.size()];
+    address += TAILS[random() % TAILS.size()];
     if (random() % 8 == 0) address = "  (\"" + address + "\"),";
     addresses.push_back(std::move(address));
   }

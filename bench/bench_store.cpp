@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int row_count = 100'000;
+constexpr int ROW_COUNT = 100'000;
 
 class FullStore {
  public:
@@ -22,7 +22,7 @@ class FullStore {
     ft::sqlite::Connection connection(db_->path());
     ft::sqlite::Transaction transaction(connection, ft::sqlite::Transaction::Kind::write);
     auto insert = [&](const char* sql) { return connection.prepare(sql); };
-    for (int i = 0; i < row_count; ++i) {
+    for (int i = 0; i < ROW_COUNT; ++i) {
       const std::string site = "site-" + std::to_string(i) + ".example";
       auto lead = insert(
           "INSERT INTO leads (name, address, phone, website, email, maps_url, keyword, location, created_at, "
@@ -58,13 +58,13 @@ const FullStore& full_store() {
 void BM_GetLeads(benchmark::State& state) {
   const auto& db = full_store().db();
   for (auto _ : state) benchmark::DoNotOptimize(db.get_leads());
-  state.SetItemsProcessed(state.iterations() * row_count);
+  state.SetItemsProcessed(state.iterations() * ROW_COUNT);
 }
 
 void BM_GetScans(benchmark::State& state) {
   const auto& db = full_store().db();
   for (auto _ : state) benchmark::DoNotOptimize(db.get_scans());
-  state.SetItemsProcessed(state.iterations() * row_count);
+  state.SetItemsProcessed(state.iterations() * ROW_COUNT);
 }
 
 void BM_SaveNewLeadAmong100k(benchmark::State& state) {

@@ -10,13 +10,13 @@
 
 namespace {
 
-constexpr int rows = 100000;
+constexpr int ROWS = 100000;
 
 std::vector<ft::RecordTableModel::Cells> made_up_rows() {
   std::vector<ft::RecordTableModel::Cells> made;
-  made.reserve(rows);
-  for (int row = 0; row < rows; ++row) {
-    const std::string n = std::to_string((row * 7919) % rows);
+  made.reserve(ROWS);
+  for (int row = 0; row < ROWS; ++row) {
+    const std::string n = std::to_string((row * 7919) % ROWS);
     made.push_back({"Company " + n, "https://www.company" + n + ".example", "info@company" + n + ".example",
                     std::to_string(row % 50 / 10.0), "Street " + n + ", Berlin"});
   }

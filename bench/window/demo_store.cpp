@@ -13,11 +13,11 @@ namespace ft::bench {
 
 namespace {
 
-constexpr std::array first_words{"Northwind", "Bluepeak", "Harbor", "Lumen", "Cedar", "Atlas", "Brightline", "Kestrel"};
-constexpr std::array second_words{"Digital", "Growth", "Search", "Media", "Labs", "Studio", "Partners", "Works"};
-constexpr std::array cities{"Berlin", "Austin", "Lisbon", "Toronto", "Melbourne", "Dublin", "Denver", "Oslo"};
-constexpr std::array categories{"SEO agency", "Marketing agency", "Web designer", "Advertising agency"};
-constexpr std::array providers{"goodfirms", "designrush", "sortlist"};
+constexpr std::array FIRST_WORDS{"Northwind", "Bluepeak", "Harbor", "Lumen", "Cedar", "Atlas", "Brightline", "Kestrel"};
+constexpr std::array SECOND_WORDS{"Digital", "Growth", "Search", "Media", "Labs", "Studio", "Partners", "Works"};
+constexpr std::array CITIES{"Berlin", "Austin", "Lisbon", "Toronto", "Melbourne", "Dublin", "Denver", "Oslo"};
+constexpr std::array CATEGORIES{"SEO agency", "Marketing agency", "Web designer", "Advertising agency"};
+constexpr std::array PROVIDERS{"goodfirms", "designrush", "sortlist"};
 
 struct Connection {
   sqlite3* handle = nullptr;
@@ -53,13 +53,13 @@ struct Company {
 
 Company company(int n) {
   Company c;
-  const std::string first = first_words[size_t(n) % first_words.size()];
-  const std::string second = second_words[size_t(n / 8) % second_words.size()];
+  const std::string first = FIRST_WORDS[size_t(n) % FIRST_WORDS.size()];
+  const std::string second = SECOND_WORDS[size_t(n / 8) % SECOND_WORDS.size()];
   c.name = first + " " + second + (n >= 64 ? " " + std::to_string(n / 64 + 1) : "");
   c.slug = first + second + std::to_string(n);
   for (auto& ch : c.slug) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-  c.city = cities[size_t(n / 3) % cities.size()];
-  c.category = categories[size_t(n) % categories.size()];
+  c.city = CITIES[size_t(n / 3) % CITIES.size()];
+  c.category = CATEGORIES[size_t(n) % CATEGORIES.size()];
   c.phone = "+1 555 " + std::to_string(200 + n % 800) + " " + std::to_string(1000 + (n * 37) % 9000);
   c.website = "https://www." + c.slug + ".example";
   return c;
@@ -91,7 +91,7 @@ void fill_demo_store(const std::filesystem::path& db_path, int rows_per_table) {
         "INSERT INTO directory_leads (provider, source_id, name, category, address, phone, website, email, "
         "social_links, contact_page, source_url, keyword, location, status, extracted_at, updated_at) "
         "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-        {providers[size_t(n) % providers.size()], c.slug, c.name, c.category, c.city, c.phone, c.website,
+        {PROVIDERS[size_t(n) % PROVIDERS.size()], c.slug, c.name, c.category, c.city, c.phone, c.website,
          "team@" + c.slug + ".example", "https://www.instagram.com/" + c.slug, c.website + "/contact",
          "https://directory.example/company/" + c.slug, "SEO agencies", c.city, "Contacts found",
          "2026-12-15T03:00:00+00:00", "2026-12-15T03:00:00+00:00"});

@@ -31,9 +31,9 @@
 
 namespace {
 
-constexpr int demo_rows = 14;
-constexpr auto start_deadline = std::chrono::seconds(30);
-constexpr auto end_deadline = std::chrono::seconds(90);
+constexpr int DEMO_ROWS = 14;
+constexpr auto START_DEADLINE = std::chrono::seconds(30);
+constexpr auto END_DEADLINE = std::chrono::seconds(90);
 
 // No box may wait for a click here: each one is printed instead.
 class PrintingDesktop : public ft::Desktop {
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
   std::string pattern = (std::filesystem::temp_directory_path() / "ferntrace-screenshots-XXXXXX").string();
   if (!mkdtemp(pattern.data())) return 1;
   const std::filesystem::path app_dir = pattern;
-  ft::bench::fill_demo_store(app_dir / "data" / "leads.db", demo_rows);
+  ft::bench::fill_demo_store(app_dir / "data" / "leads.db", DEMO_ROWS);
   const std::filesystem::path list = app_dir / "websites.txt";
   SilentPort silent;
   std::ofstream(list) << silent.origin() << "/first\n" << silent.origin() << "/second\n";
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
     job.fill_inputs(*window);
     window->findChild<QPushButton*>(job.start)->click();
     auto* stop = window->findChild<QPushButton*>(job.stop);
-    if (!wait_until([stop] { return stop->isEnabled(); }, start_deadline)) {
+    if (!wait_until([stop] { return stop->isEnabled(); }, START_DEADLINE)) {
       std::fprintf(stderr, "the job behind %s did not start\n", job.start);
       status = 1;
     }
@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
   silent.close();
   for (const auto& job : jobs) {
     auto* start = window->findChild<QPushButton*>(job.start);
-    if (!wait_until([start] { return start->isEnabled(); }, end_deadline)) {
+    if (!wait_until([start] { return start->isEnabled(); }, END_DEADLINE)) {
       std::fprintf(stderr, "the job behind %s did not end\n", job.start);
       status = 1;
     }

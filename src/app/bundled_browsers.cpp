@@ -13,7 +13,7 @@ void use_bundled_browsers(const std::filesystem::path& application_dir) {
   std::error_code unreadable;
   if (!std::filesystem::is_directory(folder, unreadable)) return;
   // setenv is safe here only because no other thread exists yet.
-  ::setenv(browser::kBrowsersPathVariable, folder.c_str(), 1);
+  ::setenv(browser::BROWSERS_PATH_VARIABLE, folder.c_str(), 1);
 }
 
 }  // namespace ft

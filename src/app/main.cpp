@@ -12,7 +12,7 @@
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("ferntrace %s\n", ft::version);
+    std::printf("ferntrace %s\n", ft::VERSION);
     return EXIT_SUCCESS;
   }
   const auto base_dir = ft::application_directory();

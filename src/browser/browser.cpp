@@ -7,7 +7,7 @@
 namespace ft::browser {
 namespace {
 
-constexpr std::chrono::milliseconds kCloseGrace{2000};
+constexpr std::chrono::milliseconds CLOSE_GRACE{2000};
 
 std::string launch_failure(ChromiumProcess& process, const BrowserError& error) {
   // The pipe may report the end a moment before the process is gone.
@@ -42,13 +42,13 @@ Browser::~Browser() { close(); }
 
 std::unique_ptr<BrowserContext> Browser::new_context(const ContextOptions& options) {
   const auto created =
-      connection_->call("Target.createBrowserContext", {{"disposeOnDetach", true}}, "", kCommandTimeout);
+      connection_->call("Target.createBrowserContext", {{"disposeOnDetach", true}}, "", COMMAND_TIMEOUT);
   const PageSettings settings{options.viewport, options.user_agent, !options_.headless, options_.slow_motion};
   return std::make_unique<BrowserContext>(connection_, created.at("browserContextId").get<std::string>(), settings);
 }
 
 std::string Browser::version() {
-  return connection_->call("Browser.getVersion", nlohmann::json::object(), "", kCommandTimeout)
+  return connection_->call("Browser.getVersion", nlohmann::json::object(), "", COMMAND_TIMEOUT)
       .value("product", std::string());
 }
 
@@ -60,13 +60,13 @@ void Browser::close() {
   if (closed_) return;
   closed_ = true;
   try {
-    connection_->call("Browser.close", nlohmann::json::object(), "", kCloseGrace);
+    connection_->call("Browser.close", nlohmann::json::object(), "", CLOSE_GRACE);
   } catch (const BrowserError&) {
     // Already gone, or too slow to say goodbye: the process group is killed below.
   }
   connection_->shut_down("The browser was closed.");
   connection_->close_commands();
-  process_->terminate(kCloseGrace);
+  process_->terminate(CLOSE_GRACE);
 }
 
 }  // namespace ft::browser

@@ -19,10 +19,10 @@ void BrowserContext::pause_for_slow_motion() const {
 std::unique_ptr<Page> BrowserContext::new_page() {
   pause_for_slow_motion();
   const auto target = connection_->call("Target.createTarget", {{"url", "about:blank"}, {"browserContextId", id_}},
-                                        "", kCommandTimeout);
+                                        "", COMMAND_TIMEOUT);
   const std::string target_id = target.at("targetId").get<std::string>();
   const auto attached = connection_->call("Target.attachToTarget", {{"targetId", target_id}, {"flatten", true}}, "",
-                                          kCommandTimeout);
+                                          COMMAND_TIMEOUT);
   return std::make_unique<Page>(connection_, target_id, attached.at("sessionId").get<std::string>(), settings_);
 }
 

@@ -8,7 +8,7 @@
 namespace ft::browser {
 namespace {
 
-constexpr const char* kConnectionLost = "Chromium closed the DevTools connection (the browser exited or crashed).";
+constexpr const char* CONNECTION_LOST = "Chromium closed the DevTools connection (the browser exited or crashed).";
 
 }  // namespace
 
@@ -80,7 +80,7 @@ void CdpConnection::read_loop() {
       fail_call(*message.id, "Chromium sent a reply that could not be read (" + message.fault + ").");
     }
   }
-  close_all(kConnectionLost);
+  close_all(CONNECTION_LOST);
 }
 
 void CdpConnection::dispatch(const nlohmann::json& message) {

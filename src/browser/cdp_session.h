@@ -10,7 +10,7 @@
 namespace ft::browser {
 
 // Deadline of a protocol command that does no waiting of its own.
-inline constexpr std::chrono::milliseconds kCommandTimeout{30000};
+inline constexpr std::chrono::milliseconds COMMAND_TIMEOUT{30000};
 
 // One flat session on the shared connection: every command carries its sessionId.
 class CdpSession {
@@ -19,7 +19,7 @@ class CdpSession {
       : connection_(std::move(connection)), id_(std::move(session_id)) {}
 
   nlohmann::json send(const std::string& method, const nlohmann::json& params = nlohmann::json::object(),
-                      std::chrono::milliseconds timeout = kCommandTimeout) {
+                      std::chrono::milliseconds timeout = COMMAND_TIMEOUT) {
     return connection_->call(method, params, id_, timeout);
   }
 

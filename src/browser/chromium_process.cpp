@@ -96,11 +96,11 @@ SocketPair make_socket_pair() {
 }  // namespace
 
 std::filesystem::path find_chromium_executable() {
-  if (const char* folder = std::getenv(kBrowsersPathVariable); folder != nullptr && *folder != '\0') {
+  if (const char* folder = std::getenv(BROWSERS_PATH_VARIABLE); folder != nullptr && *folder != '\0') {
     const auto candidate = std::filesystem::path(folder) / "chromium";
     if (is_executable_file(candidate)) return candidate;
     throw BrowserError(std::string("No executable named chromium in the folder ") + folder + " named by " +
-                       kBrowsersPathVariable + ". Point it at the folder of the Chromium build or unset it.");
+                       BROWSERS_PATH_VARIABLE + ". Point it at the folder of the Chromium build or unset it.");
   }
   const char* path = std::getenv("PATH");
   std::stringstream dirs(path != nullptr ? path : "");
@@ -110,7 +110,7 @@ std::filesystem::path find_chromium_executable() {
     if (is_executable_file(candidate)) return candidate;
   }
   throw BrowserError("Chromium was not found on PATH. Install the chromium package or set " +
-                     std::string(kBrowsersPathVariable) + " to a folder that holds a chromium executable.");
+                     std::string(BROWSERS_PATH_VARIABLE) + " to a folder that holds a chromium executable.");
 }
 
 ChromiumProcess::ChromiumProcess(const std::filesystem::path& executable, bool headless) {

@@ -12,7 +12,7 @@
 namespace ft::browser {
 
 // Names the folder that holds the Chromium build to launch (the packaged form sets it).
-inline constexpr const char* kBrowsersPathVariable = "FERNTRACE_BROWSERS_PATH";
+inline constexpr const char* BROWSERS_PATH_VARIABLE = "FERNTRACE_BROWSERS_PATH";
 
 // The chromium executable inside $FERNTRACE_BROWSERS_PATH when set, else `chromium` on PATH.
 // Throws BrowserError naming where it looked.

@@ -9,13 +9,13 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::size_t kEscapeLength = 6;  // \uXXXX
+constexpr std::size_t ESCAPE_LENGTH = 6;  // \uXXXX
 
 // The code unit of the "\uXXXX" escape starting at `at`, or -1 when there is none.
 int escaped_unit(std::string_view text, std::size_t at) {
-  if (at + kEscapeLength > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
+  if (at + ESCAPE_LENGTH > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
   int unit = 0;
-  for (std::size_t i = at + 2; i < at + kEscapeLength; ++i) {
+  for (std::size_t i = at + 2; i < at + ESCAPE_LENGTH; ++i) {
     const char c = text[i];
     int digit = 0;
     if (c >= '0' && c <= '9') {
@@ -90,11 +90,11 @@ void replace_lone_surrogate_escapes(std::string& json_text) {
     const int unit = escaped_unit(text, at);
     if (unit < 0) {
       at += 2;  // any other escape, the escaped backslash included
-    } else if (is_high_surrogate(unit) && is_low_surrogate(escaped_unit(text, at + kEscapeLength))) {
-      at += 2 * kEscapeLength;
+    } else if (is_high_surrogate(unit) && is_low_surrogate(escaped_unit(text, at + ESCAPE_LENGTH))) {
+      at += 2 * ESCAPE_LENGTH;
     } else {
       if (is_high_surrogate(unit) || is_low_surrogate(unit)) std::copy_n("fffd", 4, json_text.begin() + at + 2);
-      at += kEscapeLength;
+      at += ESCAPE_LENGTH;
     }
   }
 }

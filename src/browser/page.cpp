@@ -17,11 +17,11 @@ std::string js_string(const std::string& text) { return nlohmann::json(text).dum
 
 // A navigation replaced the document while we evaluated in it: the next try runs in the new one.
 bool is_context_gone(const BrowserError& error) {
-  static constexpr std::array<std::string_view, 4> kMarkers{
+  static constexpr std::array<std::string_view, 4> MARKERS{
       "Execution context was destroyed", "Cannot find default execution context",
       "Cannot find context with specified id", "Inspected target navigated or closed"};
   const std::string_view message = error.what();
-  return std::any_of(kMarkers.begin(), kMarkers.end(),
+  return std::any_of(MARKERS.begin(), MARKERS.end(),
                      [&](std::string_view marker) { return message.find(marker) != std::string_view::npos; });
 }
 
@@ -72,11 +72,11 @@ void Page::apply_settings(const PageSettings& settings) {
   session_.send("Runtime.enable");
   if (settings.visible_window) {
     auto& browser = session_.connection();
-    const auto window = browser.call("Browser.getWindowForTarget", {{"targetId", target_id_}}, "", kCommandTimeout);
+    const auto window = browser.call("Browser.getWindowForTarget", {{"targetId", target_id_}}, "", COMMAND_TIMEOUT);
     browser.call("Browser.setWindowBounds",
                  {{"windowId", window.at("windowId")},
                   {"bounds", {{"width", settings.viewport.width}, {"height", settings.viewport.height}}}},
-                 "", kCommandTimeout);
+                 "", COMMAND_TIMEOUT);
   }
   session_.send("Emulation.setDeviceMetricsOverride", {{"width", settings.viewport.width},
                                                        {"height", settings.viewport.height},
@@ -113,7 +113,7 @@ void Page::navigate(const std::string& url, std::chrono::milliseconds timeout) {
 
 std::string Page::url() {
   pause_for_slow_motion();
-  const auto href = evaluate_once("location.href", kCommandTimeout);
+  const auto href = evaluate_once("location.href", COMMAND_TIMEOUT);
   return href.is_string() ? href.get<std::string>() : std::string();
 }
 
@@ -141,7 +141,7 @@ nlohmann::json Page::evaluate_all(const std::string& selector, const std::string
   pause_for_slow_motion();
   return evaluate_once("(async () => await (\n" + function_source + "\n)(Array.from(document.querySelectorAll(" +
                            js_string(selector) + "))))()",
-                       kCommandTimeout);
+                       COMMAND_TIMEOUT);
 }
 
 nlohmann::json Page::evaluate(const std::string& expression, std::chrono::milliseconds timeout) {
@@ -173,13 +173,13 @@ void Page::mouse_wheel(double delta_x, double delta_y) {
 std::optional<std::string> Page::loss() {
   if (auto reason = watcher_->closed_reason()) return reason;
   // The connection notes a crash or a lost browser before it tells the page, so ask it too.
-  static const std::string kProbe = "Target.getTargetInfo";
+  static const std::string PROBE = "Target.getTargetInfo";
   try {
-    session_.send(kProbe, nlohmann::json::object(), std::chrono::seconds(5));
+    session_.send(PROBE, nlohmann::json::object(), std::chrono::seconds(5));
     return std::nullopt;
   } catch (const BrowserError& error) {
     const std::string message = error.what();
-    return message.rfind(kProbe + ": ", 0) == 0 ? message.substr(kProbe.size() + 2) : message;
+    return message.rfind(PROBE + ": ", 0) == 0 ? message.substr(PROBE.size() + 2) : message;
   }
 }
 
@@ -215,11 +215,11 @@ nlohmann::json Page::wait_for_first(const std::string& selector, const std::stri
   const std::string timeout_message = "Timeout " + std::to_string(timeout.count()) +
                                       "ms exceeded waiting for an element matching " + selector + ".";
   // A try may overrun the deadline a little, so that a busy page still gets its answer.
-  constexpr std::chrono::milliseconds kMinimumTry{250};
+  constexpr std::chrono::milliseconds MINIMUM_TRY{250};
   PollSchedule schedule;
   while (true) {
     try {
-      const auto outcome = evaluate_once(expression, std::max(remaining_until(deadline), kMinimumTry));
+      const auto outcome = evaluate_once(expression, std::max(remaining_until(deadline), MINIMUM_TRY));
       if (outcome.is_object() && outcome.value("found", false)) return outcome.value("value", nlohmann::json());
     } catch (const BrowserTimeout&) {
       throw BrowserTimeout(timeout_message);

@@ -59,11 +59,11 @@ class Page {
   nlohmann::json evaluate_all(const std::string& selector, const std::string& function_source);
 
   // Evaluates a JavaScript expression (promises are awaited) and returns its value as JSON.
-  nlohmann::json evaluate(const std::string& expression, std::chrono::milliseconds timeout = kCommandTimeout);
+  nlohmann::json evaluate(const std::string& expression, std::chrono::milliseconds timeout = COMMAND_TIMEOUT);
 
   // Calls a JavaScript function of no arguments and returns its value as JSON.
   nlohmann::json evaluate_function(const std::string& function_source,
-                                   std::chrono::milliseconds timeout = kCommandTimeout);
+                                   std::chrono::milliseconds timeout = COMMAND_TIMEOUT);
 
   void mouse_move(double x, double y);
   // Turns the wheel at the current mouse position (the top-left corner until moved).

@@ -10,8 +10,8 @@ namespace ft::browser {
 class PollSchedule {
  public:
   std::chrono::milliseconds next() {
-    static constexpr std::array<int, 5> kSteps{20, 50, 100, 100, 500};
-    const int step = kSteps[index_ < kSteps.size() ? index_ : kSteps.size() - 1];
+    static constexpr std::array<int, 5> STEPS{20, 50, 100, 100, 500};
+    const int step = STEPS[index_ < STEPS.size() ? index_ : STEPS.size() - 1];
     ++index_;
     return std::chrono::milliseconds(step);
   }

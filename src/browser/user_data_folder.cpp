@@ -19,12 +19,12 @@
 namespace ft::browser {
 namespace {
 
-constexpr std::string_view kNamePrefix = "ferntrace-chromium-";
+constexpr std::string_view NAME_PREFIX = "ferntrace-chromium-";
 
 // The owner's process id in "ferntrace-chromium-<pid>-XXXXXX", or nothing for any other name.
 std::optional<pid_t> owner_in_name(std::string_view name) {
-  if (name.substr(0, kNamePrefix.size()) != kNamePrefix) return std::nullopt;
-  name.remove_prefix(kNamePrefix.size());
+  if (name.substr(0, NAME_PREFIX.size()) != NAME_PREFIX) return std::nullopt;
+  name.remove_prefix(NAME_PREFIX.size());
   pid_t pid = 0;
   const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
   if (error != std::errc() || pid <= 0 || end == name.data() + name.size() || *end != '-') return std::nullopt;
@@ -49,7 +49,7 @@ bool is_abandoned(int folder_fd) {
 }  // namespace
 
 UserDataFolder::UserDataFolder(const std::filesystem::path& temp_dir) {
-  std::string pattern = (temp_dir / (std::string(kNamePrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
+  std::string pattern = (temp_dir / (std::string(NAME_PREFIX) + std::to_string(::getpid()) + "-XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     throw BrowserError(std::string("Could not create a temporary Chromium profile folder in ") + temp_dir.string() +
                        ": " + std::strerror(errno));

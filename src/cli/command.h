@@ -48,7 +48,7 @@ struct Registration {
 const std::map<std::string, Command>& commands();
 
 // --db, shared by every subcommand that touches the store.
-inline const Option db_option{"db", true};
+inline const Option DB_OPTION{"db", true};
 std::string database_path(const Args& args);
 
 }  // namespace ft::cli

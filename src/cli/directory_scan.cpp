@@ -64,14 +64,11 @@ int run_directory(const Args& args) {
   const Database database(database_path(args));
   StopFlag stop;
   const InterruptStops interrupts{&stop};
-  JobCallbacks<DirectoryRow> callbacks;
-  callbacks.result = [](const DirectoryRow& row) { print_json_line(to_record(row)); };
-  callbacks.log = [](const std::string& text) { std::cerr << text << std::endl; };
-  callbacks.done = callbacks.log;
+  const JobCallbacks<DirectoryRow> callbacks = printing_callbacks<DirectoryRow>();
   return job_exit_status(run_directory_scan(request, stop, database, callbacks, options));
 }
 
-const Registration directory_command{Command{
+const Registration DIRECTORY_COMMAND{Command{
     "directory",
     "directory (URL | --provider P --country C --keyword K) [--max N] [--keyword K] [--no-enrich] [--fast] "
     "[--db PATH]",
@@ -80,7 +77,7 @@ const Registration directory_command{Command{
     "defaults to 50. Ctrl-C stops after the row in hand; a second Ctrl-C exits at once. --fast shortens the "
     "harvest's waits, for a page on this machine only.",
     {{"provider", true}, {"country", true}, {"keyword", true}, {"max", true}, {"no-enrich", false},
-     {"fast", false}, db_option},
+     {"fast", false}, DB_OPTION},
     run_directory,
 }};
 

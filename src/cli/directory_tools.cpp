@@ -19,7 +19,7 @@
 namespace ft::cli {
 namespace {
 
-constexpr long long kDefaultMaxCandidates = 50;
+constexpr long long DEFAULT_MAX_CANDIDATES = 50;
 
 std::string directory_page(const std::string& url) {
   std::string page = normalize_url(url);
@@ -53,7 +53,7 @@ int run_normalize_candidates(const Args& args) {
   if (!args.positional.empty()) throw UsageError("the candidate payload is read from standard input");
   const auto source = args.value("source-url");
   if (!source) throw UsageError("--source-url is required");
-  const long long max_results = args.number_or("max", kDefaultMaxCandidates);
+  const long long max_results = args.number_or("max", DEFAULT_MAX_CANDIDATES);
   if (max_results < 1) throw UsageError("--max takes a whole number of at least 1");
   const std::string page = directory_page(*source);
 
@@ -70,7 +70,7 @@ int run_normalize_candidates(const Args& args) {
   return 0;
 }
 
-const Registration directory_url_registration{Command{
+const Registration DIRECTORY_URL_COMMAND{Command{
     "directory-url",
     "directory-url PROVIDER COUNTRY KEYWORD",
     "Print the results-page address of a built-in directory (goodfirms, designrush, sortlist).",
@@ -78,7 +78,7 @@ const Registration directory_url_registration{Command{
     run_directory_url,
 }};
 
-const Registration robots_registration{Command{
+const Registration ROBOTS_COMMAND{Command{
     "robots",
     "robots URL [--rules FILE] [--agent TEXT]",
     "Check a page against its site's robots.txt; with --rules, against a local file without any request.",
@@ -86,7 +86,7 @@ const Registration robots_registration{Command{
     run_robots,
 }};
 
-const Registration normalize_candidates_registration{Command{
+const Registration NORMALIZE_CANDIDATES_COMMAND{Command{
     "normalize-candidates",
     "normalize-candidates --source-url URL [--max N] [--keyword K]",
     "Turn a card-script payload (JSON on standard input) into directory rows (a JSON array).",

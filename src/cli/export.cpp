@@ -20,14 +20,14 @@ struct ExportTable {
   const char* nothing_stored;
 };
 
-const ExportTable export_tables[] = {
+const ExportTable EXPORT_TABLES[] = {
     {"leads", "google_leads", &Database::get_leads, "No Google leads have been saved yet."},
     {"website_scans", "website_contacts", &Database::get_scans, "No website contacts have been scanned yet."},
     {"directory_leads", "directory_leads", &Database::get_directory_leads, "No directory leads have been saved yet."},
 };
 
 const ExportTable& table_named(const std::string& name) {
-  for (const auto& table : export_tables) {
+  for (const auto& table : EXPORT_TABLES) {
     if (name == table.name) return table;
   }
   throw UsageError("--table must be leads, website_scans or directory_leads, not \"" + name + "\"");
@@ -57,11 +57,11 @@ int run_export(const Args& args) {
   return 0;
 }
 
-const Registration reg{Command{
+const Registration EXPORT_COMMAND{Command{
     "export",
     "export --table leads|website_scans|directory_leads --format csv|xlsx [--out DIR] [--db PATH]",
     "Write every stored row of a table, newest first, to a new CSV or Excel file and print its path.",
-    {{"table", true}, {"format", true}, {"out", true}, db_option},
+    {{"table", true}, {"format", true}, {"out", true}, DB_OPTION},
     run_export,
 }};
 

@@ -24,7 +24,7 @@ int run_extract_html(const Args& args) {
   return std::cout ? 0 : 1;
 }
 
-const Registration extract_html_command{Command{
+const Registration EXTRACT_HTML_COMMAND{Command{
     "extract-html",
     "extract-html FILE [--base URL]",
     "Print the e-mail addresses, phones and social links of an HTML file (\"-\" = standard input) as one "

@@ -7,8 +7,8 @@
 namespace ft::cli {
 
 namespace {
-constexpr int max_flags = 4;
-StopFlag* installed_flags[max_flags] = {};
+constexpr int MAX_FLAGS = 4;
+StopFlag* installed_flags[MAX_FLAGS] = {};
 std::atomic<TwoPressStop*> installed_two_press_stop{nullptr};
 std::atomic<int> installed_count{0};
 std::atomic<int> presses{0};
@@ -40,7 +40,7 @@ void install_handler() {
 InterruptStops::InterruptStops(std::initializer_list<StopFlag*> flags) {
   int count = 0;
   for (StopFlag* flag : flags) {
-    if (count < max_flags) installed_flags[count++] = flag;
+    if (count < MAX_FLAGS) installed_flags[count++] = flag;
   }
   installed_count.store(count);
   install_handler();

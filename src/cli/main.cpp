@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (words[0] == "--version") {
-    std::cout << "ferntrace-cli " << ft::version << "\n";
+    std::cout << "ferntrace-cli " << ft::VERSION << "\n";
     return 0;
   }
   auto found = ft::cli::commands().find(words[0]);

@@ -48,7 +48,7 @@ int run_maps(const Args& args) {
   request.enrich = !args.flag("no-enrich");
 
   GoogleMapsScraper::Options options;
-  options.origin = args.value_or("maps-origin", settings::maps_origin);
+  options.origin = args.value_or("maps-origin", settings::MAPS_ORIGIN);
   options.headless = args.flag("headless");
   if (args.flag("fast")) {
     if (!is_loopback_address(options.origin)) {
@@ -65,15 +65,12 @@ int run_maps(const Args& args) {
   TwoPressStop stop(collection_stop, extraction_stop);
   stop.start(request.queries.size() > 1);
   const InterruptStops interrupts(stop);
-  JobCallbacks<Lead> callbacks;
-  callbacks.log = [](const std::string& line) { std::cerr << line << std::endl; };
-  callbacks.result = [](const Lead& lead) { print_json_line(to_record(lead)); };
+  JobCallbacks<Lead> callbacks = printing_callbacks<Lead>();
   callbacks.phase = [&stop](const std::string& phase) { stop.follow_phase(phase); };
-  callbacks.done = [](const std::string& message) { std::cerr << message << std::endl; };
   return job_exit_status(run_maps_job(store, request, collection_stop, extraction_stop, callbacks, options));
 }
 
-const Registration maps_command{Command{
+const Registration MAPS_COMMAND{Command{
     "maps",
     "maps (KEYWORD LOCATION | --queries FILE) [--max N] [--no-enrich] [--headless] [--db PATH] "
     "[--maps-origin URL] [--fast]",
@@ -81,7 +78,7 @@ const Registration maps_command{Command{
     "runs each line's keyword and location (tab- or comma-separated, TXT or CSV) in one browser, --max per "
     "query (Ctrl-C stops the running phase, or with several queries the collecting and any further query; a "
     "second one the detail pages, a third exits at once)",
-    {{"max", true}, {"no-enrich", false}, {"headless", false}, db_option, {"maps-origin", true}, {"fast", false},
+    {{"max", true}, {"no-enrich", false}, {"headless", false}, DB_OPTION, {"maps-origin", true}, {"fast", false},
      {"queries", true}},
     run_maps,
 }};

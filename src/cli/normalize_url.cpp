@@ -19,7 +19,7 @@ int run_normalize_url(const Args& args) {
   return std::cout ? 0 : 1;
 }
 
-const Registration reg{Command{
+const Registration NORMALIZE_URL_COMMAND{Command{
     "normalize-url",
     "normalize-url [URL...]",
     "Print the normalised form of each website address (or of each line of standard input); "

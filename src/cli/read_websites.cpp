@@ -15,7 +15,7 @@ int run_read_websites(const Args& args) {
   return std::cout ? 0 : 1;
 }
 
-const Registration reg{Command{
+const Registration READ_WEBSITES_COMMAND{Command{
     "read-websites",
     "read-websites FILE",
     "Print the distinct, normalised website addresses of a TXT, CSV, XLSX or XLS website list, "

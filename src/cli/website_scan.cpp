@@ -65,14 +65,11 @@ int run_scan_list(const Args& args) {
   StopFlag stop;
   InterruptStops interrupts{&stop};
   std::cerr << "Starting scan of " << count_of_websites(websites.size()) << "..." << std::endl;
-  JobCallbacks<ScanRow> callbacks;
-  callbacks.result = [](const ScanRow& row) { print_json_line(to_record(row)); };
-  callbacks.log = [](const std::string& text) { std::cerr << text << std::endl; };
-  callbacks.done = callbacks.log;
+  const JobCallbacks<ScanRow> callbacks = printing_callbacks<ScanRow>();
   return job_exit_status(run_website_scan(websites, stop, database, callbacks, jobs));
 }
 
-const Registration collect_links_command{Command{
+const Registration COLLECT_LINKS_COMMAND{Command{
     "collect-links",
     "collect-links FILE --base URL [--limit N]",
     "Print the relevant same-site links of an HTML file (\"-\" = standard input) as the website scanner "
@@ -81,7 +78,7 @@ const Registration collect_links_command{Command{
     run_collect_links,
 }};
 
-const Registration scan_site_command{Command{
+const Registration SCAN_SITE_COMMAND{Command{
     "scan-site",
     "scan-site URL",
     "Scan one website for e-mail addresses, phones, social links and a contact page, and print the "
@@ -90,14 +87,14 @@ const Registration scan_site_command{Command{
     run_scan_site,
 }};
 
-const Registration scan_list_command{Command{
+const Registration SCAN_LIST_COMMAND{Command{
     "scan-list",
     "scan-list FILE [--jobs N] [--db PATH]",
     "Scan every website of a TXT, CSV, XLSX or XLS list, save one scan row per site and print each row as a "
     "JSON line. --jobs (1-32, default 1) scans up to N websites at once, each website's pages still one after "
     "another; rows are then printed in the order websites finish. Ctrl-C stops at the next page and keeps the "
     "rows of the websites in hand; a second Ctrl-C exits at once.",
-    {{"jobs", true}, db_option},
+    {{"jobs", true}, DB_OPTION},
     run_scan_list,
 }};
 

@@ -60,7 +60,7 @@ DataLocation data_location(const std::filesystem::path& application_dir) {
 
 DataLocation default_data_location() {
   // root may write to /usr/bin, yet an installed Ferntrace must not put its data there.
-  if (settings::system_install) return prepared_user_data_home();
+  if (settings::SYSTEM_INSTALL) return prepared_user_data_home();
   return data_location(application_directory());
 }
 

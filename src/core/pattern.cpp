@@ -111,7 +111,7 @@ bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == 
 // start position alone exhausts the budget, and the search goes on after the run of non-space
 // characters that holds it.
 bool next_match(const pcre2_code* code, std::string_view subject, std::size_t offset, pcre2_match_data* data) {
-  constexpr std::size_t kFirstWindow = 64;
+  constexpr std::size_t FIRST_WINDOW = 64;
   std::size_t window = subject.size();  // every start position at once, as long as the budget holds
   while (offset <= subject.size()) {
     const Outcome outcome =
@@ -122,7 +122,7 @@ bool next_match(const pcre2_code* code, std::string_view subject, std::size_t of
       offset = character_start(subject, offset + window + 1);
       window = std::max<std::size_t>(window * 2, 1);
     } else if (window > 0) {
-      window = std::min(window, kFirstWindow * 2) / 2;
+      window = std::min(window, FIRST_WINDOW * 2) / 2;
     } else {
       while (offset < subject.size() && !is_ascii_space(subject[offset])) ++offset;
       if (offset == subject.size()) return false;

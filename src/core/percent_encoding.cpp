@@ -34,7 +34,7 @@ std::string percent_decode(std::string_view text) {
 }
 
 void append_form_encoded(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr char HEX[] = "0123456789ABCDEF";
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
@@ -44,8 +44,8 @@ void append_form_encoded(std::string& out, std::string_view text) {
       out += '+';
     } else {
       out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0F];
+      out += HEX[byte >> 4];
+      out += HEX[byte & 0x0F];
     }
   }
 }

@@ -22,6 +22,6 @@ struct ProxyEnvironment {
 ProxyEnvironment read_proxy_environment();
 
 // The names and ranges that never go through a proxy.
-inline const std::vector<std::string> loopback_hosts{"localhost", "127.0.0.0/8", "::1"};
+inline const std::vector<std::string> LOOPBACK_HOSTS{"localhost", "127.0.0.0/8", "::1"};
 
 }  // namespace ft

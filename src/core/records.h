@@ -28,7 +28,7 @@ struct Lead {
 
 template <>
 struct RecordFields<Lead> {
-  static constexpr std::array<Member<Lead>, 18> list{{
+  static constexpr std::array<Member<Lead>, 18> LIST{{
       {"name", &Lead::name},
       {"category", &Lead::category},
       {"address", &Lead::address},
@@ -58,7 +58,7 @@ struct ScanRow {
 
 template <>
 struct RecordFields<ScanRow> {
-  static constexpr std::array<Member<ScanRow>, 6> list{{
+  static constexpr std::array<Member<ScanRow>, 6> LIST{{
       {"website", &ScanRow::website},
       {"email", &ScanRow::email},
       {"phone", &ScanRow::phone},
@@ -77,7 +77,7 @@ struct DirectoryRow {
 
 template <>
 struct RecordFields<DirectoryRow> {
-  static constexpr std::array<Member<DirectoryRow>, 18> list{{
+  static constexpr std::array<Member<DirectoryRow>, 18> LIST{{
       {"provider", &DirectoryRow::provider},
       {"source_id", &DirectoryRow::source_id},
       {"name", &DirectoryRow::name},
@@ -109,7 +109,7 @@ struct ContactFindings {
 template <class T>
 Record to_record(const T& value) {
   Record record;
-  for (const auto& field : RecordFields<T>::list) record.set(field.name, value.*field.member);
+  for (const auto& field : RecordFields<T>::LIST) record.set(field.name, value.*field.member);
   return record;
 }
 
@@ -117,7 +117,7 @@ Record to_record(const T& value) {
 template <class T>
 T from_record(const Record& record) {
   T value;
-  for (const auto& field : RecordFields<T>::list) value.*field.member = record.text(field.name);
+  for (const auto& field : RecordFields<T>::LIST) value.*field.member = record.text(field.name);
   return value;
 }
 

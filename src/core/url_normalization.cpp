@@ -15,8 +15,8 @@
 namespace ft {
 namespace {
 
-constexpr std::string_view kTrimmedPunctuation = "\"'<>()[]{}.,;";
-constexpr size_t kMaxLabelLength = 63;
+constexpr std::string_view TRIMMED_PUNCTUATION = "\"'<>()[]{}.,;";
+constexpr size_t MAX_LABEL_LENGTH = 63;
 
 // The authority of text that may or may not begin with a scheme and "//".
 std::string_view authority_of(std::string_view text) {
@@ -28,9 +28,9 @@ std::string_view authority_of(std::string_view text) {
 }
 
 std::string_view trim_punctuation(std::string_view text) {
-  const size_t first = text.find_first_not_of(kTrimmedPunctuation);
+  const size_t first = text.find_first_not_of(TRIMMED_PUNCTUATION);
   if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(kTrimmedPunctuation);
+  const size_t last = text.find_last_not_of(TRIMMED_PUNCTUATION);
   std::string_view trimmed = text.substr(first, last - first + 1);
   // "http://[::1]" would lose the bracket that closes its host and become unreadable.
   const std::string_view authority = authority_of(trimmed);
@@ -86,13 +86,13 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
 // Labels of an internationalised host: separated by the full stop and by its ideographic,
 // full-width and half-width forms (U+3002, U+FF0E, U+FF61).
 std::vector<std::string_view> split_idn_labels(std::string_view host) {
-  static constexpr std::string_view kWideDots[] = {"\xE3\x80\x82", "\xEF\xBC\x8E", "\xEF\xBD\xA1"};
+  static constexpr std::string_view WIDE_DOTS[] = {"\xE3\x80\x82", "\xEF\xBC\x8E", "\xEF\xBD\xA1"};
   std::vector<std::string_view> labels;
   size_t start = 0;
   size_t at = 0;
   while (at < host.size()) {
     size_t dot_length = host[at] == '.' ? 1 : 0;
-    for (std::string_view dot : kWideDots) {
+    for (std::string_view dot : WIDE_DOTS) {
       if (dot_length == 0 && host.substr(at).starts_with(dot)) dot_length = dot.size();
     }
     if (dot_length == 0) {
@@ -108,7 +108,7 @@ std::vector<std::string_view> split_idn_labels(std::string_view host) {
 }
 
 bool has_valid_label_length(std::string_view label) {
-  return !label.empty() && label.size() <= kMaxLabelLength;
+  return !label.empty() && label.size() <= MAX_LABEL_LENGTH;
 }
 
 // An ASCII host passes unchanged when its labels have usable lengths; one trailing dot is fine.
@@ -117,7 +117,7 @@ std::optional<std::string> ascii_host_to_ascii(std::string_view host) {
   for (size_t i = 0; i + 1 < labels.size(); ++i) {
     if (!has_valid_label_length(labels[i])) return std::nullopt;
   }
-  if (labels.back().size() > kMaxLabelLength) return std::nullopt;
+  if (labels.back().size() > MAX_LABEL_LENGTH) return std::nullopt;
   return std::string(host);
 }
 

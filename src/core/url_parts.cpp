@@ -13,10 +13,10 @@ namespace {
 
 // Schemes whose last path segment may carry ";" parameters, and schemes that resolve relative
 // references; the lists of the usual URL libraries, so odd schemes behave as elsewhere.
-constexpr std::array<std::string_view, 16> kSchemesWithParams = {
+constexpr std::array<std::string_view, 16> SCHEMES_WITH_PARAMS = {
     "", "ftp", "hdl", "prospero", "http", "imap", "https", "shttp",
     "rtsp", "rtsps", "rtspu", "sip", "sips", "mms", "sftp", "tel"};
-constexpr std::array<std::string_view, 20> kRelativeSchemes = {
+constexpr std::array<std::string_view, 20> RELATIVE_SCHEMES = {
     "", "ftp", "http", "gopher", "nntp", "imap", "wais", "file", "https", "shttp",
     "mms", "prospero", "rtsp", "rtsps", "rtspu", "sftp", "svn", "svn+ssh", "ws", "wss"};
 
@@ -244,7 +244,7 @@ UrlParts split_url(std::string_view url_text) {
   }
   check_nfkc(parts.authority);
 
-  if (contains(kSchemesWithParams, parts.scheme)) {
+  if (contains(SCHEMES_WITH_PARAMS, parts.scheme)) {
     const size_t last_slash = url.rfind('/');
     const size_t semicolon = url.find(';', last_slash == std::string::npos ? 0 : last_slash);
     if (semicolon != std::string::npos) {
@@ -315,7 +315,7 @@ std::string resolve_reference(std::string_view base_text, std::string_view refer
 
   // A reference in another scheme, or in one without relative references, is already complete.
   const std::string& scheme = reference.scheme.empty() ? base.scheme : reference.scheme;
-  if (scheme != base.scheme || !contains(kRelativeSchemes, scheme)) return std::string(reference_text);
+  if (scheme != base.scheme || !contains(RELATIVE_SCHEMES, scheme)) return std::string(reference_text);
 
   Resolved target;
   target.scheme = scheme;

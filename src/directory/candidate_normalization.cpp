@@ -31,8 +31,8 @@ namespace {
 namespace text = unicode_text;
 using nlohmann::json;
 
-constexpr std::size_t kMaxFieldLength = 250;
-constexpr const char* kStatus = "Directory listing extracted";
+constexpr std::size_t MAX_FIELD_LENGTH = 250;
+constexpr const char* STATUS = "Directory listing extracted";
 
 // The host of an address, lower-cased, without one leading "www."; nothing when it has none.
 std::optional<std::string> bare_host(std::string_view address) {
@@ -77,11 +77,11 @@ std::string sha1_hex(std::string_view value) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   EVP_Digest(value.data(), value.size(), digest, &length, EVP_sha1(), nullptr);
-  static constexpr char kHex[] = "0123456789abcdef";
+  static constexpr char HEX[] = "0123456789abcdef";
   std::string hex;
   for (unsigned int i = 0; i < length; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 0x0F];
+    hex += HEX[digest[i] >> 4];
+    hex += HEX[digest[i] & 0x0F];
   }
   return hex;
 }
@@ -147,7 +147,7 @@ std::vector<std::string> text_items(const json& object, const char* name) {
   return items;
 }
 
-std::string cut(std::string_view value) { return first_characters(value, kMaxFieldLength); }
+std::string cut(std::string_view value) { return first_characters(value, MAX_FIELD_LENGTH); }
 
 std::string page_category(const json& payload, std::string_view keyword) {
   for (const std::string& candidate :
@@ -254,7 +254,7 @@ std::vector<DirectoryRow> normalize_directory_candidates(const json& payload, st
     row.source_url = profile.empty() ? std::string(source_url) : profile;
     row.keyword = category;
     row.location = std::string(source_url);
-    row.status = kStatus;
+    row.status = STATUS;
     row.attribution = "Source: " + provider;
     row.extracted_at = utc_timestamp();
     rows.push_back(std::move(row));

@@ -17,13 +17,13 @@ namespace {
 
 namespace text = unicode_text;
 
-constexpr std::size_t kMaxEmails = 5;
-constexpr std::size_t kMaxPhones = 5;
-constexpr std::size_t kMinPhoneDigits = 7;
-constexpr std::size_t kMaxPhoneDigits = 15;
-constexpr std::size_t kMinAddressLength = 4;
-constexpr std::size_t kMaxAddressLength = 120;
-constexpr const char* kNotAddressWords[] = {"review", "rating", "client", "project", "service"};
+constexpr std::size_t MAX_EMAILS = 5;
+constexpr std::size_t MAX_PHONES = 5;
+constexpr std::size_t MIN_PHONE_DIGITS = 7;
+constexpr std::size_t MAX_PHONE_DIGITS = 15;
+constexpr std::size_t MIN_ADDRESS_LENGTH = 4;
+constexpr std::size_t MAX_ADDRESS_LENGTH = 120;
+constexpr const char* NOT_ADDRESS_WORDS[] = {"review", "rating", "client", "project", "service"};
 
 const Pattern& email_pattern() {
   static const Pattern pattern("[A-Z0-9._%+-]+@[A-Z0-9.-]+\\.[A-Z]{2,}", true);
@@ -63,7 +63,7 @@ std::string extract_emails(std::string_view card_text) {
     std::string lowered = text::lower_case(email);
     if (std::find(emails.begin(), emails.end(), lowered) != emails.end()) continue;
     emails.push_back(std::move(lowered));
-    if (emails.size() == kMaxEmails) break;
+    if (emails.size() == MAX_EMAILS) break;
   }
   return join(emails);
 }
@@ -77,10 +77,10 @@ std::size_t decimal_digit_count(std::string_view value) {
 }
 
 std::string_view strip_phone_punctuation(std::string_view value) {
-  constexpr std::string_view kEdge = ".,;:- ";
-  const auto first = value.find_first_not_of(kEdge);
+  constexpr std::string_view EDGE = ".,;:- ";
+  const auto first = value.find_first_not_of(EDGE);
   if (first == std::string_view::npos) return {};
-  return value.substr(first, value.find_last_not_of(kEdge) - first + 1);
+  return value.substr(first, value.find_last_not_of(EDGE) - first + 1);
 }
 
 std::string extract_phones(std::string_view card_text) {
@@ -89,10 +89,10 @@ std::string extract_phones(std::string_view card_text) {
     const std::string cleaned = clean_text(with_balanced_brackets(card_text, match));
     const std::string phone(strip_phone_punctuation(cleaned));
     const std::size_t digits = decimal_digit_count(phone);
-    if (digits < kMinPhoneDigits || digits > kMaxPhoneDigits) continue;
+    if (digits < MIN_PHONE_DIGITS || digits > MAX_PHONE_DIGITS) continue;
     if (std::find(phones.begin(), phones.end(), phone) != phones.end()) continue;
     phones.push_back(phone);
-    if (phones.size() == kMaxPhones) break;
+    if (phones.size() == MAX_PHONES) break;
   }
   return join(phones);
 }
@@ -102,9 +102,9 @@ bool reads_like_address(const std::string& line, const std::string& lowered_name
   const std::string lowered = text::lower_case(line);
   if (lowered == lowered_name) return false;
   const std::size_t length = character_count(line);
-  if (length < kMinAddressLength || length > kMaxAddressLength) return false;
+  if (length < MIN_ADDRESS_LENGTH || length > MAX_ADDRESS_LENGTH) return false;
   if (line.find(',') == std::string::npos || !ascii_letter().find_first(line).has_value()) return false;
-  for (const char* word : kNotAddressWords) {
+  for (const char* word : NOT_ADDRESS_WORDS) {
     if (lowered.find(word) != std::string::npos) return false;
   }
   return !price_pattern().find_first(line).has_value();

@@ -47,7 +47,7 @@ struct ProviderRow {
 
 const std::vector<ProviderRow>& provider_rows() {
   static const std::vector<ProviderRow> rows{
-      {{"goodfirms", "GoodFirms", settings::goodfirms_origin},
+      {{"goodfirms", "GoodFirms", settings::GOODFIRMS_ORIGIN},
        {{"seo", "seo-agencies"},
         {"digital_marketing", "directory/marketing-services/top-digital-marketing-companies"},
         {"web_design", "directory/platforms/top-web-design-companies"},
@@ -68,7 +68,7 @@ const std::vector<ProviderRow>& provider_rows() {
         {"Germany", "germany"},
         {"France", "france"},
         {"Pakistan", "pakistan"}}},
-      {{"designrush", "DesignRush", settings::designrush_origin},
+      {{"designrush", "DesignRush", settings::DESIGNRUSH_ORIGIN},
        {{"seo", "agency/search-engine-optimization"},
         {"digital_marketing", "agency/digital-marketing"},
         {"web_design", "agency/website-design-development"},
@@ -89,7 +89,7 @@ const std::vector<ProviderRow>& provider_rows() {
         {"Germany", "de"},
         {"France", "fr"},
         {"Pakistan", "pk"}}},
-      {{"sortlist", "Sortlist", settings::sortlist_origin},
+      {{"sortlist", "Sortlist", settings::SORTLIST_ORIGIN},
        {{"seo", "seo"},
         {"digital_marketing", "digital-marketing"},
         {"web_design", "web-design"},
@@ -127,10 +127,10 @@ const char* find_slug(const std::vector<Slug>& slugs, std::string_view name) {
   return found == slugs.end() ? nullptr : found->slug;
 }
 
-constexpr const char* kKeywordMessage =
+constexpr const char* KEYWORD_MESSAGE =
     "This built-in keyword is not supported yet. Try: SEO, digital marketing, web design, web development, "
     "software development, mobile app development, PPC, social media, branding, and advertising.";
-constexpr const char* kCountryMessage = "Select a supported country or Global / All Countries.";
+constexpr const char* COUNTRY_MESSAGE = "Select a supported country or Global / All Countries.";
 
 // Every run of characters other than a-z and 0-9 (the bytes of non-ASCII letters included)
 // becomes one space; the ends are trimmed.
@@ -204,9 +204,9 @@ std::string build_directory_url(std::string_view provider, std::string_view coun
   if (row == rows.end()) throw InvalidArgument(provider_message());
 
   const char* service_path = find_slug(row->service_paths, resolve_service_key(keyword));
-  if (service_path == nullptr) throw InvalidArgument(kKeywordMessage);
+  if (service_path == nullptr) throw InvalidArgument(KEYWORD_MESSAGE);
   const char* country_slug = find_slug(row->country_slugs, country);
-  if (country_slug == nullptr) throw InvalidArgument(kCountryMessage);
+  if (country_slug == nullptr) throw InvalidArgument(COUNTRY_MESSAGE);
 
   std::vector<std::string_view> parts{row->provider.origin, trim_slashes(service_path)};
   if (const std::string_view slug = trim_slashes(country_slug); !slug.empty()) parts.push_back(slug);

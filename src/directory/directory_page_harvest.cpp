@@ -19,9 +19,9 @@ namespace {
 
 using nlohmann::json;
 
-constexpr int kMaxCollectionCycles = 8;
-constexpr int kStableHeightsToStop = 2;
-constexpr browser::Viewport kViewport{1440, 1000};
+constexpr int MAX_COLLECTION_CYCLES = 8;
+constexpr int STABLE_HEIGHTS_TO_STOP = 2;
+constexpr browser::Viewport VIEWPORT{1440, 1000};
 
 // Listings merged over the collection cycles: one entry per raw identity, kept at the place
 // where it was first found, holding the content found last.
@@ -98,7 +98,7 @@ json collect_candidates(browser::Page& page, std::size_t max_results, const Stop
   std::string heading;
   double previous_height = 0;
   int stable_count = 0;
-  for (int cycle = 0; cycle < kMaxCollectionCycles; ++cycle) {
+  for (int cycle = 0; cycle < MAX_COLLECTION_CYCLES; ++cycle) {
     if (stopped()) break;
     const json payload = page.evaluate_function(std::string(EXTRACT_DIRECTORY_CARDS_JS));
     title = text_member(payload, "page_title");
@@ -111,7 +111,7 @@ json collect_candidates(browser::Page& page, std::size_t max_results, const Stop
     const json height_value = page.evaluate("document.documentElement.scrollHeight");
     const double height = height_value.is_number() ? height_value.get<double>() : 0;
     stable_count = height == previous_height ? stable_count + 1 : 0;
-    if (stable_count >= kStableHeightsToStop) break;
+    if (stable_count >= STABLE_HEIGHTS_TO_STOP) break;
     previous_height = height;
     page.evaluate("window.scrollTo(0, document.documentElement.scrollHeight)");
     std::this_thread::sleep_for(pacing.scroll_wait);
@@ -146,7 +146,7 @@ std::vector<DirectoryRow> extract_directory_page(std::string_view url, std::size
   const RobotsVerdict verdict = pass_robots_gate(page_url, pacing);
   log(verdict.reason + ". Opening the public directory page...");
 
-  browser::RecoverableTab tab({.headless = true}, {.viewport = kViewport, .user_agent = USER_AGENT});
+  browser::RecoverableTab tab({.headless = true}, {.viewport = VIEWPORT, .user_agent = USER_AGENT});
   Harvest harvest;
   try {
     harvest = harvest_candidates(tab.page(), page_url, max_results, stopped, pacing);

@@ -9,7 +9,7 @@ file(WRITE ${OUTPUT}
   "#include <string_view>\n\n"
   "namespace ft {\n"
   "namespace {\n"
-  "constexpr char kBytes[] = {${bytes} '\\0'};\n"
+  "constexpr char BYTES[] = {${bytes} '\\0'};\n"
   "}  // namespace\n"
-  "extern const std::string_view ${SYMBOL}{kBytes, ${byte_count}};\n"
+  "extern const std::string_view ${SYMBOL}{BYTES, ${byte_count}};\n"
   "}  // namespace ft\n")

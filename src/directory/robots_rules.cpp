@@ -56,8 +56,8 @@ std::vector<std::string_view> split_lines(std::string_view content) {
 
 // Editors that save UTF-8 with a byte-order mark put it before the first field name.
 std::string_view without_byte_order_mark(std::string_view content) {
-  constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-  if (content.substr(0, byte_order_mark.size()) == byte_order_mark) content.remove_prefix(byte_order_mark.size());
+  constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+  if (content.substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK) content.remove_prefix(BYTE_ORDER_MARK.size());
   return content;
 }
 

@@ -9,7 +9,7 @@ namespace ft {
 
 namespace {
 
-constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 std::size_t line_number_at(std::string_view text, std::size_t offset) {
   std::size_t line = 1;
@@ -89,7 +89,7 @@ class RecordParser {
  private:
   // A field stops growing once it is longer than any cell can be; the list is refused then.
   void append(std::string& field, char c) const {
-    if (field.size() == max_value_bytes) refuse_long_value(path_);
+    if (field.size() == MAX_VALUE_BYTES) refuse_long_value(path_);
     field += c;
   }
 
@@ -111,7 +111,7 @@ class RecordParser {
 
 void for_each_csv_record(std::string_view bytes, const std::filesystem::path& path,
                          const std::function<void(std::size_t line, std::vector<std::string>& fields)>& take) {
-  if (bytes.substr(0, byte_order_mark.size()) == byte_order_mark) bytes.remove_prefix(byte_order_mark.size());
+  if (bytes.substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK) bytes.remove_prefix(BYTE_ORDER_MARK.size());
   if (const std::size_t invalid = first_invalid_utf8(bytes); invalid < bytes.size()) {
     throw FileError(read_failure(path, "it is not UTF-8 text (line " + std::to_string(line_number_at(bytes, invalid)) +
                                            "); save it as CSV UTF-8 and try again"));

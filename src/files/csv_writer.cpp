@@ -11,12 +11,12 @@ namespace ft {
 namespace {
 
 #ifdef _WIN32
-constexpr std::string_view line_end = "\r\n";
+constexpr std::string_view LINE_END = "\r\n";
 #else
-constexpr std::string_view line_end = "\n";
+constexpr std::string_view LINE_END = "\n";
 #endif
-constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-constexpr std::size_t flush_threshold = 1 << 20;
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+constexpr std::size_t FLUSH_THRESHOLD = 1 << 20;
 
 void append_field(std::string& out, std::string_view stored) {
   std::string text = repair_utf8(stored, Utf8Repair::replace_each_broken_character);
@@ -43,20 +43,20 @@ void append_line(std::string& out, const std::vector<std::string>& fields) {
       append_field(out, fields[i]);
     }
   }
-  out += line_end;
+  out += LINE_END;
 }
 
 }  // namespace
 
 void write_csv(const Table& table, const std::filesystem::path& path) {
   OutputFile file(path);
-  std::string buffer(byte_order_mark);
+  std::string buffer(BYTE_ORDER_MARK);
   append_line(buffer, table.columns);
   std::vector<std::string> fields(table.columns.size());
   for (const auto& row : table.rows) {
     for (std::size_t i = 0; i < row.size(); ++i) fields[i] = value_text(row[i]);
     append_line(buffer, fields);
-    if (buffer.size() >= flush_threshold) {
+    if (buffer.size() >= FLUSH_THRESHOLD) {
       file.write(buffer);
       buffer.clear();
     }

@@ -14,7 +14,7 @@ namespace ft {
 
 namespace {
 
-constexpr int name_attempts = 100;
+constexpr int NAME_ATTEMPTS = 100;
 
 // A hidden name beside the final one, so a rename within one folder puts the file in place at once.
 std::filesystem::path temporary_name(const std::filesystem::path& path, std::mt19937_64& random) {
@@ -31,7 +31,7 @@ std::string write_failure(const std::filesystem::path& path, std::string_view re
 
 OutputFile::OutputFile(std::filesystem::path path) : path_(std::move(path)) {
   std::mt19937_64 random(std::random_device{}());
-  for (int attempt = 0; attempt < name_attempts; ++attempt) {
+  for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
     temporary_path_ = temporary_name(path_, random);
     const int descriptor = ::open(temporary_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor >= 0) {

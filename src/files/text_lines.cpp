@@ -6,7 +6,7 @@ namespace ft {
 
 namespace {
 
-constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 bool is_line_break(char32_t c) {
   switch (c) {
@@ -29,7 +29,7 @@ bool is_line_break(char32_t c) {
 }  // namespace
 
 std::vector<std::string> text_lines(std::string_view bytes) {
-  if (bytes.substr(0, byte_order_mark.size()) == byte_order_mark) bytes.remove_prefix(byte_order_mark.size());
+  if (bytes.substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK) bytes.remove_prefix(BYTE_ORDER_MARK.size());
   const std::string text = repair_utf8(bytes, Utf8Repair::drop);
   std::vector<std::string> lines;
   std::size_t line_start = 0, offset = 0;

@@ -19,7 +19,7 @@ namespace ft {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> header_words{"url", "urls", "domain", "domains", "website", "websites"};
+constexpr std::array<std::string_view, 6> HEADER_WORDS{"url", "urls", "domain", "domains", "website", "websites"};
 
 std::string ascii_lower(std::string_view text) {
   std::string lower(text);
@@ -31,7 +31,7 @@ std::string ascii_lower(std::string_view text) {
 
 bool is_header_cell(const std::string& cleaned) {
   const std::string lower = ascii_lower(cleaned);
-  return std::find(header_words.begin(), header_words.end(), lower) != header_words.end();
+  return std::find(HEADER_WORDS.begin(), HEADER_WORDS.end(), lower) != HEADER_WORDS.end();
 }
 
 // The offsets where each code point starts and whether it is whitespace, for the piece's scans.
@@ -75,13 +75,13 @@ std::string_view embedded_address(std::string_view piece) {
 // Pieces of a cell between runs of line breaks, commas, semicolons and vertical bars; empty
 // pieces at either end come out too and are passed over like any other empty piece.
 std::vector<std::string_view> split_pieces(std::string_view value) {
-  constexpr std::string_view separators = "\r\n,;|";
+  constexpr std::string_view SEPARATORS = "\r\n,;|";
   std::vector<std::string_view> pieces;
   std::size_t start = 0;
   while (start != std::string_view::npos) {
-    const std::size_t end = value.find_first_of(separators, start);
+    const std::size_t end = value.find_first_of(SEPARATORS, start);
     pieces.push_back(value.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-    start = end == std::string_view::npos ? end : value.find_first_not_of(separators, end);
+    start = end == std::string_view::npos ? end : value.find_first_not_of(SEPARATORS, end);
   }
   return pieces;
 }

@@ -93,7 +93,7 @@ std::vector<std::string> xls_values(const std::filesystem::path& path) {
       std::string text = cell_text(cell);
       // Many cells may name one long shared string; each copy counts.
       text_bytes += text.size();
-      if (text_bytes > max_worksheet_text_bytes) refuse_large_worksheet(path);
+      if (text_bytes > MAX_WORKSHEET_TEXT_BYTES) refuse_large_worksheet(path);
       if (!text.empty()) values.push_back(std::move(text));
     }
   }

@@ -7,7 +7,7 @@ namespace ft {
 
 namespace {
 
-constexpr std::string_view escaped_underscore = "_x005F_";
+constexpr std::string_view ESCAPED_UNDERSCORE = "_x005F_";
 
 // Whether the text at `offset` reads as one of Excel's escapes, _x followed by four hex digits and _.
 bool starts_excel_escape(std::string_view text, std::size_t offset) {
@@ -38,11 +38,11 @@ XlsxCellText xlsx_cell_text(std::string_view text) {
     if (is_forbidden_in_xml(code_point)) {
       piece = REPLACEMENT_CHARACTER;
     } else if (code_point == '_' && starts_excel_escape(repaired, begin)) {
-      piece = escaped_underscore;
-      piece_units = escaped_underscore.size();
+      piece = ESCAPED_UNDERSCORE;
+      piece_units = ESCAPED_UNDERSCORE.size();
     }
     // The writer measures the text it is given, escapes included, so they count in full.
-    if (units + piece_units > xlsx_cell_limit) {
+    if (units + piece_units > XLSX_CELL_LIMIT) {
       cell.cut = true;
       break;
     }

@@ -6,7 +6,7 @@
 namespace ft {
 
 // The most characters an Excel cell holds, counted in UTF-16 units as Excel counts them.
-inline constexpr std::size_t xlsx_cell_limit = 32767;
+inline constexpr std::size_t XLSX_CELL_LIMIT = 32767;
 
 struct XlsxCellText {
   std::string text;

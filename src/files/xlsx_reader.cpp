@@ -123,7 +123,7 @@ std::string string_item_text(XmlStream& xml, const std::filesystem::path& path) 
     std::string part = xml.finish_element();
     if (is_text) {
       text += part;
-      if (text.size() > max_value_bytes) refuse_long_value(path);
+      if (text.size() > MAX_VALUE_BYTES) refuse_long_value(path);
     }
   }
   return unescape_excel(std::move(text));
@@ -230,7 +230,7 @@ class XlsxReader {
 
   // Loads a part of the archive; a part that is missing is an empty document unless `required`.
   void load(XmlPart& xml, const std::string& part, bool required) const {
-    auto content = archive_.read(part, max_workbook_index_part_bytes);
+    auto content = archive_.read(part, MAX_WORKBOOK_INDEX_PART_BYTES);
     if (!content) {
       if (required) fail("the workbook is damaged (it has no " + part + ")");
       return;
@@ -260,7 +260,7 @@ class XlsxReader {
   }
 
   void read_shared_strings(const std::string& part) {
-    auto entry = archive_.open(part, max_workbook_part_bytes);
+    auto entry = archive_.open(part, MAX_WORKBOOK_PART_BYTES);
     if (!entry) return;
     XmlStream xml(std::move(*entry), path_, part);
     for_each_top_child(xml, "sst", [&] {
@@ -286,7 +286,7 @@ class XlsxReader {
   }
 
   void read_styles(const std::string& part) {
-    auto entry = archive_.open(part, max_workbook_part_bytes);
+    auto entry = archive_.open(part, MAX_WORKBOOK_PART_BYTES);
     if (!entry) return;
     XmlStream xml(std::move(*entry), path_, part);
     std::map<unsigned, std::string> custom_formats;
@@ -298,7 +298,7 @@ class XlsxReader {
       seen = true;
       std::size_t count = 0;
       xml.for_each_child_element([&] {
-        if (xml.local_name() == item && count++ < max_styles) take();
+        if (xml.local_name() == item && count++ < MAX_STYLES) take();
         xml.finish_element();
       });
     };
@@ -377,7 +377,7 @@ class XlsxReader {
   }
 
   std::vector<std::string> sheet_values(const std::string& part) {
-    auto entry = archive_.open(part, max_workbook_part_bytes);
+    auto entry = archive_.open(part, MAX_WORKBOOK_PART_BYTES);
     if (!entry) fail("the workbook is damaged (it has no " + part + ")");
     XmlStream xml(std::move(*entry), path_, part);
     std::vector<Cell> cells;
@@ -406,7 +406,7 @@ class XlsxReader {
           const std::size_t text_size = text ? texts_[*text].size() : 0;
           // Many cells may name one long shared string; each copy counts, as each is handed out.
           text_bytes += text_size;
-          if (text_bytes > max_worksheet_text_bytes) refuse_large_worksheet(path_);
+          if (text_bytes > MAX_WORKSHEET_TEXT_BYTES) refuse_large_worksheet(path_);
           if (text_size != 0) {
             cells.push_back({static_cast<std::uint32_t>(row_index), static_cast<std::uint32_t>(column), *text});
           }
@@ -430,9 +430,9 @@ class XlsxReader {
     if (text.empty()) return previous + 1;
     std::size_t number = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (error != std::errc() || end != text.data() + text.size() || number == 0 || number > max_rows) {
+    if (error != std::errc() || end != text.data() + text.size() || number == 0 || number > MAX_ROWS) {
       fail("the workbook is damaged (a row is numbered " + std::string(text.substr(0, 40)) + ", outside 1 to " +
-           std::to_string(max_rows) + ")");
+           std::to_string(MAX_ROWS) + ")");
     }
     return number;
   }
@@ -443,8 +443,8 @@ class XlsxReader {
     for (char c : reference) {
       if (c < 'A' || c > 'Z') break;
       column = column * 26 + static_cast<std::size_t>(c - 'A' + 1);
-      if (column > max_columns) {
-        fail("the workbook is damaged (a cell reference names a column beyond " + std::to_string(max_columns) + ")");
+      if (column > MAX_COLUMNS) {
+        fail("the workbook is damaged (a cell reference names a column beyond " + std::to_string(MAX_COLUMNS) + ")");
       }
       ++letters;
     }
@@ -452,11 +452,11 @@ class XlsxReader {
   }
 
   // Excel keeps at most 64,000 cell formats in a workbook.
-  static constexpr std::size_t max_styles = 65'536;
+  static constexpr std::size_t MAX_STYLES = 65'536;
 
   // The size of an Excel worksheet.
-  static constexpr std::size_t max_rows = 1'048'576;
-  static constexpr std::size_t max_columns = 16'384;
+  static constexpr std::size_t MAX_ROWS = 1'048'576;
+  static constexpr std::size_t MAX_COLUMNS = 16'384;
 
   const std::filesystem::path& path_;
   ZipArchive archive_;

@@ -20,7 +20,7 @@ void initialise_parser() {
     xmlInitParser();
     // The stream bounds the depth itself, with a clearer reason; the parser reads only a little
     // ahead of the stream, so twice the bound is never reached first.
-    xmlParserMaxDepth = 2 * max_markup_depth;
+    xmlParserMaxDepth = 2 * MAX_MARKUP_DEPTH;
   });
 }
 
@@ -70,7 +70,7 @@ void XmlStream::fail() const {
 bool XmlStream::next() {
   const int result = xmlTextReaderRead(reader_);
   if (result < 0 || read_error_) fail();
-  if (result == 1 && static_cast<std::size_t>(depth()) > max_markup_depth) refuse_deep_markup(path_, part_);
+  if (result == 1 && static_cast<std::size_t>(depth()) > MAX_MARKUP_DEPTH) refuse_deep_markup(path_, part_);
   return result == 1;
 }
 

@@ -47,11 +47,11 @@ class ZipArchive {
   // The entry's whole content, or nothing when the archive holds no entry of that name. Raises
   // InvalidArgument when the entry unpacks to more than `max_size` bytes, whatever its header
   // claims, so that a small archive cannot fill the memory.
-  std::optional<std::string> read(std::string_view name, std::size_t max_size = max_workbook_part_bytes) const;
+  std::optional<std::string> read(std::string_view name, std::size_t max_size = MAX_WORKBOOK_PART_BYTES) const;
 
   // The entry opened for reading, or nothing when the archive holds no entry of that name. Raises
   // InvalidArgument at once when its header declares more than `max_size` bytes.
-  std::optional<ZipEntryStream> open(std::string_view name, std::size_t max_size = max_workbook_part_bytes) const;
+  std::optional<ZipEntryStream> open(std::string_view name, std::size_t max_size = MAX_WORKBOOK_PART_BYTES) const;
 
   // Whether the entry exists and its unpacked content ends with `suffix`; read in slices, so a
   // large entry is never held whole.

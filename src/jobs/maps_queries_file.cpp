@@ -16,7 +16,7 @@ namespace ft {
 namespace {
 
 // Far beyond any list of searches one run can work through; a larger file is not a queries file.
-constexpr std::uintmax_t kMostFileBytes = std::uintmax_t{16} << 20;
+constexpr std::uintmax_t MOST_FILE_BYTES = std::uintmax_t{16} << 20;
 
 std::string ascii_lower(std::string_view text) {
   std::string lower(text);
@@ -102,7 +102,7 @@ std::vector<MapsQuery> read_maps_queries_file(const std::filesystem::path& path)
   const std::string extension = ascii_lower(path.extension().string());
   if (extension != ".txt" && extension != ".csv") throw InvalidArgument("Supported queries file types are TXT and CSV.");
   const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (!error && size > kMostFileBytes) {
+  if (!error && size > MOST_FILE_BYTES) {
     throw InvalidArgument(path.filename().string() + " is larger than 16 MiB; split it into smaller queries files.");
   }
   const std::string bytes = read_file_bytes(path);

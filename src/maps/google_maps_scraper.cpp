@@ -18,24 +18,24 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr milliseconds kNavigationTimeout{90000};
-constexpr milliseconds kFieldTimeout{3500};
-constexpr milliseconds kBodyTimeout{5000};
+constexpr milliseconds NAVIGATION_TIMEOUT{90000};
+constexpr milliseconds FIELD_TIMEOUT{3500};
+constexpr milliseconds BODY_TIMEOUT{5000};
 // How long scrolling waits for the results feed before it falls back to the mouse wheel.
-constexpr milliseconds kFeedWait{5000};
-constexpr browser::Viewport kViewport{1366, 850};
-constexpr int kPassesWithoutGrowth = 6;
+constexpr milliseconds FEED_WAIT{5000};
+constexpr browser::Viewport VIEWPORT{1366, 850};
+constexpr int PASSES_WITHOUT_GROWTH = 6;
 
-constexpr const char* kListingLinks = "a[href*=\"/maps/place/\"]";
-constexpr const char* kResultsFeed = "div[role=\"feed\"]";
+constexpr const char* LISTING_LINKS = "a[href*=\"/maps/place/\"]";
+constexpr const char* RESULTS_FEED = "div[role=\"feed\"]";
 // A consent interstitial: its own host (consent.example.com), or a form that posts the answer
 // to a consent address on a page without results.
-constexpr const char* kConsentTest = R"((() => {
+constexpr const char* CONSENT_TEST = R"((() => {
   if (location.hostname.split('.')[0] === 'consent') return true;
   const consentForm = [...document.forms].some(form => /consent/i.test(form.action));
   return consentForm && !document.querySelector('div[role="feed"]');
 })())";
-constexpr std::array<std::string_view, 4> kChallengeMarkers{"captcha", "unusual traffic", "verify you are human",
+constexpr std::array<std::string_view, 4> CHALLENGE_MARKERS{"captcha", "unusual traffic", "verify you are human",
                                                             "not a robot"};
 
 std::string plural(std::size_t count) { return count == 1 ? "" : "s"; }
@@ -78,7 +78,7 @@ void GoogleMapsScraper::run(const std::string& keyword, const std::string& locat
 
 int GoogleMapsScraper::run_queries(const std::vector<MapsQuery>& queries, int max_results, bool enrich) {
   browser::RecoverableTab tab({.headless = options_.headless, .slow_motion = options_.pacing.slow_motion},
-                             {.viewport = kViewport});
+                             {.viewport = VIEWPORT});
   const auto teardown = [&] {
     callbacks_.phase("finished");
     tab.close();
@@ -147,7 +147,7 @@ GoogleMapsScraper::SearchEnd GoogleMapsScraper::search(browser::RecoverableTab& 
 }
 
 void GoogleMapsScraper::open_search_page(browser::Page& page, const std::string& search_url) const {
-  page.navigate(search_url, kNavigationTimeout);
+  page.navigate(search_url, NAVIGATION_TIMEOUT);
   options_.wait(options_.pacing.after_search);
 }
 
@@ -175,7 +175,7 @@ std::vector<std::string> GoogleMapsScraper::collect_links(browser::Page& page, i
   int same_count_rounds = 0;
   std::size_t previous_count = 0;
   while (collected.size() < wanted && !callbacks_.stopped()) {
-    const auto hrefs = page.evaluate_all(kListingLinks, "anchors => anchors.map(anchor => anchor.href)");
+    const auto hrefs = page.evaluate_all(LISTING_LINKS, "anchors => anchors.map(anchor => anchor.href)");
     for (const auto& href : hrefs) {
       if (!href.is_string()) continue;
       const std::string address = href.get<std::string>();
@@ -187,7 +187,7 @@ std::vector<std::string> GoogleMapsScraper::collect_links(browser::Page& page, i
     }
     same_count_rounds = collected.size() == previous_count ? same_count_rounds + 1 : 0;
     previous_count = collected.size();
-    if (same_count_rounds >= kPassesWithoutGrowth) {
+    if (same_count_rounds >= PASSES_WITHOUT_GROWTH) {
       callbacks_.log("No more new listings found.");
       break;
     }
@@ -222,7 +222,7 @@ GoogleMapsScraper::SearchEnd GoogleMapsScraper::extract_listings(browser::Recove
     bool failed = false;
     try {
       callbacks_.log("Extracting " + std::to_string(index + 1) + "/" + std::to_string(links.size()));
-      page.navigate(links[index], kNavigationTimeout);
+      page.navigate(links[index], NAVIGATION_TIMEOUT);
       options_.wait(options_.pacing.after_listing);
       if (_captcha_detected(page)) {
         callbacks_.log("CAPTCHA detected. Stopping safely.");
@@ -283,8 +283,8 @@ void GoogleMapsScraper::enrich_lead(Lead& lead) const {
 
 bool GoogleMapsScraper::_captcha_detected(browser::Page& page) const {
   try {
-    const std::string body = ascii_lower(page.text("body", kBodyTimeout));
-    return std::any_of(kChallengeMarkers.begin(), kChallengeMarkers.end(),
+    const std::string body = ascii_lower(page.text("body", BODY_TIMEOUT));
+    return std::any_of(CHALLENGE_MARKERS.begin(), CHALLENGE_MARKERS.end(),
                        [&](std::string_view marker) { return body.find(marker) != std::string::npos; });
   } catch (const std::exception&) {
     return false;
@@ -293,7 +293,7 @@ bool GoogleMapsScraper::_captcha_detected(browser::Page& page) const {
 
 bool GoogleMapsScraper::_consent_requested(browser::Page& page) const {
   try {
-    return page.evaluate(kConsentTest, kBodyTimeout) == true;
+    return page.evaluate(CONSENT_TEST, BODY_TIMEOUT) == true;
   } catch (const std::exception&) {
     return false;
   }
@@ -301,7 +301,7 @@ bool GoogleMapsScraper::_consent_requested(browser::Page& page) const {
 
 void GoogleMapsScraper::_scroll_results(browser::Page& page) const {
   try {
-    page.evaluate_on_first(kResultsFeed, "feed => { feed.scrollBy(0, 3000); }", kFeedWait);
+    page.evaluate_on_first(RESULTS_FEED, "feed => { feed.scrollBy(0, 3000); }", FEED_WAIT);
   } catch (const std::exception&) {
     page.mouse_wheel(0, 3000);
   }
@@ -311,14 +311,14 @@ Lead GoogleMapsScraper::_extract_business(browser::Page& page, const std::string
                                           const std::string& location) const {
   const auto text = [&](const char* selector) {
     try {
-      return clean_text(page.text(selector, kFieldTimeout));
+      return clean_text(page.text(selector, FIELD_TIMEOUT));
     } catch (const std::exception&) {
       return std::string();
     }
   };
   const auto attr = [&](const char* selector, const char* attribute) {
     try {
-      return clean_text(page.attribute(selector, attribute, kFieldTimeout).value_or(""));
+      return clean_text(page.attribute(selector, attribute, FIELD_TIMEOUT).value_or(""));
     } catch (const std::exception&) {
       return std::string();
     }

@@ -26,7 +26,7 @@ class RecoverableTab;
 class GoogleMapsScraper {
  public:
   struct Options {
-    std::string origin = settings::maps_origin;
+    std::string origin = settings::MAPS_ORIGIN;
     MapsPacing pacing = {};
     bool headless = false;
     // Every pacing wait of the run goes through here.

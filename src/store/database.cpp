@@ -20,7 +20,7 @@ using sqlite::Transaction;
 template <class T>
 std::string column_list() {
   std::string columns;
-  for (const auto& field : RecordFields<T>::list) {
+  for (const auto& field : RecordFields<T>::LIST) {
     if (!columns.empty()) columns += ", ";
     columns += field.name;
   }
@@ -37,7 +37,7 @@ std::string placeholders(std::size_t count) {
 template <class T>
 int bind_fields(Statement& statement, const T& value) {
   int index = 1;
-  for (const auto& field : RecordFields<T>::list) statement.bind(index++, value.*field.member);
+  for (const auto& field : RecordFields<T>::LIST) statement.bind(index++, value.*field.member);
   return index;
 }
 
@@ -45,14 +45,14 @@ const std::string& insert_lead_sql() {
   // A lead that slipped past the duplicate test with a maps_url already stored is dropped, not an error.
   static const std::string sql = "INSERT OR IGNORE INTO leads (" + column_list<Lead>() +
                                  ", created_at, updated_at) VALUES (" +
-                                 placeholders(RecordFields<Lead>::list.size() + 2) + ")";
+                                 placeholders(RecordFields<Lead>::LIST.size() + 2) + ")";
   return sql;
 }
 
 const std::string& insert_scan_sql() {
   // REPLACE deletes the earlier row of the same website, so the new one gets a new, higher id.
   static const std::string sql = "INSERT OR REPLACE INTO website_scans (" + column_list<ScanRow>() +
-                                 ", scanned_at) VALUES (" + placeholders(RecordFields<ScanRow>::list.size() + 1) +
+                                 ", scanned_at) VALUES (" + placeholders(RecordFields<ScanRow>::LIST.size() + 1) +
                                  ")";
   return sql;
 }
@@ -61,9 +61,9 @@ const std::string& upsert_directory_sql() {
   // An update in place keeps the row's id, and so its place in the newest-first order.
   static const std::string sql = [] {
     std::string text = "INSERT INTO directory_leads (" + column_list<DirectoryRow>() + ", updated_at) VALUES (" +
-                       placeholders(RecordFields<DirectoryRow>::list.size() + 1) +
+                       placeholders(RecordFields<DirectoryRow>::LIST.size() + 1) +
                        ") ON CONFLICT(provider, source_id) DO UPDATE SET ";
-    for (const auto& field : RecordFields<DirectoryRow>::list) {
+    for (const auto& field : RecordFields<DirectoryRow>::LIST) {
       const std::string name = field.name;
       if (name == "provider" || name == "source_id") continue;
       text += name + " = excluded." + name + ", ";
@@ -101,14 +101,14 @@ void Database::init_db() {
     if (connection.read_only()) {
       // A write-protected store opens for reading when its tables all exist, so these only check;
       // an older one stays readable without the indexes, and refuses saves anyway.
-      for (const char* statement : create_table_statements) connection.execute(statement);
+      for (const char* statement : CREATE_TABLE_STATEMENTS) connection.execute(statement);
       return;
     }
     // The write lock comes first: a store read inside the transaction and then written would fail
     // at once on another program's open write, where taking it first queues on the busy timeout.
     Transaction transaction(connection, Transaction::Kind::write);
-    for (const char* statement : create_table_statements) connection.execute(statement);
-    for (const char* statement : create_index_statements) connection.execute(statement);
+    for (const char* statement : CREATE_TABLE_STATEMENTS) connection.execute(statement);
+    for (const char* statement : CREATE_INDEX_STATEMENTS) connection.execute(statement);
     transaction.commit();
   } catch (const DatabaseError& error) {
     throw DatabaseError("The database " + db_path_.string() + " cannot be used: " + error.what(),
@@ -120,11 +120,11 @@ bool Database::lead_exists(const Lead& lead) const {
   Connection connection(db_path_);
   Transaction transaction(connection, Transaction::Kind::read);
   namespace query = duplicate_queries;
-  bool duplicate = (!lead.maps_url.empty() && any_row(connection, query::same_maps_url, {lead.maps_url})) ||
-                   (!lead.website.empty() && any_row(connection, query::same_website, {lead.website})) ||
-                   (!lead.phone.empty() && any_row(connection, query::same_phone, {lead.phone})) ||
+  bool duplicate = (!lead.maps_url.empty() && any_row(connection, query::SAME_MAPS_URL, {lead.maps_url})) ||
+                   (!lead.website.empty() && any_row(connection, query::SAME_WEBSITE, {lead.website})) ||
+                   (!lead.phone.empty() && any_row(connection, query::SAME_PHONE, {lead.phone})) ||
                    (!lead.name.empty() && !lead.address.empty() &&
-                    any_row(connection, query::same_name_and_address, {lead.name, lead.address}));
+                    any_row(connection, query::SAME_NAME_AND_ADDRESS, {lead.name, lead.address}));
   transaction.commit();
   return duplicate;
 }
@@ -178,14 +178,14 @@ std::vector<Record> Database::read_table(const char* select_sql) const {
 std::size_t Database::read_texts_oldest_first(
     StoredTable table, std::span<const std::string_view> columns,
     const std::function<void(std::span<const std::string_view>)>& row) const {
-  static constexpr const char* select_oldest_first[] = {
+  static constexpr const char* SELECT_OLDEST_FIRST[] = {
       "SELECT * FROM leads ORDER BY id",
       "SELECT * FROM website_scans ORDER BY id",
       "SELECT * FROM directory_leads ORDER BY id",
   };
   Connection connection(db_path_);
   Transaction transaction(connection, Transaction::Kind::read);
-  Statement select = connection.prepare(select_oldest_first[static_cast<int>(table)]);
+  Statement select = connection.prepare(SELECT_OLDEST_FIRST[static_cast<int>(table)]);
   // Where each named column sits in the table, looked up once; -1 for one it lacks.
   std::vector<int> places(columns.size(), -1);
   for (int place = 0; place < select.column_count(); ++place) {

@@ -2,7 +2,7 @@
 
 namespace ft {
 
-const std::array<const char*, 4> create_table_statements{
+const std::array<const char*, 4> CREATE_TABLE_STATEMENTS{
     R"sql(CREATE TABLE IF NOT EXISTS leads (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     name TEXT,
@@ -72,7 +72,7 @@ const std::array<const char*, 4> create_table_statements{
 ))sql",
 };
 
-const std::array<const char*, 3> create_index_statements{
+const std::array<const char*, 3> CREATE_INDEX_STATEMENTS{
     "CREATE INDEX IF NOT EXISTS leads_website ON leads (website)",
     "CREATE INDEX IF NOT EXISTS leads_phone ON leads (phone)",
     // The same expressions as the name and address rule, so that its lookup can use this index.

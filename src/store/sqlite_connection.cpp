@@ -7,7 +7,7 @@
 namespace ft::sqlite {
 
 namespace {
-constexpr int busy_timeout_ms = 5000;
+constexpr int BUSY_TIMEOUT_MS = 5000;
 }  // namespace
 
 Connection::Connection(const std::filesystem::path& path) {
@@ -20,7 +20,7 @@ Connection::Connection(const std::filesystem::path& path) {
     throw DatabaseError("Cannot open the database " + path.string() + ": " + message, code);
   }
   sqlite3_extended_result_codes(handle_, 1);
-  sqlite3_busy_timeout(handle_, busy_timeout_ms);
+  sqlite3_busy_timeout(handle_, BUSY_TIMEOUT_MS);
 }
 
 Connection::~Connection() { sqlite3_close_v2(handle_); }

@@ -12,9 +12,9 @@ namespace ft {
 namespace {
 
 // Room for the cell's margins and the eliding dots.
-constexpr int cell_padding = 18;
+constexpr int CELL_PADDING = 18;
 // Longer texts are wider than max_width anyway; measuring them whole would cost time.
-constexpr int measured_characters = 120;
+constexpr int MEASURED_CHARACTERS = 120;
 
 }  // namespace
 
@@ -32,7 +32,7 @@ ColumnSizer::ColumnSizer(QTableView* table, RecordTableModel* rows) : QObject(ta
 }
 
 void ColumnSizer::fit_rows(int first, int last, bool may_shrink) {
-  const int sample_end = std::min(last, first + sample_rows - 1);
+  const int sample_end = std::min(last, first + SAMPLE_ROWS - 1);
   QHeaderView* header = table_->horizontalHeader();
   // The last column stretches over the rest of the table.
   const int sized_columns = rows_->columnCount() - 1;
@@ -41,7 +41,7 @@ void ColumnSizer::fit_rows(int first, int last, bool may_shrink) {
     if (sized_by_operator_.contains(column)) continue;
     int needed = header->sectionSizeHint(column);
     for (int row = first; row <= sample_end; ++row) needed = std::max(needed, text_width(row, column));
-    const int width = std::min(needed, max_width);
+    const int width = std::min(needed, MAX_WIDTH);
     if (may_shrink || width > header->sectionSize(column)) header->resizeSection(column, width);
   }
   sizing_ = false;
@@ -49,8 +49,8 @@ void ColumnSizer::fit_rows(int first, int last, bool may_shrink) {
 
 int ColumnSizer::text_width(int row, int column) const {
   const std::string_view cell = rows_->cell(row, column);
-  const QString text = QString::fromUtf8(cell.data(), qsizetype(std::min<size_t>(cell.size(), measured_characters * 4)));
-  return table_->fontMetrics().horizontalAdvance(text.left(measured_characters)) + cell_padding;
+  const QString text = QString::fromUtf8(cell.data(), qsizetype(std::min<size_t>(cell.size(), MEASURED_CHARACTERS * 4)));
+  return table_->fontMetrics().horizontalAdvance(text.left(MEASURED_CHARACTERS)) + CELL_PADDING;
 }
 
 }  // namespace ft

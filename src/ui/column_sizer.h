@@ -15,8 +15,8 @@ class RecordTableModel;
 class ColumnSizer : public QObject {
   Q_OBJECT
  public:
-  static constexpr int max_width = 360;
-  static constexpr int sample_rows = 64;
+  static constexpr int MAX_WIDTH = 360;
+  static constexpr int SAMPLE_ROWS = 64;
 
   ColumnSizer(QTableView* table, RecordTableModel* rows);
 

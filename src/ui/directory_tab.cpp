@@ -33,14 +33,14 @@ namespace ft {
 
 namespace {
 
-const std::vector<TableColumn> directory_cols{
+const std::vector<TableColumn> DIRECTORY_COLS{
     {"Company", "name"},          {"Directory", "provider"},       {"Category", "category"},
     {"Address", "address"},       {"Phone", "phone"},              {"Website", "website"},
     {"Email", "email"},           {"Contact Page", "contact_page"}, {"Social Links", "social_links"},
     {"Listing URL", "source_url"}, {"Status", "status"},
 };
-constexpr int company_column = 0;
-constexpr int listing_url_column = 9;
+constexpr int COMPANY_COLUMN = 0;
+constexpr int LISTING_URL_COLUMN = 9;
 
 // The directory worker: runs on its own thread and reaches the window only through the signals.
 void scan_directory(const DirectoryScanRequest& request, const StopFlag& stop, const Database& db, Signals& signals,
@@ -67,7 +67,7 @@ DirectoryTab::DirectoryTab(TabContext context, StopFlag& directory_stop_event, Q
   directory_status_ = new QLabel("Paste a public directory results URL to begin.");
   directory_status_->setObjectName("directory_status");
   directory_status_->setWordWrap(true);
-  model_ = new RecordTableModel(directory_cols, {company_column, listing_url_column}, this);
+  model_ = new RecordTableModel(DIRECTORY_COLS, {COMPANY_COLUMN, LISTING_URL_COLUMN}, this);
   directory_table_ = make_result_table("directory_table", model_, context_.desktop);
 
   auto* layout = new QVBoxLayout(this);
@@ -138,11 +138,11 @@ QWidget* DirectoryTab::build_page_box() {
 }
 
 QLayout* DirectoryTab::build_button_row() {
-  directory_btn_ = make_button("directory_btn", "Start Directory Scan", styles::primary_button);
-  directory_stop_ = make_button("directory_stop", "Stop Scan", styles::stop_button);
+  directory_btn_ = make_button("directory_btn", "Start Directory Scan", styles::PRIMARY_BUTTON);
+  directory_stop_ = make_button("directory_stop", "Stop Scan", styles::STOP_BUTTON);
   directory_stop_->setEnabled(false);
-  auto* directory_csv = make_button("directory_csv", "Export CSV", styles::primary_button);
-  auto* directory_xlsx = make_button("directory_xlsx", "Export Excel", styles::primary_button);
+  auto* directory_csv = make_button("directory_csv", "Export CSV", styles::PRIMARY_BUTTON);
+  auto* directory_xlsx = make_button("directory_xlsx", "Export Excel", styles::PRIMARY_BUTTON);
   connect(directory_btn_, &QPushButton::clicked, this, [this] { start_directory_scan(); });
   start_on_enter({directory_url_}, directory_btn_);
   connect(directory_stop_, &QPushButton::clicked, this, [this] { stop_directory_scan(); });

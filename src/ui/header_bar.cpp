@@ -22,10 +22,10 @@ struct ProfileButton {
   const char* address;
 };
 
-constexpr ProfileButton profile_buttons[] = {
-    {"LinkedIn", "linkedin.svg", "#0A66C2", settings::linkedin_url},
-    {"Facebook", "facebook.svg", "#1877F2", settings::facebook_url},
-    {"Instagram", "instagram.svg", "#E4405F", settings::instagram_url},
+constexpr ProfileButton PROFILE_BUTTONS[] = {
+    {"LinkedIn", "linkedin.svg", "#0A66C2", settings::LINKEDIN_URL},
+    {"Facebook", "facebook.svg", "#1877F2", settings::FACEBOOK_URL},
+    {"Instagram", "instagram.svg", "#E4405F", settings::INSTAGRAM_URL},
 };
 
 }  // namespace
@@ -36,7 +36,7 @@ HeaderBar::HeaderBar(const std::filesystem::path& assets_dir, Desktop& desktop, 
   auto* title = new QLabel("Ferntrace");
   title->setObjectName("title");
   title->setStyleSheet("font-size:26px;font-weight:700;color:#0f1f3d;");
-  auto* subtitle = new QLabel(QString("By ") + settings::maker_attribution + " | Contact: " + settings::contact_email);
+  auto* subtitle = new QLabel(QString("By ") + settings::MAKER_ATTRIBUTION + " | Contact: " + settings::CONTACT_EMAIL);
   subtitle->setObjectName("subtitle");
   subtitle->setStyleSheet("color:#44506b;");
   heading->addWidget(title);
@@ -61,14 +61,14 @@ QWidget* HeaderBar::build_developer_card(const std::filesystem::path& assets_dir
   auto* caption = new QLabel("Developer");
   caption->setObjectName("developerCaption");
   caption->setStyleSheet("color:#6b7280;font-size:11px;");
-  auto* name = new QLabel(settings::developer_name);
+  auto* name = new QLabel(settings::DEVELOPER_NAME);
   name->setObjectName("developerName");
   name->setStyleSheet("color:#0f1f3d;font-size:15px;font-weight:700;");
   text->addWidget(caption);
   text->addWidget(name);
   layout->addLayout(text);
 
-  for (const auto& profile : profile_buttons) {
+  for (const auto& profile : PROFILE_BUTTONS) {
     const QString network = profile.network;
     auto* button = new QToolButton;
     button->setObjectName("social" + network);
@@ -80,7 +80,7 @@ QWidget* HeaderBar::build_developer_card(const std::filesystem::path& assets_dir
     }
     button->setIconSize(QSize(21, 21));
     button->setToolTip("Open " + network + " profile");
-    button->setAccessibleName(network + " profile for " + settings::developer_name);
+    button->setAccessibleName(network + " profile for " + settings::DEVELOPER_NAME);
     button->setStyleSheet(QString("QToolButton{background:") + profile.colour +
                           ";color:white;border:none;border-radius:16px;font-size:17px;font-weight:700;}"
                           "QToolButton:hover{border:2px solid #0f1f3d;}");

@@ -7,7 +7,7 @@ namespace ft {
 
 namespace {
 
-constexpr const char* separator = " \u00B7 ";
+constexpr const char* SEPARATOR = " \u00B7 ";
 
 std::string two_digits(long long value) {
   char text[8];
@@ -38,7 +38,7 @@ std::string elapsed_and_estimate_text(std::size_t done, std::size_t total, std::
   if (done >= ITEMS_BEFORE_ESTIMATE && done < total) {
     const double seconds_per_item = static_cast<double>(elapsed.count()) / static_cast<double>(done);
     const auto left = std::chrono::seconds(static_cast<long long>(seconds_per_item * static_cast<double>(total - done)));
-    text += separator + time_left_text(left);
+    text += SEPARATOR + time_left_text(left);
   }
   return text;
 }

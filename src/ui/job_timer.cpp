@@ -10,8 +10,8 @@ namespace ft {
 
 namespace {
 
-constexpr const char* percentage_format = "%p%";
-constexpr const char* separator = " \u00B7 ";
+constexpr const char* PERCENTAGE_FORMAT = "%p%";
+constexpr const char* SEPARATOR = " \u00B7 ";
 
 }  // namespace
 
@@ -47,7 +47,7 @@ void JobTimer::follow_scan_line(const QString& line, std::string_view lead_in) {
 
 void JobTimer::stop() {
   ticks_->stop();
-  bar_->setFormat(percentage_format);
+  bar_->setFormat(PERCENTAGE_FORMAT);
 }
 
 void JobTimer::refresh() {
@@ -56,7 +56,7 @@ void JobTimer::refresh() {
   const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(clock_() - started_);
   const std::string time = estimate_ ? elapsed_and_estimate_text(done_, total_, elapsed) : elapsed_text(elapsed) + " elapsed";
   QString text = count_text_;
-  if (!text.isEmpty()) text += separator;
+  if (!text.isEmpty()) text += SEPARATOR;
   bar_->setFormat(text + QString::fromStdString(time));
 }
 

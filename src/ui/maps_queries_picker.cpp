@@ -19,7 +19,7 @@ MapsQueriesPicker::MapsQueriesPicker(Desktop& desktop, QLineEdit* keyword, QLine
       parent_(parent),
       keyword_(keyword),
       location_(location),
-      button_(make_button("load_queries_btn", "Load Queries...", styles::secondary_button)),
+      button_(make_button("load_queries_btn", "Load Queries...", styles::SECONDARY_BUTTON)),
       label_(new QLabel) {
   label_->setObjectName("queries_loaded");
   label_->hide();

@@ -32,7 +32,7 @@ namespace ft {
 
 namespace {
 
-const std::vector<TableColumn> lead_columns{
+const std::vector<TableColumn> LEAD_COLUMNS{
     {"Name", "name"},          {"Category", "category"},         {"Address", "address"},
     {"Phone", "phone"},        {"Website", "website"},           {"Email", "email"},
     {"Contact Page", "contact_page"}, {"Social Links", "social_links"}, {"Rating", "rating"},
@@ -69,7 +69,7 @@ MapsTab::MapsTab(TabContext context, StopFlag& maps_stop_event, StopFlag& maps_e
   progress_->setValue(0);
   maps_timer_ = new JobTimer(progress_, context_.job_settings.clock, this);
 
-  model_ = new RecordTableModel(lead_columns, {}, this);
+  model_ = new RecordTableModel(LEAD_COLUMNS, {}, this);
   leads_table_ = make_result_table("leads_table", model_, context_.desktop);
 
   log_box_ = new QPlainTextEdit;
@@ -118,13 +118,13 @@ QWidget* MapsTab::build_search_box() {
 }
 
 QLayout* MapsTab::build_button_row() {
-  start_btn_ = make_button("start_btn", "Start", styles::primary_button);
-  stop_btn_ = make_button("stop_btn", "Stop", styles::stop_button);
+  start_btn_ = make_button("start_btn", "Start", styles::PRIMARY_BUTTON);
+  stop_btn_ = make_button("stop_btn", "Stop", styles::STOP_BUTTON);
   stop_btn_->setEnabled(false);
-  resume_btn_ = make_button("resume_btn", "Resume Last Search", styles::primary_button);
-  clear_maps_btn_ = make_button("clear_maps_btn", "Clear Results", styles::secondary_button);
-  auto* csv_btn = make_button("csv_btn", "Export CSV", styles::primary_button);
-  auto* xlsx_btn = make_button("xlsx_btn", "Export Excel", styles::primary_button);
+  resume_btn_ = make_button("resume_btn", "Resume Last Search", styles::PRIMARY_BUTTON);
+  clear_maps_btn_ = make_button("clear_maps_btn", "Clear Results", styles::SECONDARY_BUTTON);
+  auto* csv_btn = make_button("csv_btn", "Export CSV", styles::PRIMARY_BUTTON);
+  auto* xlsx_btn = make_button("xlsx_btn", "Export Excel", styles::PRIMARY_BUTTON);
 
   connect(start_btn_, &QPushButton::clicked, this, [this] { start_maps(); });
   start_on_enter({keyword_, location_}, start_btn_);

@@ -13,7 +13,7 @@ namespace {
 
 // Replaced rows' texts are dropped once they are the larger part of what is held, and no less
 // than this, so that a long session of rescans does not grow without end.
-constexpr std::size_t least_replaced_bytes_to_compact = std::size_t(1) << 20;
+constexpr std::size_t LEAST_REPLACED_BYTES_TO_COMPACT = std::size_t(1) << 20;
 
 std::vector<std::string_view> views_of(const RecordTableModel::Cells& cells, std::size_t columns) {
   std::vector<std::string_view> views(columns);
@@ -211,7 +211,7 @@ void RecordTableModel::discard_unannounced_rows() {
 }
 
 void RecordTableModel::compact_when_mostly_replaced() {
-  if (replaced_bytes_ < least_replaced_bytes_to_compact || replaced_bytes_ * 2 < texts_.size()) return;
+  if (replaced_bytes_ < LEAST_REPLACED_BYTES_TO_COMPACT || replaced_bytes_ * 2 < texts_.size()) return;
   TextArena live;
   for (size_t row = 0; row < row_texts_.size(); ++row) {
     const std::size_t size = row_size(int(row));

@@ -18,9 +18,9 @@ void RowKeyIndex::insert(std::size_t key_hash, int row) {
 void RowKeyIndex::erase(std::size_t key_hash, int row) {
   if (slots_.empty()) return;
   const std::uint32_t hash = short_hash(key_hash);
-  for (std::size_t at = hash & mask(); slots_[at].row != empty; at = (at + 1) & mask()) {
+  for (std::size_t at = hash & mask(); slots_[at].row != EMPTY; at = (at + 1) & mask()) {
     if (slots_[at].row == row && slots_[at].hash == hash) {
-      slots_[at].row = erased;
+      slots_[at].row = ERASED;
       --live_;
       return;
     }
@@ -35,7 +35,7 @@ void RowKeyIndex::clear() {
 
 void RowKeyIndex::place(Slot slot) {
   std::size_t at = slot.hash & mask();
-  while (slots_[at].row != empty) at = (at + 1) & mask();
+  while (slots_[at].row != EMPTY) at = (at + 1) & mask();
   slots_[at] = slot;
 }
 

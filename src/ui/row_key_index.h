@@ -18,17 +18,17 @@ class RowKeyIndex {
   void for_each_row(std::size_t key_hash, Visit visit) const {
     if (slots_.empty()) return;
     const std::uint32_t hash = short_hash(key_hash);
-    for (std::size_t at = hash & mask(); slots_[at].row != empty; at = (at + 1) & mask()) {
+    for (std::size_t at = hash & mask(); slots_[at].row != EMPTY; at = (at + 1) & mask()) {
       if (slots_[at].row >= 0 && slots_[at].hash == hash) visit(int(slots_[at].row));
     }
   }
 
  private:
-  static constexpr std::int32_t empty = -1;
-  static constexpr std::int32_t erased = -2;
+  static constexpr std::int32_t EMPTY = -1;
+  static constexpr std::int32_t ERASED = -2;
   struct Slot {
     std::uint32_t hash = 0;
-    std::int32_t row = empty;
+    std::int32_t row = EMPTY;
   };
   static std::uint32_t short_hash(std::size_t key_hash) {
     return std::uint32_t(key_hash ^ (std::uint64_t(key_hash) >> 32));

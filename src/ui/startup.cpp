@@ -10,7 +10,7 @@ namespace ft {
 
 namespace {
 
-constexpr const char* cannot_start_title = "Ferntrace cannot start";
+constexpr const char* CANNOT_START_TITLE = "Ferntrace cannot start";
 
 QString path_text(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
@@ -20,7 +20,7 @@ bool create_folder(const std::filesystem::path& folder, Desktop& desktop) {
   std::filesystem::create_directory(folder, error);
   if (!error && std::filesystem::is_directory(folder)) return true;
   const QString reason = error ? QString::fromStdString(error.message()) : QString("a file of that name is in the way");
-  desktop.critical(nullptr, cannot_start_title,
+  desktop.critical(nullptr, CANNOT_START_TITLE,
                    "Ferntrace could not create the folder " + path_text(folder) + ": " + reason +
                        ".\n\nMove Ferntrace to a folder you can write to, or give yourself write access to " +
                        path_text(folder.parent_path()) + ", then start Ferntrace again.");
@@ -37,7 +37,7 @@ std::unique_ptr<MainWindow> open_main_window(const DataLocation& data,
     return std::make_unique<MainWindow>(data, assets_dir, desktop, job_settings);
   } catch (const std::exception& error) {
     const auto& database = data.database;
-    desktop.critical(nullptr, cannot_start_title,
+    desktop.critical(nullptr, CANNOT_START_TITLE,
                      "Ferntrace could not open its database " + path_text(database) + ": " +
                          QString::fromUtf8(error.what()) +
                          "\n\nIf the file is damaged or is not a Ferntrace database, move it to another folder "

@@ -18,7 +18,7 @@ class TextArena {
 
  private:
   // The size of a huge page, so that a block may be mapped with one page fault instead of 512.
-  static constexpr std::size_t block_size = std::size_t(2) << 20;
+  static constexpr std::size_t BLOCK_SIZE = std::size_t(2) << 20;
   struct FreeBlock {
     void operator()(char* block) const { std::free(block); }
   };

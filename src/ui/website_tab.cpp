@@ -28,11 +28,11 @@ namespace ft {
 
 namespace {
 
-const std::vector<TableColumn> scan_cols{
+const std::vector<TableColumn> SCAN_COLS{
     {"Website", "website"},           {"Email", "email"},   {"Phone", "phone"}, {"Contact Page", "contact_page"},
     {"Social Links", "social_links"}, {"Status", "status"},
 };
-constexpr int website_column = 0;
+constexpr int WEBSITE_COLUMN = 0;
 
 QString counted_websites(std::size_t count) { return QString("%1 website%2").arg(count).arg(count == 1 ? "" : "s"); }
 
@@ -59,7 +59,7 @@ WebsiteTab::WebsiteTab(TabContext context, StopFlag& scan_stop_event, QWidget* p
   scan_log_ = new QLabel("Upload a website list to begin.");
   scan_log_->setObjectName("scan_log");
   scan_log_->setWordWrap(true);
-  model_ = new RecordTableModel(scan_cols, {website_column}, this);
+  model_ = new RecordTableModel(SCAN_COLS, {WEBSITE_COLUMN}, this);
   scan_table_ = make_result_table("scan_table", model_, context_.desktop);
 
   auto* layout = new QVBoxLayout(this);
@@ -76,7 +76,7 @@ QWidget* WebsiteTab::build_upload_box() {
   website_file_ = new QLineEdit;
   website_file_->setObjectName("website_file");
   website_file_->setPlaceholderText("Upload a .txt, .csv, .xlsx, or .xls file");
-  upload_btn_ = make_button("upload_btn", "Upload File", styles::primary_button);
+  upload_btn_ = make_button("upload_btn", "Upload File", styles::PRIMARY_BUTTON);
   connect(upload_btn_, &QPushButton::clicked, this, [this] { pick_website_file(); });
 
   auto* file_row = new QHBoxLayout;
@@ -90,11 +90,11 @@ QWidget* WebsiteTab::build_upload_box() {
 }
 
 QLayout* WebsiteTab::build_button_row() {
-  scan_btn_ = make_button("scan_btn", "Start Scan", styles::primary_button);
-  scan_stop_ = make_button("scan_stop", "Stop Scan", styles::stop_button);
+  scan_btn_ = make_button("scan_btn", "Start Scan", styles::PRIMARY_BUTTON);
+  scan_stop_ = make_button("scan_stop", "Stop Scan", styles::STOP_BUTTON);
   scan_stop_->setEnabled(false);
-  auto* scan_csv = make_button("scan_csv", "Export CSV", styles::primary_button);
-  auto* scan_xlsx = make_button("scan_xlsx", "Export Excel", styles::primary_button);
+  auto* scan_csv = make_button("scan_csv", "Export CSV", styles::PRIMARY_BUTTON);
+  auto* scan_xlsx = make_button("scan_xlsx", "Export Excel", styles::PRIMARY_BUTTON);
   connect(scan_btn_, &QPushButton::clicked, this, [this] { start_scan(); });
   start_on_enter({website_file_}, scan_btn_);
   // Enter starts the scan, which reads the list itself; leaving the field reads it for its count.

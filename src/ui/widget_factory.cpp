@@ -12,7 +12,7 @@ namespace ft {
 namespace {
 
 // Typing a word filters once, not once per letter.
-constexpr int filter_delay_ms = 250;
+constexpr int FILTER_DELAY_MS = 250;
 
 }  // namespace
 
@@ -34,7 +34,7 @@ QLineEdit* make_filter_box(ResultTable* table) {
   box->setClearButtonEnabled(true);
   auto* delay = new QTimer(box);
   delay->setSingleShot(true);
-  delay->setInterval(filter_delay_ms);
+  delay->setInterval(FILTER_DELAY_MS);
   const auto apply = [box, table] { table->proxy()->set_filter_text(box->text().trimmed()); };
   QObject::connect(delay, &QTimer::timeout, table, apply);
   QObject::connect(box, &QLineEdit::textChanged, delay, qOverload<>(&QTimer::start));

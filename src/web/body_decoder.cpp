@@ -13,9 +13,9 @@ namespace ft {
 namespace {
 
 // As the HTML standard's prescan, a <meta> charset counts only within the first 1024 bytes.
-constexpr std::size_t meta_prescan_bytes = 1024;
+constexpr std::size_t META_PRESCAN_BYTES = 1024;
 // Longer names are no charset anyone declares; they are not worth a lookup.
-constexpr std::size_t longest_charset_name = 64;
+constexpr std::size_t LONGEST_CHARSET_NAME = 64;
 
 std::string ascii_lower(std::string_view text) {
   std::string lower(text);
@@ -51,7 +51,7 @@ std::string first_charset_in(std::string_view lower_text) {
 }
 
 UConverter* open_converter(const std::string& charset) {
-  if (charset.empty() || charset.size() > longest_charset_name) return nullptr;
+  if (charset.empty() || charset.size() > LONGEST_CHARSET_NAME) return nullptr;
   UErrorCode error = U_ZERO_ERROR;
   UConverter* converter = ucnv_open(charset.c_str(), &error);
   if (U_FAILURE(error)) return nullptr;
@@ -117,7 +117,7 @@ BodyDecoder::BodyDecoder(std::string declared_charset, std::size_t max_character
 BodyDecoder::~BodyDecoder() = default;
 
 void BodyDecoder::choose_charset(std::string_view first_bytes) {
-  UConverter* chosen = open_converter(charset_from_meta(first_bytes.substr(0, meta_prescan_bytes)));
+  UConverter* chosen = open_converter(charset_from_meta(first_bytes.substr(0, META_PRESCAN_BYTES)));
   if (!chosen) chosen = open_converter("UTF-8");
   converter_ = std::make_unique<Converter>(chosen);
 }
@@ -126,7 +126,7 @@ bool BodyDecoder::feed(std::string_view bytes) {
   if (complete_) return false;
   if (!converter_) {
     undecided_bytes_.append(bytes);
-    if (undecided_bytes_.size() < meta_prescan_bytes) return true;
+    if (undecided_bytes_.size() < META_PRESCAN_BYTES) return true;
     choose_charset(undecided_bytes_);
     std::string held = std::move(undecided_bytes_);
     undecided_bytes_.clear();

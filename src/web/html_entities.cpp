@@ -18,10 +18,10 @@ struct NamedReference {
 #include "web/html_entity_table.inc"
 
 // The longest name in the table, its ";" included.
-constexpr std::size_t kLongestName = 32;
+constexpr std::size_t LONGEST_NAME = 32;
 
 // The standard's replacements for numeric references to 0x80 to 0x9F (Windows-1252).
-constexpr std::array<char32_t, 32> kC1Replacements = {
+constexpr std::array<char32_t, 32> C1_REPLACEMENTS = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
@@ -38,15 +38,15 @@ int digit_value(char c, bool hex) {
 }
 
 const NamedReference* find_named(std::string_view name) {
-  auto end = std::end(kNamedReferences);
-  auto found = std::lower_bound(std::begin(kNamedReferences), end, name,
+  auto end = std::end(NAMED_REFERENCES);
+  auto found = std::lower_bound(std::begin(NAMED_REFERENCES), end, name,
                                 [](const NamedReference& entry, std::string_view key) { return entry.name < key; });
   return (found != end && found->name == name) ? found : nullptr;
 }
 
 char32_t numeric_replacement(char32_t value) {
   if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0xFFFD;
-  if (value >= 0x80 && value <= 0x9F) return kC1Replacements[value - 0x80];
+  if (value >= 0x80 && value <= 0x9F) return C1_REPLACEMENTS[value - 0x80];
   return value;
 }
 
@@ -74,7 +74,7 @@ std::size_t decode_numeric(std::string_view text, std::size_t at, std::string& o
 // Decodes the named reference starting at text[at]; returns the length consumed, or 0.
 std::size_t decode_named(std::string_view text, std::size_t at, std::string& out) {
   std::size_t run = 0;
-  while (at + run < text.size() && run < kLongestName && is_ascii_alnum(text[at + run])) ++run;
+  while (at + run < text.size() && run < LONGEST_NAME && is_ascii_alnum(text[at + run])) ++run;
   if (run == 0) return 0;
   if (at + run < text.size() && text[at + run] == ';') {
     if (const NamedReference* entry = find_named(text.substr(at, run + 1))) {

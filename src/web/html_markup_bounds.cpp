@@ -13,30 +13,30 @@ namespace {
 using Names = std::unordered_set<std::string_view>;
 
 // The tag groups of the HTML tree construction rules that decide how deep a page nests.
-const Names kVoidElements = {
+const Names VOID_ELEMENTS = {
     "area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "image", "img", "input",
     "keygen", "link", "meta", "param", "source", "track", "wbr"};
 // Their content is text up to their own end tag; none of them stays open.
-const Names kRawTextElements = {
+const Names RAW_TEXT_ELEMENTS = {
     "script", "style", "xmp", "iframe", "noembed", "noframes", "textarea", "title"};
 // Merged into the one element of each kind the parser makes.
-const Names kDocumentElements = {"html", "head", "body", "frameset"};
-const Names kFormattingElements = {
+const Names DOCUMENT_ELEMENTS = {"html", "head", "body", "frameset"};
+const Names FORMATTING_ELEMENTS = {
     "a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong", "tt", "u"};
-const Names kClosesParagraph = {
+const Names CLOSES_PARAGRAPH = {
     "address", "article", "aside", "blockquote", "center", "details", "dialog", "dir", "div", "dl",
     "fieldset", "figcaption", "figure", "footer", "header", "hgroup", "main", "menu", "nav", "ol", "p",
     "section", "summary", "ul", "h1", "h2", "h3", "h4", "h5", "h6", "pre", "listing", "form", "table", "hr",
     "li", "dd", "dt", "plaintext"};
 // Elements that open a list of formatting elements of their own.
-const Names kMarkerElements = {"applet", "caption", "marquee", "object", "td", "th", "template"};
-const Names kScopeBoundaries = {
+const Names MARKER_ELEMENTS = {"applet", "caption", "marquee", "object", "td", "th", "template"};
+const Names SCOPE_BOUNDARIES = {
     "applet", "caption", "html", "table", "td", "th", "marquee", "object", "template", "foreignobject",
     "desc", "mi", "mo", "mn", "ms", "mtext", "annotation-xml"};
-const Names kTableScopeBoundaries = {"html", "table", "template"};
-const Names kTableParts = {"table", "caption", "tbody", "thead", "tfoot", "tr", "td", "th"};
+const Names TABLE_SCOPE_BOUNDARIES = {"html", "table", "template"};
+const Names TABLE_PARTS = {"table", "caption", "tbody", "thead", "tfoot", "tr", "td", "th"};
 // An end tag of no special element stops at any of these instead of closing what lies beneath.
-const Names kSpecialElements = {
+const Names SPECIAL_ELEMENTS = {
     "address", "applet", "area", "article", "aside", "base", "basefont", "bgsound", "blockquote", "body",
     "br", "button", "caption", "center", "col", "colgroup", "dd", "details", "dir", "div", "dl", "dt",
     "embed", "fieldset", "figcaption", "figure", "footer", "form", "frame", "frameset", "h1", "h2", "h3",
@@ -63,15 +63,15 @@ class NestingEstimate {
  public:
   // Whether the element may nest; false when it is to be closed at once.
   bool open(const std::string& name, bool self_closing, std::size_t attributes_hash) {
-    if (kDocumentElements.contains(name)) return true;
+    if (DOCUMENT_ELEMENTS.contains(name)) return true;
     close_implied_by(name);
-    if (kVoidElements.contains(name) || kRawTextElements.contains(name)) return true;
+    if (VOID_ELEMENTS.contains(name) || RAW_TEXT_ELEMENTS.contains(name)) return true;
     if (self_closing && in_foreign_content()) return true;
     if (depth() >= MAX_ELEMENT_DEPTH) {
       ++closed_at_once_[name];
       return false;
     }
-    if (kFormattingElements.contains(name)) add_formatting(name, attributes_hash);
+    if (FORMATTING_ELEMENTS.contains(name)) add_formatting(name, attributes_hash);
     push(name);
     return true;
   }
@@ -82,15 +82,15 @@ class NestingEstimate {
       --owed->second;
       return false;
     }
-    if (kDocumentElements.contains(name)) return true;
-    if (kFormattingElements.contains(name)) {
+    if (DOCUMENT_ELEMENTS.contains(name)) return true;
+    if (FORMATTING_ELEMENTS.contains(name)) {
       close_formatting(name);
-    } else if (kTableParts.contains(name)) {
-      close_if_open(name, kTableScopeBoundaries);
-    } else if (kSpecialElements.contains(name)) {
-      close_if_open(name, kScopeBoundaries);
+    } else if (TABLE_PARTS.contains(name)) {
+      close_if_open(name, TABLE_SCOPE_BOUNDARIES);
+    } else if (SPECIAL_ELEMENTS.contains(name)) {
+      close_if_open(name, SCOPE_BOUNDARIES);
     } else {
-      close_if_open(name, kSpecialElements);
+      close_if_open(name, SPECIAL_ELEMENTS);
     }
     return true;
   }
@@ -115,14 +115,14 @@ class NestingEstimate {
   void push(const std::string& name) {
     stack_.push_back(name);
     ++open_counts_[name];
-    if (kMarkerElements.contains(name)) formatting_.push_back({});
+    if (MARKER_ELEMENTS.contains(name)) formatting_.push_back({});
   }
 
   void pop() {
     const std::string name = std::move(stack_.back());
     stack_.pop_back();
     --open_counts_[name];
-    if (kMarkerElements.contains(name)) clear_formatting_to_marker();
+    if (MARKER_ELEMENTS.contains(name)) clear_formatting_to_marker();
   }
 
   // Pops everything from the top down to the nearest open `name`, unless a boundary comes first.
@@ -139,30 +139,30 @@ class NestingEstimate {
 
   void close_implied_by(const std::string& name) {
     static const Names button_scope = [] {
-      Names boundaries = kScopeBoundaries;
+      Names boundaries = SCOPE_BOUNDARIES;
       boundaries.insert("button");
       return boundaries;
     }();
     static const Names list_scope = [] {
-      Names boundaries = kScopeBoundaries;
+      Names boundaries = SCOPE_BOUNDARIES;
       boundaries.insert({"ol", "ul"});
       return boundaries;
     }();
-    if (kClosesParagraph.contains(name)) close_if_open("p", button_scope);
+    if (CLOSES_PARAGRAPH.contains(name)) close_if_open("p", button_scope);
     if (name == "li") close_if_open("li", list_scope);
     if (name == "dd" || name == "dt") {
-      close_if_open("dd", kScopeBoundaries);
-      close_if_open("dt", kScopeBoundaries);
+      close_if_open("dd", SCOPE_BOUNDARIES);
+      close_if_open("dt", SCOPE_BOUNDARIES);
     }
-    if (name == "option" || name == "optgroup") close_if_open("option", kScopeBoundaries);
-    if (name == "optgroup") close_if_open("optgroup", kScopeBoundaries);
+    if (name == "option" || name == "optgroup") close_if_open("option", SCOPE_BOUNDARIES);
+    if (name == "optgroup") close_if_open("optgroup", SCOPE_BOUNDARIES);
     if (name == "tr" || name == "td" || name == "th" || name == "tbody" || name == "thead" || name == "tfoot") {
-      close_if_open("td", kTableScopeBoundaries);
-      close_if_open("th", kTableScopeBoundaries);
+      close_if_open("td", TABLE_SCOPE_BOUNDARIES);
+      close_if_open("th", TABLE_SCOPE_BOUNDARIES);
     }
-    if (name == "tr" || name == "tbody" || name == "thead" || name == "tfoot") close_if_open("tr", kTableScopeBoundaries);
+    if (name == "tr" || name == "tbody" || name == "thead" || name == "tfoot") close_if_open("tr", TABLE_SCOPE_BOUNDARIES);
     if (name == "tbody" || name == "thead" || name == "tfoot") {
-      for (const char* section : {"tbody", "thead", "tfoot"}) close_if_open(section, kTableScopeBoundaries);
+      for (const char* section : {"tbody", "thead", "tfoot"}) close_if_open(section, TABLE_SCOPE_BOUNDARIES);
     }
     // A second link or nobr closes the first.
     if (name == "a" || name == "nobr") close_formatting(name);
@@ -202,7 +202,7 @@ class NestingEstimate {
     bool special_above = false;
     for (std::size_t i = stack_.size(); i > 0; --i) {
       if (stack_[i - 1] != name) {
-        special_above = special_above || kSpecialElements.contains(stack_[i - 1]);
+        special_above = special_above || SPECIAL_ELEMENTS.contains(stack_[i - 1]);
         continue;
       }
       if (!special_above) {
@@ -378,7 +378,7 @@ std::string bound_html_markup(std::string_view html) {
       }
       at = tag.end;
       if (name == "plaintext") break;
-      if (kRawTextElements.contains(name)) at = raw_text_end(html, at, name);
+      if (RAW_TEXT_ELEMENTS.contains(name)) at = raw_text_end(html, at, name);
     } else {
       ++at;
     }

@@ -41,13 +41,13 @@ std::string request_address(std::string_view url) {
   std::size_t path_start = authority == std::string_view::npos ? 0 : url.find_first_of("/?", authority + 3);
   if (path_start == std::string_view::npos) return std::string(url);
   std::string address(url.substr(0, path_start));
-  static constexpr char hex[] = "0123456789ABCDEF";
+  static constexpr char HEX[] = "0123456789ABCDEF";
   for (unsigned char c : url.substr(path_start)) {
     if (c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' || c == '`' ||
         c == '{' || c == '|' || c == '}') {
       address += '%';
-      address += hex[c >> 4];
-      address += hex[c & 0x0F];
+      address += HEX[c >> 4];
+      address += HEX[c & 0x0F];
     } else {
       address += static_cast<char>(c);
     }
@@ -84,7 +84,7 @@ std::string failure_kind(CURLcode code) {
 // ours to add, since loopback addresses never go through a proxy.
 std::string hosts_reached_directly(const ProxyEnvironment& proxy) {
   std::vector<std::string> hosts = proxy.bypass;
-  if (!proxy.proxy_loopback) hosts.insert(hosts.end(), loopback_hosts.begin(), loopback_hosts.end());
+  if (!proxy.proxy_loopback) hosts.insert(hosts.end(), LOOPBACK_HOSTS.begin(), LOOPBACK_HOSTS.end());
   std::string list;
   for (const auto& host : hosts) list += (list.empty() ? "" : ",") + host;
   return list;

@@ -22,7 +22,7 @@ TEST(WindowProgram, VersionIsPrintedWithoutOpeningAWindow) {
   // No display is offered: the window would fail to start, so a pass shows none was opened.
   const auto [out, status] = run("env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb " FT_APP_PATH " --version");
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(out, std::string("ferntrace ") + ft::version + "\n");
+  EXPECT_EQ(out, std::string("ferntrace ") + ft::VERSION + "\n");
 }
 
 }  // namespace

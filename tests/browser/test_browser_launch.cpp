@@ -102,7 +102,7 @@ TEST(BrowserLaunch, UsesTheChromiumInTheBrowsersFolderWhenOneIsNamed) {
   const fs::path folder = fs::temp_directory_path() / ("ferntrace-test-browsers-" + std::to_string(::getpid()));
   fs::create_directories(folder);
   {
-    ScopedEnvironment variable(kBrowsersPathVariable, folder.string());
+    ScopedEnvironment variable(BROWSERS_PATH_VARIABLE, folder.string());
     try {
       Browser::launch();
       ADD_FAILURE() << "launch without a chromium in the named folder succeeded";

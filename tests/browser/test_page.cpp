@@ -14,7 +14,7 @@ namespace {
 using nlohmann::json;
 using std::chrono::milliseconds;
 
-constexpr milliseconds kLoad{30000};
+constexpr milliseconds LOAD{30000};
 
 std::string message_of(const std::function<void()>& action) {
   try {
@@ -46,7 +46,7 @@ TEST_F(PageTest, NavigatesAndPresentsTheContextsUserAgentAndViewport) {
     response.set_content("<title>Home</title><h1>Welcome</h1>", "text/html");
   });
   site_.start();
-  page_->navigate(site_.url("/"), kLoad);
+  page_->navigate(site_.url("/"), LOAD);
   EXPECT_EQ(page_->url(), site_.url("/"));
   EXPECT_EQ(page_->evaluate("document.title"), "Home");
   EXPECT_EQ(agent_seen, "FerntraceTest/1.0 (+ops@example.test)");
@@ -59,7 +59,7 @@ TEST_F(PageTest, NavigationFailuresNameTheCauseAndTheDeadline) {
   site_.page("/after", "<p>fine</p>");
   site_.start();
   const std::string refused = "http://127.0.0.1:" + std::to_string(test::closed_loopback_port()) + "/";
-  EXPECT_EQ(message_of([&] { page_->navigate(refused, kLoad); }), "net::ERR_CONNECTION_REFUSED at " + refused);
+  EXPECT_EQ(message_of([&] { page_->navigate(refused, LOAD); }), "net::ERR_CONNECTION_REFUSED at " + refused);
 
   const std::string stalled = site_.url("/stalled");
   const std::string timeout = message_of([&] { page_->navigate(stalled, milliseconds(700)); });
@@ -67,14 +67,14 @@ TEST_F(PageTest, NavigationFailuresNameTheCauseAndTheDeadline) {
   EXPECT_NE(timeout.find(stalled), std::string::npos) << timeout;
 
   // The page stays usable after both failures.
-  page_->navigate(site_.url("/after"), kLoad);
+  page_->navigate(site_.url("/after"), LOAD);
   EXPECT_EQ(page_->text("p", milliseconds(2000)), "fine");
 }
 
 TEST_F(PageTest, SameDocumentNavigationCompletes) {
   site_.page("/", "<p id=a>here</p>");
   site_.start();
-  page_->navigate(site_.url("/"), kLoad);
+  page_->navigate(site_.url("/"), LOAD);
   page_->navigate(site_.url("/#section"), milliseconds(5000));
   EXPECT_EQ(page_->url(), site_.url("/#section"));
 }
@@ -87,7 +87,7 @@ TEST_F(PageTest, ElementReadsWaitForLateElementsAndTakeTheFirstMatchInDocumentOr
                        const late = document.createElement('h2'); late.textContent = 'Arrived';
                        document.body.appendChild(late); }, 400);</script>)");
   site_.start();
-  page_->navigate(site_.url("/"), kLoad);
+  page_->navigate(site_.url("/"), LOAD);
   EXPECT_EQ(page_->text("h2", milliseconds(5000)), "Arrived");
   EXPECT_EQ(page_->text("p.a, div.b", milliseconds(1000)), "second kind first");
   EXPECT_EQ(page_->text("p.a", milliseconds(1000)), "first bold text");
@@ -106,7 +106,7 @@ TEST_F(PageTest, APollSurvivesThePageNavigatingAway) {
   site_.page("/start", "<p>leaving</p><script>setTimeout(() => { location.href = '/next'; }, 300);</script>");
   site_.page("/next", "<p id='landed'>Next page</p>");
   site_.start();
-  page_->navigate(site_.url("/start"), kLoad);
+  page_->navigate(site_.url("/start"), LOAD);
   EXPECT_EQ(page_->text("#landed", milliseconds(10000)), "Next page");
   EXPECT_EQ(page_->url(), site_.url("/next"));
 }
@@ -114,7 +114,7 @@ TEST_F(PageTest, APollSurvivesThePageNavigatingAway) {
 TEST_F(PageTest, ScriptsReturnStructuredValuesAndReportTheirExceptions) {
   site_.page("/", R"(<a href="/one&x=1">1</a><a href="https://elsewhere.test/two">2</a><a href="three">3</a>)");
   site_.start();
-  page_->navigate(site_.url("/"), kLoad);
+  page_->navigate(site_.url("/"), LOAD);
   EXPECT_EQ(page_->evaluate_all("a", "links => links.map(link => link.href)"),
             json::array({site_.url("/one&x=1"), "https://elsewhere.test/two", site_.url("/three")}));
   EXPECT_EQ(page_->evaluate_all("section", "found => found.length"), 0);
@@ -135,7 +135,7 @@ TEST_F(PageTest, TextWithLoneSurrogatesArrivesWithReplacementCharacters) {
                      document.querySelector('p').textContent = 'lone \ud800 high, lone \udc00 low, pair \ud83d\ude00';
                      document.title = 'a\udfff';</script>)");
   site_.start();
-  page_->navigate(site_.url("/"), kLoad);
+  page_->navigate(site_.url("/"), LOAD);
   const std::string expected = "lone \xEF\xBF\xBD high, lone \xEF\xBF\xBD low, pair \xF0\x9F\x98\x80";
   EXPECT_EQ(page_->text("body", milliseconds(10000)), expected);
   // A backslash written before "ud800" is text, not an escape.
@@ -147,7 +147,7 @@ TEST_F(PageTest, ScrollingByScriptAndByMouseWheel) {
   site_.page("/", R"(<style>body{margin:0} #feed{width:400px;height:300px;overflow-y:scroll}
                      #feed div{height:5000px}</style><div id="feed" role="feed"><div>tall</div></div>)");
   site_.start();
-  page_->navigate(site_.url("/"), kLoad);
+  page_->navigate(site_.url("/"), LOAD);
   page_->evaluate_on_first("div[role=\"feed\"]", "feed => feed.scrollBy(0, 3000)", milliseconds(1000));
   EXPECT_EQ(page_->evaluate("document.getElementById('feed').scrollTop"), 3000);
 
@@ -166,12 +166,12 @@ TEST_F(PageTest, ScrollingByScriptAndByMouseWheel) {
 TEST_F(PageTest, ACrashedPageFailsItsCallsWithoutWaiting) {
   site_.page("/", "<p>alive</p>");
   site_.start();
-  page_->navigate(site_.url("/"), kLoad);
-  EXPECT_THROW(page_->navigate("chrome://crash", kLoad), BrowserError);
+  page_->navigate(site_.url("/"), LOAD);
+  EXPECT_THROW(page_->navigate("chrome://crash", LOAD), BrowserError);
   EXPECT_EQ(message_of([&] { page_->text("p", milliseconds(60000)); }), "Runtime.evaluate: The page crashed.");
   // The browser itself lives on.
   auto other = context_->new_page();
-  other->navigate(site_.url("/"), kLoad);
+  other->navigate(site_.url("/"), LOAD);
   EXPECT_EQ(other->text("p", milliseconds(2000)), "alive");
 }
 
@@ -182,7 +182,7 @@ TEST_F(PageTest, SlowMotionDelaysEveryAction) {
   site_.page("/", "<p>x</p>");
   site_.start();
   const auto started = std::chrono::steady_clock::now();
-  slow_page->navigate(site_.url("/"), kLoad);
+  slow_page->navigate(site_.url("/"), LOAD);
   slow_page->text("p", milliseconds(1000));
   slow_page->url();
   EXPECT_GE(std::chrono::steady_clock::now() - started, milliseconds(450));

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 TEST(CliVersion, PrintsTheProjectVersion) {
   const CliResult result = run_cli({"--version"});
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.out, std::string("ferntrace-cli ") + ft::version + "\n");
+  EXPECT_EQ(result.out, std::string("ferntrace-cli ") + ft::VERSION + "\n");
   EXPECT_EQ(result.err, "");
 }
 
@@ -29,7 +29,7 @@ void open_to_everyone(const fs::path& root) {
   for (const auto& entry : fs::recursive_directory_iterator(root)) fs::permissions(entry.path(), fs::perms::all);
 }
 
-constexpr auto read_only = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+constexpr auto READ_ONLY = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
 
 // A copy of ferntrace-cli in a folder of its own, as an installed or a portable one.
@@ -60,7 +60,7 @@ TEST(CliDataLocation, TheStoreAndExportsFollowWhetherTheProgramsFolderIsWritable
     fs::create_directories((folder / c.store).parent_path());
     Database(folder / c.store).save_website_scan({"https://acme.example/", "info@acme.example", "", "", "", "Done"});
     open_to_everyone(folder.path());
-    if (!c.program_folder_writable) fs::permissions(folder / "bin", read_only);
+    if (!c.program_folder_writable) fs::permissions(folder / "bin", READ_ONLY);
 
     std::string data_home;
     if (c.data_home) data_home = c.data_home[0] == '-' ? std::string(c.data_home + 1) : (folder / c.data_home).string();
@@ -85,7 +85,7 @@ TEST(CliDataLocation, AMissingDataHomeIsCreatedForTheFirstStore) {
   const fs::path program = folder / "bin" / "ferntrace-cli";
   fs::copy_file(FT_CLI_PATH, program);
   open_to_everyone(folder.path());
-  fs::permissions(folder / "bin", read_only);
+  fs::permissions(folder / "bin", READ_ONLY);
   const fs::path data_home = folder / "fresh" / "share";  // no part of it exists yet
   std::ofstream(folder / "sites.txt") << "http://127.0.0.1:1/\n";  // refused at once, yet stored
   fs::permissions(folder / "sites.txt", fs::perms::all);

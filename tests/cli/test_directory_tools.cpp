@@ -20,7 +20,7 @@ using nlohmann::json;
 TEST(CliDirectoryUrl, PrintsTheAddressOrTheRefusal) {
   const auto built = run_cli({"directory-url", "DesignRush", "United Kingdom", "SEO agencies"});
   EXPECT_EQ(built.exit_code, 0) << built.err;
-  EXPECT_EQ(built.out, std::string(settings::designrush_origin) + "/agency/search-engine-optimization/uk\n");
+  EXPECT_EQ(built.out, std::string(settings::DESIGNRUSH_ORIGIN) + "/agency/search-engine-optimization/uk\n");
 
   const auto refused = run_cli({"directory-url", "goodfirms", "united states", "seo"});
   EXPECT_EQ(refused.exit_code, 2);

@@ -7,10 +7,10 @@
 namespace ft::test {
 namespace {
 
-const std::string kFixture = std::string(FT_TEST_DATA_DIR) + "/web/contact_page.html";
+const std::string FIXTURE = std::string(FT_TEST_DATA_DIR) + "/web/contact_page.html";
 
 TEST(CliExtractHtml, PrintsTheContactsOfAFileAsOneJsonObject) {
-  auto result = run_cli({"extract-html", kFixture, "--base", "https://northwind-bakery.example/contact"});
+  auto result = run_cli({"extract-html", FIXTURE, "--base", "https://northwind-bakery.example/contact"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out,
             "{\"emails\":[\"catering@northwind-bakery.example\",\"help@northwind-bakery.example\","
@@ -47,7 +47,7 @@ TEST(CliExtractHtml, RefusesAMissingFileAndWrongWords) {
   EXPECT_EQ(no_file.exit_code, 2);
   EXPECT_NE(no_file.err.find("usage: ferntrace-cli extract-html FILE [--base URL]"), std::string::npos);
 
-  auto unknown = run_cli({"extract-html", kFixture, "--limit", "3"});
+  auto unknown = run_cli({"extract-html", FIXTURE, "--limit", "3"});
   EXPECT_EQ(unknown.exit_code, 2);
   EXPECT_NE(unknown.err.find("unknown option --limit"), std::string::npos);
 }

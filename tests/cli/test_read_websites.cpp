@@ -11,14 +11,14 @@ namespace {
 
 using ::testing::HasSubstr;
 
-const std::string fixtures = FT_TEST_DATA_DIR;
+const std::string FIXTURES = FT_TEST_DATA_DIR;
 
 TEST(ReadWebsitesCommand, PrintsOneAddressPerLineInFileOrder) {
-  std::ifstream expected_file(fixtures + "/workbooks/websites.expected.txt");
+  std::ifstream expected_file(FIXTURES + "/workbooks/websites.expected.txt");
   std::ostringstream expected;
   expected << expected_file.rdbuf();
   for (const char* name : {"websites-shared-strings.xlsx", "websites.xls"}) {
-    auto result = run_cli({"read-websites", fixtures + "/workbooks/" + name});
+    auto result = run_cli({"read-websites", FIXTURES + "/workbooks/" + name});
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out, expected.str()) << name;
     EXPECT_TRUE(result.err.empty());
@@ -32,12 +32,12 @@ TEST(ReadWebsitesCommand, RefusalsAndFailuresUseTheirExitStatus) {
     std::string err;
   };
   const Case cases[] = {
-      {{"read-websites", fixtures + "/files/missing.txt"}, 2, "Select an existing website list file.\n"},
+      {{"read-websites", FIXTURES + "/files/missing.txt"}, 2, "Select an existing website list file.\n"},
       {{"read-websites", ""}, 2, "Select an existing website list file.\n"},
-      {{"read-websites", fixtures + "/workbooks"}, 2, "Select an existing website list file.\n"},
+      {{"read-websites", FIXTURES + "/workbooks"}, 2, "Select an existing website list file.\n"},
       {{"read-websites", FT_CLI_PATH}, 2, "Supported file types are TXT, CSV, XLSX, and XLS.\n"},
-      {{"read-websites", fixtures + "/workbooks/damaged.xlsx"}, 1,
-       "Cannot read " + fixtures + "/workbooks/damaged.xlsx: it is damaged or not a zip file (Not a zip archive)\n"},
+      {{"read-websites", FIXTURES + "/workbooks/damaged.xlsx"}, 1,
+       "Cannot read " + FIXTURES + "/workbooks/damaged.xlsx: it is damaged or not a zip file (Not a zip archive)\n"},
   };
   for (const auto& c : cases) {
     auto result = run_cli(c.args);

@@ -25,7 +25,7 @@ using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using namespace std::chrono_literals;
 
-const std::filesystem::path agency = std::filesystem::path(FT_TEST_DATA_DIR) / "sites" / "agency";
+const std::filesystem::path AGENCY = std::filesystem::path(FT_TEST_DATA_DIR) / "sites" / "agency";
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -50,7 +50,7 @@ void wait_until(const std::function<bool()>& condition) {
 }
 
 TEST(CollectLinksCommand, PrintsTheQueuedLinksOnePerLine) {
-  auto all = run_cli({"collect-links", (agency / "index.html").string(), "--base", "http://shop.test/start"});
+  auto all = run_cli({"collect-links", (AGENCY / "index.html").string(), "--base", "http://shop.test/start"});
   EXPECT_EQ(all.exit_code, 0) << all.err;
   std::vector<std::string> lines = lines_of(all.out);
   ASSERT_EQ(lines.size(), 15u);
@@ -60,13 +60,13 @@ TEST(CollectLinksCommand, PrintsTheQueuedLinksOnePerLine) {
   EXPECT_EQ(lines.back(), "http://shop.test/impressum");
 
   auto limited = run_cli({"collect-links", "-", "--base", "http://shop.test/", "--limit", "2"},
-                         file_text(agency / "index.html"));
+                         file_text(AGENCY / "index.html"));
   EXPECT_EQ(limited.exit_code, 0) << limited.err;
   EXPECT_EQ(limited.out, "http://shop.test/contact\nhttp://shop.test/about-us\n");
 }
 
 TEST(CollectLinksCommand, RefusesMissingInput) {
-  auto no_base = run_cli({"collect-links", (agency / "index.html").string()});
+  auto no_base = run_cli({"collect-links", (AGENCY / "index.html").string()});
   EXPECT_EQ(no_base.exit_code, 2);
   EXPECT_THAT(no_base.err, HasSubstr("--base"));
   auto no_file = run_cli({"collect-links", "/nonexistent/page.html", "--base", "http://shop.test/"});
@@ -78,7 +78,7 @@ TEST(CollectLinksCommand, RefusesMissingInput) {
 
 TEST(ScanSiteCommand, PrintsTheContactFindingsAsOneJsonObject) {
   LoopbackServer site;
-  site.serve_folder(agency);
+  site.serve_folder(AGENCY);
   site.start();
   auto result = run_cli({"scan-site", site.origin()});
   EXPECT_EQ(result.exit_code, 0) << result.err;
@@ -106,7 +106,7 @@ class ScanListCommand : public ::testing::Test {
 
 TEST_F(ScanListCommand, ScansTheListSavesEachRowAndReportsOnStderr) {
   LoopbackServer site;
-  site.serve_folder(agency);
+  site.serve_folder(AGENCY);
   site.start();
   const std::string second = site.url("/?branch=2");
   write_file(list, "website\n" + site.origin() + "\n" + site.url("/") + "\n" + second + "\n");

@@ -19,7 +19,7 @@ struct HostileCase {
   std::string dropped;                // Utf8Repair::drop
 };
 
-const HostileCase hostile_cases[] = {
+const HostileCase HOSTILE_CASES[] = {
     {"truncated, then ASCII", "\xE2\x82x", R + "x", R + "x", "x"},
     {"truncated at the end", "abc\xE2\x82", "abc" + R, "abc" + R, "abc"},
     {"truncated four-byte sequence", "\xF0\x9F\x98", R, R, ""},
@@ -38,7 +38,7 @@ const HostileCase hostile_cases[] = {
 };
 
 TEST(Utf8Repair, EachRuleGivesValidTextFromHostileBytes) {
-  for (const auto& c : hostile_cases) {
+  for (const auto& c : HOSTILE_CASES) {
     EXPECT_FALSE(is_valid_utf8(c.bytes)) << c.kind;
     EXPECT_EQ(repair_utf8(c.bytes, Utf8Repair::replace_each_part), c.each_part) << c.kind;
     EXPECT_EQ(repair_utf8(c.bytes, Utf8Repair::replace_each_broken_character), c.each_broken_character) << c.kind;

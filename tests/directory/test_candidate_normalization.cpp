@@ -14,7 +14,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kPage = "https://www.goodfirms.co/directory/seo";
+constexpr const char* PAGE = "https://www.goodfirms.co/directory/seo";
 
 json candidate(const std::string& name, const std::string& website = "", const std::string& profile = "",
                const std::string& card_text = "", const json& social = json::array()) {
@@ -109,7 +109,7 @@ TEST(NormalizeDirectoryCandidates, FillsEveryFieldOfARow) {
       "Acme Digital\n12 Main Street, Springfield\nhello@acme.com\n+44 20 7946 0958",
       {"https://www.linkedin.com/company/acme?utm_source=x", "https://linkedin.com/company/acme?ref=y#a",
        "https://example.org/acme", "/relative/facebook.com", "https://facebook.com/acme"})});
-  const auto rows = normalize_directory_candidates(payload, kPage, 50, "");
+  const auto rows = normalize_directory_candidates(payload, PAGE, 50, "");
   ASSERT_EQ(rows.size(), 1u);
   const DirectoryRow& row = rows[0];
   EXPECT_EQ(row.provider, "goodfirms.co");
@@ -127,7 +127,7 @@ TEST(NormalizeDirectoryCandidates, FillsEveryFieldOfARow) {
   EXPECT_EQ(row.latitude, "");
   EXPECT_EQ(row.longitude, "");
   EXPECT_EQ(row.keyword, "SEO Companies");
-  EXPECT_EQ(row.location, kPage);
+  EXPECT_EQ(row.location, PAGE);
   EXPECT_EQ(row.status, "Directory listing extracted");
   EXPECT_EQ(row.attribution, "Source: goodfirms.co");
   EXPECT_TRUE(std::regex_match(row.extracted_at,
@@ -146,13 +146,13 @@ TEST(NormalizeDirectoryCandidates, TellsWebsitesProfilesAndIdentitiesApart) {
       candidate("Delta", "", "https://www.goodfirms.co/company/delta"),
       candidate("Delta Two", "", "/company/delta"),
   });
-  const auto rows = normalize_directory_candidates(payload, kPage, 50, "SEO");
+  const auto rows = normalize_directory_candidates(payload, PAGE, 50, "SEO");
   EXPECT_THAT(names_of(rows), ::testing::ElementsAre("Acme", "Beta", "Gamma", "Gamma Corp", "Delta"));
   EXPECT_EQ(rows[1].website, "");
   EXPECT_EQ(rows[1].source_url, "https://goodfirms.co/company/beta");
   EXPECT_EQ(rows[2].website, "");
   EXPECT_EQ(rows[2].source_url, "http://www.goodfirms.co/company/gamma");
-  EXPECT_EQ(rows[3].source_url, kPage);
+  EXPECT_EQ(rows[3].source_url, PAGE);
   EXPECT_EQ(rows[3].source_id, "bdd660da564b7b08a2fef1aec169f80ee5d843b6");  // SHA-1 of "goodfirms.co:gamma corp"
   EXPECT_EQ(rows[0].category, "SEO");
 }
@@ -166,7 +166,7 @@ TEST(NormalizeDirectoryCandidates, SkipsListingChromeAndTheDirectorysOwnBrand) {
                            "Writers Guild", "Comparely"}) {
     candidates.push_back(candidate(name));
   }
-  const auto rows = normalize_directory_candidates(payload_of(candidates), kPage, 50, "");
+  const auto rows = normalize_directory_candidates(payload_of(candidates), PAGE, 50, "");
   EXPECT_THAT(names_of(rows),
               ::testing::ElementsAre("All Agencies in London", "Get Started Today", "Writers Guild", "Comparely"));
 }
@@ -174,19 +174,19 @@ TEST(NormalizeDirectoryCandidates, SkipsListingChromeAndTheDirectorysOwnBrand) {
 TEST(NormalizeDirectoryCandidates, StopsAtTheRequestedNumberOfUsableRows) {
   std::vector<json> candidates{candidate("About Us")};
   for (int i = 1; i <= 20; ++i) candidates.push_back(candidate("Company " + std::to_string(i)));
-  const auto rows = normalize_directory_candidates(payload_of(candidates), kPage, 5, "");
+  const auto rows = normalize_directory_candidates(payload_of(candidates), PAGE, 5, "");
   EXPECT_THAT(names_of(rows),
               ::testing::ElementsAre("Company 1", "Company 2", "Company 3", "Company 4", "Company 5"));
 }
 
 TEST(NormalizeDirectoryCandidates, CategoryFallsBackToHeadingThenTitle) {
   const auto from_title = normalize_directory_candidates(payload_of({candidate("Acme")}, "", "  Top   SEO  "),
-                                                         kPage, 5, "");
+                                                         PAGE, 5, "");
   ASSERT_EQ(from_title.size(), 1u);
   EXPECT_EQ(from_title[0].category, "Top SEO");
   EXPECT_EQ(from_title[0].keyword, "Top SEO");
 
-  const auto cut = normalize_directory_candidates(payload_of({candidate("Acme")}, std::string(300, 'h')), kPage, 5, "");
+  const auto cut = normalize_directory_candidates(payload_of({candidate("Acme")}, std::string(300, 'h')), PAGE, 5, "");
   EXPECT_EQ(cut[0].category, std::string(250, 'h'));
 }
 
@@ -201,17 +201,17 @@ TEST(NormalizeDirectoryCandidates, OddPayloadsNeverFail) {
       {{"name", "Bad Types"}, {"card_text", json::array()}, {"social_links", "https://facebook.com/x"}},
       {{"name", "Bad Profile"}, {"profile_url", "https://[broken/"}},
   });
-  const auto rows = normalize_directory_candidates({{"results", odd_candidates}}, kPage, 50, "");
+  const auto rows = normalize_directory_candidates({{"results", odd_candidates}}, PAGE, 50, "");
   EXPECT_THAT(names_of(rows), ::testing::ElementsAre("12", "Object Site", "Id Site", "Bad Types", "Bad Profile"));
   EXPECT_EQ(rows[0].website, "https://list.example/");
   EXPECT_EQ(rows[1].website, "https://object.example/");
   EXPECT_EQ(rows[2].website, "https://id.example/");
   EXPECT_EQ(rows[3].social_links, "");
-  EXPECT_EQ(rows[4].source_url, kPage);
+  EXPECT_EQ(rows[4].source_url, PAGE);
   EXPECT_EQ(rows[0].category, "");
 
   for (const json& payload : {json(), json::array(), json("text"), json{{"results", "none"}}, json::object()}) {
-    EXPECT_TRUE(normalize_directory_candidates(payload, kPage, 10, "").empty()) << payload.dump();
+    EXPECT_TRUE(normalize_directory_candidates(payload, PAGE, 10, "").empty()) << payload.dump();
   }
   const auto no_host = normalize_directory_candidates(payload_of({candidate("Acme")}), "not a page", 10, "");
   ASSERT_EQ(no_host.size(), 1u);

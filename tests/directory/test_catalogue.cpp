@@ -9,11 +9,11 @@
 namespace ft {
 namespace {
 
-const std::string kProviderMessage = "Select GoodFirms, DesignRush, Sortlist, or Custom URL.";
-const std::string kKeywordMessage =
+const std::string PROVIDER_MESSAGE = "Select GoodFirms, DesignRush, Sortlist, or Custom URL.";
+const std::string KEYWORD_MESSAGE =
     "This built-in keyword is not supported yet. Try: SEO, digital marketing, web design, web development, "
     "software development, mobile app development, PPC, social media, branding, and advertising.";
-const std::string kCountryMessage = "Select a supported country or Global / All Countries.";
+const std::string COUNTRY_MESSAGE = "Select a supported country or Global / All Countries.";
 
 TEST(ResolveServiceKey, KeywordsSelectWholeAliasEntriesOnly) {
   const struct {
@@ -41,9 +41,9 @@ TEST(ResolveServiceKey, KeywordsSelectWholeAliasEntriesOnly) {
 }
 
 TEST(BuildDirectoryUrl, ComposesOriginServiceAndCountry) {
-  const std::string goodfirms = settings::goodfirms_origin;
-  const std::string designrush = settings::designrush_origin;
-  const std::string sortlist = settings::sortlist_origin;
+  const std::string goodfirms = settings::GOODFIRMS_ORIGIN;
+  const std::string designrush = settings::DESIGNRUSH_ORIGIN;
+  const std::string sortlist = settings::SORTLIST_ORIGIN;
   const struct {
     std::string provider, country, keyword, url;
   } cases[] = {
@@ -65,16 +65,16 @@ TEST(BuildDirectoryUrl, RefusesWithTheFirstFailingCheckMessage) {
   const struct {
     std::string provider, country, keyword, message;
   } cases[] = {
-      {"custom", "Germany", "seo", kProviderMessage},
-      {"", "Germany", "seo", kProviderMessage},
-      {"clutch", "nowhere", "", kProviderMessage},
-      {"goodfirms", "Germany", "", kKeywordMessage},
-      {"goodfirms", "Germany", "?!", kKeywordMessage},
-      {"goodfirms", "Germany", "référencement", kKeywordMessage},
-      {"goodfirms", "nowhere", "seo services", kKeywordMessage},
-      {"goodfirms", "united states", "seo", kCountryMessage},
-      {"goodfirms", " Germany", "seo", kCountryMessage},
-      {"goodfirms", "", "seo", kCountryMessage},
+      {"custom", "Germany", "seo", PROVIDER_MESSAGE},
+      {"", "Germany", "seo", PROVIDER_MESSAGE},
+      {"clutch", "nowhere", "", PROVIDER_MESSAGE},
+      {"goodfirms", "Germany", "", KEYWORD_MESSAGE},
+      {"goodfirms", "Germany", "?!", KEYWORD_MESSAGE},
+      {"goodfirms", "Germany", "référencement", KEYWORD_MESSAGE},
+      {"goodfirms", "nowhere", "seo services", KEYWORD_MESSAGE},
+      {"goodfirms", "united states", "seo", COUNTRY_MESSAGE},
+      {"goodfirms", " Germany", "seo", COUNTRY_MESSAGE},
+      {"goodfirms", "", "seo", COUNTRY_MESSAGE},
   };
   for (const auto& c : cases) {
     try {

@@ -41,7 +41,7 @@ std::string listings(int first, int count) {
 
 // Each scroll to the bottom appends five more listings, so the page keeps growing (every listing
 // is taller than a fifth of the viewport, so there is always something to scroll).
-const std::string kGrowingScript = R"(<script>
+const std::string GROWING_SCRIPT = R"(<script>
   let next = 5;
   window.addEventListener('scroll', () => {
     for (let i = 0; i < 5; i += 1, next += 1) {
@@ -54,7 +54,7 @@ const std::string kGrowingScript = R"(<script>
 </script>)";
 
 // Page text and structured data that carry lone UTF-16 surrogates, beside ordinary listings.
-const std::string kLoneSurrogates = R"(<p id="note">Note</p>
+const std::string LONE_SURROGATES = R"(<p id="note">Note</p>
 <article><h3 id="odd">Odd</h3><a href="https://odd.example/">Visit website</a></article>
 <script>
   document.getElementById('note').textContent = 'Broken \ud800 text';
@@ -65,7 +65,7 @@ const std::string kLoneSurrogates = R"(<p id="note">Note</p>
 </script>)";
 
 // Structured data whose website and social link sit a few hundred lists deep.
-const std::string kDeepValue =
+const std::string DEEP_VALUE =
     R"(<script type="application/ld+json">{"@type": "Organization", "name": "Deep Value Co", "url": )" +
     test::nested_list(400, R"("https://deep.example/")") + R"(, "sameAs": [)" +
     test::nested_list(400, R"("https://facebook.com/deep")") + R"(, "https://twitter.com/deepvalue"]}</script>)";
@@ -84,7 +84,7 @@ class HarvestSite {
                            "text/html");
     });
     server_.Get("/growing", [](const httplib::Request&, httplib::Response& response) {
-      response.set_content("<html><head><title>Growing</title><style>article{min-height:400px}</style></head><body>" + listings(0, 5) + kGrowingScript +
+      response.set_content("<html><head><title>Growing</title><style>article{min-height:400px}</style></head><body>" + listings(0, 5) + GROWING_SCRIPT +
                                "</body></html>",
                            "text/html");
     });
@@ -97,12 +97,12 @@ class HarvestSite {
                            "text/html");
     });
     server_.Get("/surrogates", [](const httplib::Request&, httplib::Response& response) {
-      response.set_content("<html><head><title>Odd text</title></head><body>" + listings(0, 2) + kLoneSurrogates +
+      response.set_content("<html><head><title>Odd text</title></head><body>" + listings(0, 2) + LONE_SURROGATES +
                                "</body></html>",
                            "text/html");
     });
     server_.Get("/deep-value", [](const httplib::Request&, httplib::Response& response) {
-      response.set_content("<html><head><title>Deep</title></head><body>" + listings(0, 2) + kDeepValue +
+      response.set_content("<html><head><title>Deep</title></head><body>" + listings(0, 2) + DEEP_VALUE +
                                "</body></html>",
                            "text/html");
     });

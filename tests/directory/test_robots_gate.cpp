@@ -21,7 +21,7 @@ namespace {
 
 using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
-const HttpSettings kQuickSettings{std::chrono::milliseconds(3000), std::chrono::milliseconds(1000)};
+const HttpSettings QUICK_SETTINGS{std::chrono::milliseconds(3000), std::chrono::milliseconds(1000)};
 
 // A loopback site whose answers each test sets.
 class RobotsSite {
@@ -105,7 +105,7 @@ TEST(CheckRobots, JudgesStatusTypeAndRulesInOrder) {
   };
   for (const auto& c : cases) {
     site.answer(c.status, c.body, c.content_type);
-    const RobotsVerdict verdict = check_robots(site.page(), kQuickSettings);
+    const RobotsVerdict verdict = check_robots(site.page(), QUICK_SETTINGS);
     EXPECT_EQ(verdict.allowed, c.allowed) << c.label;
     EXPECT_EQ(verdict.reason, c.reason) << c.label;
   }
@@ -114,7 +114,7 @@ TEST(CheckRobots, JudgesStatusTypeAndRulesInOrder) {
 TEST(CheckRobots, AsksTheOriginsRobotsFileWithTheDirectoryAgent) {
   RobotsSite site;
   site.answer(200, "User-agent: *\nAllow: /\n", "text/plain");
-  ASSERT_TRUE(check_robots(site.page("/list;p?q=1#frag"), kQuickSettings).allowed);
+  ASSERT_TRUE(check_robots(site.page("/list;p?q=1#frag"), QUICK_SETTINGS).allowed);
   const auto request = site.last_request();
   EXPECT_EQ(request.path, "/robots.txt");
   EXPECT_TRUE(request.params.empty());
@@ -127,8 +127,8 @@ TEST(CheckRobots, AsksTheOriginsRobotsFileWithTheDirectoryAgent) {
 TEST(CheckRobots, MatchesTheQueryOfThePage) {
   RobotsSite site;
   site.answer(200, "User-agent: *\nDisallow: /*?\n", "text/plain");
-  EXPECT_TRUE(check_robots(site.page("/list"), kQuickSettings).allowed);
-  EXPECT_FALSE(check_robots(site.page("/list?page=2"), kQuickSettings).allowed);
+  EXPECT_TRUE(check_robots(site.page("/list"), QUICK_SETTINGS).allowed);
+  EXPECT_FALSE(check_robots(site.page("/list?page=2"), QUICK_SETTINGS).allowed);
 }
 
 TEST(CheckRobots, FollowsRedirectsAndJudgesTheLastAnswer) {
@@ -138,7 +138,7 @@ TEST(CheckRobots, FollowsRedirectsAndJudgesTheLastAnswer) {
     if (request.path == "/moved/1") return response.set_redirect("/moved/2", 301);
     response.set_content("User-agent: *\nDisallow: /agencies\n", "text/plain");
   });
-  const RobotsVerdict verdict = check_robots(site.page(), kQuickSettings);
+  const RobotsVerdict verdict = check_robots(site.page(), QUICK_SETTINGS);
   EXPECT_FALSE(verdict.allowed);
   EXPECT_EQ(verdict.reason, "This URL is disallowed by the website's robots.txt rules");
 
@@ -146,10 +146,10 @@ TEST(CheckRobots, FollowsRedirectsAndJudgesTheLastAnswer) {
     if (request.path == "/robots.txt") return response.set_redirect("/gone");
     response.status = 404;
   });
-  EXPECT_EQ(check_robots(site.page(), kQuickSettings).reason, "No robots.txt restrictions found");
+  EXPECT_EQ(check_robots(site.page(), QUICK_SETTINGS).reason, "No robots.txt restrictions found");
 
   site.answer([](const httplib::Request&, httplib::Response& response) { response.set_redirect("/robots.txt"); });
-  const RobotsVerdict loop = check_robots(site.page(), kQuickSettings);
+  const RobotsVerdict loop = check_robots(site.page(), QUICK_SETTINGS);
   EXPECT_FALSE(loop.allowed);
   EXPECT_EQ(loop.reason.rfind("Could not verify robots.txt: ", 0), 0u) << loop.reason;
 }
@@ -157,8 +157,8 @@ TEST(CheckRobots, FollowsRedirectsAndJudgesTheLastAnswer) {
 TEST(CheckRobots, DecodesTheDeclaredCharacterSet) {
   RobotsSite site;
   site.answer(200, "User-agent: *\nDisallow: /caf\xe9\n", "text/plain; charset=ISO-8859-1");
-  EXPECT_FALSE(check_robots(site.page("/caf\xc3\xa9/menu"), kQuickSettings).allowed);
-  EXPECT_TRUE(check_robots(site.page("/cafe"), kQuickSettings).allowed);
+  EXPECT_FALSE(check_robots(site.page("/caf\xc3\xa9/menu"), QUICK_SETTINGS).allowed);
+  EXPECT_TRUE(check_robots(site.page("/cafe"), QUICK_SETTINGS).allowed);
 }
 
 TEST(CheckRobots, OddBodiesStillGiveTheRulesVerdict) {
@@ -166,17 +166,17 @@ TEST(CheckRobots, OddBodiesStillGiveTheRulesVerdict) {
   std::string garbage;
   for (int i = 0; i < 100000; ++i) garbage += static_cast<char>((i * 131) % 256);
   site.answer(200, garbage, "text/plain");
-  EXPECT_EQ(check_robots(site.page(), kQuickSettings).reason, "Allowed by robots.txt");
+  EXPECT_EQ(check_robots(site.page(), QUICK_SETTINGS).reason, "Allowed by robots.txt");
 
   std::string large = "User-agent: *\n";
   while (large.size() < 10 * 1024 * 1024) large += "Disallow: /some/long/private/path/segment\n";
   large += "Disallow: /agencies\n";
   site.answer(200, large, "text/plain");
-  EXPECT_EQ(check_robots(site.page(), kQuickSettings).reason, "Allowed by robots.txt")
+  EXPECT_EQ(check_robots(site.page(), QUICK_SETTINGS).reason, "Allowed by robots.txt")
       << "a rule far beyond the size limit is never read";
 
   site.answer(200, "User-agent: *\nDisallow: /" + std::string(50000, '*') + "x$\n", "text/plain");
-  EXPECT_TRUE(check_robots(site.page(), kQuickSettings).allowed);
+  EXPECT_TRUE(check_robots(site.page(), QUICK_SETTINGS).allowed);
 }
 
 TEST(CheckRobots, ReadsTheFirst500KibibytesOfDecodedText) {
@@ -192,9 +192,9 @@ TEST(CheckRobots, ReadsTheFirst500KibibytesOfDecodedText) {
     return file + rule;
   };
   site.answer(200, file_of_size(MAX_ROBOTS_BYTES), "text/plain");
-  EXPECT_FALSE(check_robots(site.page(), kQuickSettings).allowed) << "the whole file fits";
+  EXPECT_FALSE(check_robots(site.page(), QUICK_SETTINGS).allowed) << "the whole file fits";
   site.answer(200, file_of_size(MAX_ROBOTS_BYTES + 1), "text/plain");
-  EXPECT_TRUE(check_robots(site.page(), kQuickSettings).allowed) << "the last byte is cut off";
+  EXPECT_TRUE(check_robots(site.page(), QUICK_SETTINGS).allowed) << "the last byte is cut off";
 }
 
 TEST(CheckRobots, InflatesAGzipBombOnlyUpToTheSizeLimit) {
@@ -203,7 +203,7 @@ TEST(CheckRobots, InflatesAGzipBombOnlyUpToTheSizeLimit) {
   test::RawResponder server(
       test::gzip_response("text/plain", test::gzip_bomb("User-agent: *\n", comment_block, 4800, "Disallow: /\n")));
   const std::size_t peak_before = test::peak_resident_mebibytes();
-  const RobotsVerdict verdict = check_robots(server.url("/agencies/seo"), kQuickSettings);
+  const RobotsVerdict verdict = check_robots(server.url("/agencies/seo"), QUICK_SETTINGS);
   EXPECT_EQ(verdict.reason, "Allowed by robots.txt");
   EXPECT_LT(test::peak_resident_mebibytes(), peak_before + 64) << "the inflated text is never held";
 }
@@ -211,12 +211,12 @@ TEST(CheckRobots, InflatesAGzipBombOnlyUpToTheSizeLimit) {
 TEST(CheckRobots, ReadsAFileThatStartsWithAByteOrderMark) {
   RobotsSite site;
   site.answer(200, "\xEF\xBB\xBFUser-agent: *\nDisallow: /\n", "text/plain; charset=utf-8");
-  EXPECT_EQ(check_robots(site.page(), kQuickSettings).reason,
+  EXPECT_EQ(check_robots(site.page(), QUICK_SETTINGS).reason,
             "This URL is disallowed by the website's robots.txt rules");
 }
 
 TEST(CheckRobots, RefusesWhenTheAnswerOutlastsTheDeadline) {
-  HttpSettings settings = kQuickSettings;
+  HttpSettings settings = QUICK_SETTINGS;
   settings.attempt_deadline = std::chrono::seconds(2);
   test::RawResponder dripping_head = test::dripping_header_lines();
   test::RawResponder dripping_body = test::dripping_body("text/plain", "User-agent: *\n#");
@@ -265,14 +265,14 @@ TEST(CheckRobots, NetworkFailuresRefuseWithTheClientsReason) {
   SilentListener closed;
   const std::string refused_page = closed.page();
   closed.close();
-  const RobotsVerdict refused = check_robots(refused_page, kQuickSettings);
+  const RobotsVerdict refused = check_robots(refused_page, QUICK_SETTINGS);
   EXPECT_FALSE(refused.allowed);
   EXPECT_EQ(refused.reason.rfind("Could not verify robots.txt: ", 0), 0u) << refused.reason;
   EXPECT_EQ(refused.reason.find("  "), std::string::npos) << refused.reason;
   EXPECT_EQ(refused.reason.find('\n'), std::string::npos) << refused.reason;
 
   for (const std::string bad : {"https://[bad/x", "ftp://127.0.0.1/x", "not a url"}) {
-    const RobotsVerdict malformed = check_robots(bad, kQuickSettings);
+    const RobotsVerdict malformed = check_robots(bad, QUICK_SETTINGS);
     EXPECT_FALSE(malformed.allowed) << bad;
     EXPECT_EQ(malformed.reason.rfind("Could not verify robots.txt: ", 0), 0u) << malformed.reason;
   }

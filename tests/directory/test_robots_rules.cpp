@@ -8,7 +8,7 @@
 namespace ft {
 namespace {
 
-constexpr const char* kSite = "https://dir.example.com";
+constexpr const char* SITE = "https://dir.example.com";
 
 struct MatchCase {
   const char* label;
@@ -72,7 +72,7 @@ TEST(RobotsCanFetch, FollowsGroupsRulesAndPatterns) {
        false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(_robots_can_fetch(c.content, std::string(kSite) + c.path, USER_AGENT), c.allowed) << c.label;
+    EXPECT_EQ(_robots_can_fetch(c.content, std::string(SITE) + c.path, USER_AGENT), c.allowed) << c.label;
   }
 }
 

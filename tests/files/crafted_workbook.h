@@ -8,7 +8,7 @@
 
 namespace ft::test {
 
-inline const std::string spreadsheet_namespace = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+inline const std::string SPREADSHEET_NAMESPACE = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 
 // A zip archive of these parts, named by their paths, as they are.
 inline void write_zip(const std::filesystem::path& path, const std::map<std::string, std::string>& parts) {
@@ -40,7 +40,7 @@ inline std::map<std::string, std::string> crafted_workbook_parts(const std::stri
                                                                  const std::string& shared_strings = "") {
   std::map<std::string, std::string> parts{
       {"xl/workbook.xml",
-       "<workbook xmlns=\"" + spreadsheet_namespace +
+       "<workbook xmlns=\"" + SPREADSHEET_NAMESPACE +
            "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
            "<sheets><sheet name=\"Websites\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
       {"xl/_rels/workbook.xml.rels",
@@ -50,10 +50,10 @@ inline std::map<std::string, std::string> crafted_workbook_parts(const std::stri
        "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
        "Target=\"sharedStrings.xml\"/></Relationships>"},
       {"xl/worksheets/sheet1.xml",
-       "<worksheet xmlns=\"" + spreadsheet_namespace + "\"><sheetData>" + sheet_data + "</sheetData></worksheet>"},
+       "<worksheet xmlns=\"" + SPREADSHEET_NAMESPACE + "\"><sheetData>" + sheet_data + "</sheetData></worksheet>"},
   };
   if (!shared_strings.empty()) {
-    parts["xl/sharedStrings.xml"] = "<sst xmlns=\"" + spreadsheet_namespace + "\">" + shared_strings + "</sst>";
+    parts["xl/sharedStrings.xml"] = "<sst xmlns=\"" + SPREADSHEET_NAMESPACE + "\">" + shared_strings + "</sst>";
   }
   return parts;
 }

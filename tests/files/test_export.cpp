@@ -46,7 +46,7 @@ std::string export_error(const std::function<void()>& action) {
   return "no error";
 }
 
-const std::vector<Record> mixed_records{
+const std::vector<Record> MIXED_RECORDS{
     {{"id", std::int64_t{7}}, {"website", "https://acme.example/"}, {"email", "a@acme.example, b@acme.example"}},
     {{"id", std::int64_t{6}}, {"website", "https://beta.example/"}, {"status", "Say \"hi\"\nthen go"}},
     {{"email", Value{}}, {"website", "=1+1"}, {"note", "Café ÿ"}},
@@ -54,7 +54,7 @@ const std::vector<Record> mixed_records{
 
 TEST(ExportCsv, WritesAHeaderOfAllFieldsAndQuotesOnlyWhereNeeded) {
   test::TempFolder folder;
-  const auto path = export_rows(mixed_records, folder / "exports", "website_contacts", "csv").path;
+  const auto path = export_rows(MIXED_RECORDS, folder / "exports", "website_contacts", "csv").path;
   EXPECT_EQ(path.parent_path(), folder / "exports");
   EXPECT_EQ(file_bytes(path),
             "\xEF\xBB\xBF"
@@ -82,7 +82,7 @@ TEST(Export, NamesTheFileByPrefixAndLocalTime) {
     return std::string(text, std::strftime(text, sizeof text, "%Y%m%d_%H%M%S", &local));
   };
   const std::string before = local_now();
-  const auto path = export_rows(mixed_records, folder.path(), "directory_leads", "xlsx").path;
+  const auto path = export_rows(MIXED_RECORDS, folder.path(), "directory_leads", "xlsx").path;
   const std::string after = local_now();
   const std::string name = path.filename().string();
   ASSERT_TRUE(std::regex_match(name, std::regex(R"(directory_leads_\d{8}_\d{6}\.xlsx)"))) << name;
@@ -108,12 +108,12 @@ TEST(Export, TwoExportsInOneSecondLeaveOneFileWithTheLaterContent) {
 TEST(Export, RecreatesADeletedExportFolderButNotItsParent) {
   test::TempFolder folder;
   const auto exports = folder / "exports";
-  export_rows(mixed_records, exports, "website_contacts", "csv");
+  export_rows(MIXED_RECORDS, exports, "website_contacts", "csv");
   std::filesystem::remove_all(exports);
-  EXPECT_TRUE(std::filesystem::exists(export_rows(mixed_records, exports, "website_contacts", "xlsx").path));
+  EXPECT_TRUE(std::filesystem::exists(export_rows(MIXED_RECORDS, exports, "website_contacts", "xlsx").path));
 
   const auto orphan = folder / "gone" / "exports";
-  EXPECT_THAT(export_error([&] { export_rows(mixed_records, orphan, "website_contacts", "csv"); }),
+  EXPECT_THAT(export_error([&] { export_rows(MIXED_RECORDS, orphan, "website_contacts", "csv"); }),
               HasSubstr("Cannot create the export folder " + orphan.string() + ": No such file or directory"));
   EXPECT_FALSE(std::filesystem::exists(folder / "gone"));
 }
@@ -126,7 +126,7 @@ TEST(Export, AFolderThatCannotBeWrittenIsReportedWithTheReason) {
   std::filesystem::permissions(exports, std::filesystem::perms(0555));
   for (const char* ext : {"csv", "xlsx"}) {
     const std::string message = test::run_as_ordinary_user([&] {
-      return export_error([&] { export_rows(mixed_records, exports, "website_contacts", ext); });
+      return export_error([&] { export_rows(MIXED_RECORDS, exports, "website_contacts", ext); });
     });
     EXPECT_THAT(message, HasSubstr("Cannot write " + exports.string() + "/website_contacts_")) << ext;
     EXPECT_THAT(message, HasSubstr("Permission denied")) << ext;
@@ -151,7 +151,7 @@ std::vector<std::string> sheet_cells(const std::filesystem::path& path) {
 
 TEST(ExportXlsx, WritesTextAsTextCellsAndWholeNumbersAsNumbers) {
   test::TempFolder folder;
-  const auto path = export_rows(mixed_records, folder.path(), "website_contacts", "xlsx").path;
+  const auto path = export_rows(MIXED_RECORDS, folder.path(), "website_contacts", "xlsx").path;
   ZipArchive archive(path);
   EXPECT_THAT(archive.read("xl/workbook.xml").value(), HasSubstr("<sheet name=\"Sheet1\""));
   EXPECT_THAT(archive.read("xl/workbook.xml").value(), Not(HasSubstr("<sheet name=\"Sheet2\"")));
@@ -171,8 +171,8 @@ struct HostileText {
   std::string in_workbook;  // as a reader of the workbook gets it back
 };
 
-const std::string replacement = "\xEF\xBF\xBD";
-const std::string grinning_face = "\xF0\x9F\x98\x80";
+const std::string REPLACEMENT = "\xEF\xBF\xBD";
+const std::string GRINNING_FACE = "\xF0\x9F\x98\x80";
 
 std::string repeated(const std::string& text, std::size_t times) {
   std::string out;
@@ -180,25 +180,25 @@ std::string repeated(const std::string& text, std::size_t times) {
   return out;
 }
 
-const std::vector<HostileText> hostile_texts{
+const std::vector<HostileText> HOSTILE_TEXTS{
     {"control characters and a stray byte", "application/\xff\x01zz\x0bq",
-     "application/" + replacement + replacement + "zz" + replacement + "q"},
-    {"a NUL inside", std::string("before\0after", 12), "before" + replacement + "after"},
-    {"a cut-off character", "caf\xC3", "caf" + replacement},
-    {"a non-character XML forbids", "a\xEF\xBF\xBEz", "a" + replacement + "z"},
+     "application/" + REPLACEMENT + REPLACEMENT + "zz" + REPLACEMENT + "q"},
+    {"a NUL inside", std::string("before\0after", 12), "before" + REPLACEMENT + "after"},
+    {"a cut-off character", "caf\xC3", "caf" + REPLACEMENT},
+    {"a non-character XML forbids", "a\xEF\xBF\xBEz", "a" + REPLACEMENT + "z"},
     {"text that looks like an escape", "x_x0041_y and _x00e9_", "x_x0041_y and _x00e9_"},
     {"line breaks and tabs", "one\ttwo\r\nthree", "one\ttwo\r\nthree"},
     {"one character over the cell limit", std::string(32768, 'x'), std::string(32767, 'x')},
     {"far over the limit in two-byte characters", repeated("é", 40000), repeated("é", 32767)},
     // Excel counts characters beyond U+FFFF twice; the cut never splits one.
-    {"over the limit in characters beyond U+FFFF", repeated(grinning_face, 20000), repeated(grinning_face, 16383)},
+    {"over the limit in characters beyond U+FFFF", repeated(GRINNING_FACE, 20000), repeated(GRINNING_FACE, 16383)},
     {"exactly at the limit", std::string(32767, 'y'), std::string(32767, 'y')},
 };
-constexpr std::size_t hostile_cut_cells = 3;
+constexpr std::size_t HOSTILE_CUT_CELLS = 3;
 
 std::vector<Record> hostile_records() {
   std::vector<Record> rows;
-  for (const auto& text : hostile_texts) rows.push_back({{"kind", text.kind}, {"text", text.stored}});
+  for (const auto& text : HOSTILE_TEXTS) rows.push_back({{"kind", text.kind}, {"text", text.stored}});
   return rows;
 }
 
@@ -211,7 +211,7 @@ std::size_t utf16_length(std::string_view text) {
 TEST(ExportXlsx, HostileStoredTextMakesAWellFormedWorkbookThatReadsBackCleaned) {
   test::TempFolder folder;
   const ExportedFile written = export_rows(hostile_records(), folder.path(), "website_contacts", "xlsx");
-  EXPECT_EQ(written.cut_cells, hostile_cut_cells);
+  EXPECT_EQ(written.cut_cells, HOSTILE_CUT_CELLS);
 
   ZipArchive archive(written.path);
   const std::string sheet_xml = archive.read("xl/worksheets/sheet1.xml").value();
@@ -224,13 +224,13 @@ TEST(ExportXlsx, HostileStoredTextMakesAWellFormedWorkbookThatReadsBackCleaned) 
     EXPECT_LE(utf16_length(text.node().text().get()), 32767u);
     ++cells;
   }
-  EXPECT_EQ(cells, 2 + 2 * hostile_texts.size());
+  EXPECT_EQ(cells, 2 + 2 * HOSTILE_TEXTS.size());
 
   const std::vector<std::string> values = workbook_values(written.path);
-  ASSERT_EQ(values.size(), 2 + 2 * hostile_texts.size());
-  for (std::size_t i = 0; i < hostile_texts.size(); ++i) {
-    EXPECT_EQ(values[2 + 2 * i], hostile_texts[i].kind);
-    EXPECT_TRUE(values[3 + 2 * i] == hostile_texts[i].in_workbook) << hostile_texts[i].kind;
+  ASSERT_EQ(values.size(), 2 + 2 * HOSTILE_TEXTS.size());
+  for (std::size_t i = 0; i < HOSTILE_TEXTS.size(); ++i) {
+    EXPECT_EQ(values[2 + 2 * i], HOSTILE_TEXTS[i].kind);
+    EXPECT_TRUE(values[3 + 2 * i] == HOSTILE_TEXTS[i].in_workbook) << HOSTILE_TEXTS[i].kind;
   }
 }
 
@@ -249,9 +249,9 @@ TEST(ExportCsv, HostileStoredTextIsWrittenAsValidUtf8AndOtherwiseKept) {
   EXPECT_EQ(written.cut_cells, 0u);
   const std::string csv = file_bytes(written.path);
   EXPECT_EQ(first_invalid_utf8(csv), csv.size());
-  EXPECT_NE(csv.find(",application/" + replacement + "\x01zz\x0bq\n"), std::string::npos);
+  EXPECT_NE(csv.find(",application/" + REPLACEMENT + "\x01zz\x0bq\n"), std::string::npos);
   EXPECT_NE(csv.find(std::string(",before\0after\n", 14)), std::string::npos);
-  EXPECT_NE(csv.find(",caf" + replacement + "\n"), std::string::npos);
+  EXPECT_NE(csv.find(",caf" + REPLACEMENT + "\n"), std::string::npos);
   EXPECT_NE(csv.find(",x_x0041_y and _x00e9_\n"), std::string::npos);
   EXPECT_NE(csv.find(std::string(",").append(32768, 'x').append("\n")), std::string::npos);
 }

@@ -128,9 +128,9 @@ TEST(WorkbookValues, ReadsTypedCellsOfTheFirstSheetAsText) {
 TEST(WorkbookValues, ReadsRichTextRunsNestedToAnyDepth) {
   test::TempFolder folder;
   const auto path = folder / "nested.xlsx";
-  constexpr int depth = 100'000;
+  constexpr int DEPTH = 100'000;
   std::string opening, closing;
-  for (int i = 0; i < depth; ++i) {
+  for (int i = 0; i < DEPTH; ++i) {
     opening += "<r>";
     closing += "</r>";
   }
@@ -151,7 +151,7 @@ TEST(WorkbookValues, ReadsTextWhateverTheMarkupAroundIt) {
       "<si><t>first.example</t><!-- a comment --><t>_x0041_</t></si>");
   parts["xl/worksheets/sheet2.xml"] = parts["xl/worksheets/sheet1.xml"];
   parts["xl/worksheets/sheet1.xml"] =
-      "<x:worksheet xmlns:x=\"" + test::spreadsheet_namespace +
+      "<x:worksheet xmlns:x=\"" + test::SPREADSHEET_NAMESPACE +
       "\"><x:sheetData><x:row><x:c t=\"inlineStr\"><x:is><x:t>prefixed.example</x:t></x:is></x:c></x:row>"
       "</x:sheetData></x:worksheet>";
   test::write_zip(path, parts);
@@ -187,7 +187,7 @@ TEST(WorkbookValues, NeitherLoadsNorExpandsEntities) {
   for (const auto& c : cases) {
     auto parts = test::crafted_workbook_parts("<row><c t=\"s\"><v>0</v></c></row>");
     parts["xl/sharedStrings.xml"] = "<!DOCTYPE sst [" + c.declarations + "]><sst xmlns=\"" +
-                                    test::spreadsheet_namespace + "\"><si><t>" + c.text + "</t></si></sst>";
+                                    test::SPREADSHEET_NAMESPACE + "\"><si><t>" + c.text + "</t></si></sst>";
     test::write_zip(path, parts);
     // In a child process with little memory, so that an expansion fails the test rather than the machine.
     const std::string outcome = test::run_in_child([&] {
@@ -253,19 +253,19 @@ TEST(WorkbookValues, KeepsRowOrderUpToTheLastRowOfAWorksheet) {
 TEST(WorkbookValues, ReadsAnAddressInEveryRowOfAWorksheet) {
   test::TempFolder folder;
   const auto path = folder / "every-row.xlsx";
-  constexpr lxw_row_t rows = 1'048'576;
+  constexpr lxw_row_t ROWS = 1'048'576;
   lxw_workbook_options options{};
   options.constant_memory = LXW_TRUE;  // writes each cell as an inline string, the larger form
   lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
   lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
-  for (lxw_row_t row = 0; row < rows; ++row) {
+  for (lxw_row_t row = 0; row < ROWS; ++row) {
     const std::string address = "https://www.business-number-" + std::to_string(row) + ".example/contact";
     worksheet_write_string(sheet, row, 0, address.c_str(), nullptr);
   }
   ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
 
   const auto values = workbook_values(path);
-  ASSERT_EQ(values.size(), rows);
+  ASSERT_EQ(values.size(), ROWS);
   EXPECT_EQ(values.front(), "https://www.business-number-0.example/contact");
   EXPECT_EQ(values.back(), "https://www.business-number-1048575.example/contact");
 }
@@ -274,12 +274,12 @@ TEST(WorkbookValues, ReadsAnAddressInEveryRowOfAWorksheet) {
 // small multiple of the file itself: the parts are read as they unpack, never held whole.
 TEST(WorkbookValues, ReadsInMemoryBoundedByTheFileSize) {
   test::TempFolder folder;
-  constexpr std::size_t rows = 1'048'576;
+  constexpr std::size_t ROWS = 1'048'576;
   struct Case {
     const char* name;
     std::size_t expected_values;
   };
-  const Case cases[] = {{"markup-flood.xlsx", 0}, {"style-flood.xlsx", 1}, {"every-row-shared.xlsx", rows}};
+  const Case cases[] = {{"markup-flood.xlsx", 0}, {"style-flood.xlsx", 1}, {"every-row-shared.xlsx", ROWS}};
   {
     std::string flood;
     for (std::size_t i = 0; i < (std::size_t{250} << 20) / 6; ++i) flood += "<row/>";
@@ -291,7 +291,7 @@ TEST(WorkbookValues, ReadsInMemoryBoundedByTheFileSize) {
     relationships.insert(relationships.rfind("</Relationships>"),
                          "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
                          "relationships/styles\" Target=\"styles.xml\"/>");
-    std::string flood = "<styleSheet xmlns=\"" + test::spreadsheet_namespace + "\"><cellXfs>";
+    std::string flood = "<styleSheet xmlns=\"" + test::SPREADSHEET_NAMESPACE + "\"><cellXfs>";
     for (std::size_t i = 0; i < (std::size_t{250} << 20) / 5; ++i) flood += "<xf/>";
     parts["xl/styles.xml"] = flood + "</cellXfs></styleSheet>";
     flood.clear();
@@ -299,7 +299,7 @@ TEST(WorkbookValues, ReadsInMemoryBoundedByTheFileSize) {
   }
   {
     std::string sheet_data, shared_strings;
-    for (std::size_t row = 1; row <= rows; ++row) {
+    for (std::size_t row = 1; row <= ROWS; ++row) {
       const std::string number = std::to_string(row);
       sheet_data += "<row r=\"" + number + "\"><c r=\"A" + number + "\" t=\"s\"><v>" + std::to_string(row - 1) +
                     "</v></c></row>";
@@ -329,7 +329,7 @@ TEST(ZipArchive, RefusesAnEntryThatUnpacksBeyondItsLimit) {
   test::write_crafted_workbook(path, test::inline_string_row("", std::string(1000, 'a')));
   const ZipArchive archive(path);
   const std::string part = "xl/worksheets/sheet1.xml";
-  const std::size_t size = archive.read(part, max_workbook_part_bytes)->size();
+  const std::size_t size = archive.read(part, MAX_WORKBOOK_PART_BYTES)->size();
   EXPECT_EQ(archive.read(part, size)->size(), size);
   EXPECT_THROW(archive.read(part, size - 1), InvalidArgument);
 }
@@ -337,12 +337,12 @@ TEST(ZipArchive, RefusesAnEntryThatUnpacksBeyondItsLimit) {
 // A few kilobytes of workbook that would take gigabytes once unpacked or copied are refused.
 TEST(WorkbookValues, RefusesWorkbooksFarLargerThanAnyWebsiteList) {
   test::TempFolder folder;
-  const std::string long_text(max_value_characters, 'a');
+  const std::string long_text(MAX_VALUE_CHARACTERS, 'a');
   std::string eight_long_runs, many_references;
   for (int i = 0; i < 8; ++i) eight_long_runs += "<r><t>" + long_text + "</t></r>";
-  for (std::size_t i = 0; i <= max_worksheet_text_bytes / long_text.size(); ++i) many_references += "<c t=\"s\"><v>0</v></c>";
+  for (std::size_t i = 0; i <= MAX_WORKSHEET_TEXT_BYTES / long_text.size(); ++i) many_references += "<c t=\"s\"><v>0</v></c>";
   std::string too_deep_opening, too_deep_closing;
-  for (std::size_t i = 0; i < max_markup_depth; ++i) {
+  for (std::size_t i = 0; i < MAX_MARKUP_DEPTH; ++i) {
     too_deep_opening += "<r>";
     too_deep_closing += "</r>";
   }
@@ -352,7 +352,7 @@ TEST(WorkbookValues, RefusesWorkbooksFarLargerThanAnyWebsiteList) {
   };
   const Case cases[] = {
       {"inflates.xlsx", "<row><c t=\"s\"><v>0</v></c></row>",
-       "<si><t>" + std::string(max_workbook_part_bytes, 'a') + "</t></si>",
+       "<si><t>" + std::string(MAX_WORKBOOK_PART_BYTES, 'a') + "</t></si>",
        "its part xl/sharedStrings.xml unpacks to more than 256 MiB, more than any list of websites needs; check "
        "that this is a list of websites"},
       {"long-text.xlsx", "<row><c t=\"s\"><v>0</v></c></row>", "<si>" + eight_long_runs + "</si>",
@@ -377,7 +377,7 @@ TEST(WorkbookValues, RefusesWorkbooksFarLargerThanAnyWebsiteList) {
 
   // workbook.xml is parsed whole, so it gets a bound of its own, far below the streamed parts'.
   auto parts = test::crafted_workbook_parts("<row><c t=\"inlineStr\"><is><t>a.example</t></is></c></row>");
-  const std::string flood = std::string(max_workbook_index_part_bytes, ' ');
+  const std::string flood = std::string(MAX_WORKBOOK_INDEX_PART_BYTES, ' ');
   parts["xl/workbook.xml"].insert(parts["xl/workbook.xml"].find("<sheets>"), flood);
   const auto path = folder / "large-index.xlsx";
   test::write_zip(path, parts);

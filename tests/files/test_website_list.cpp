@@ -15,7 +15,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-const std::filesystem::path fixtures = FT_TEST_DATA_DIR;
+const std::filesystem::path FIXTURES = FT_TEST_DATA_DIR;
 
 TEST(WebsitesFromValues, PicksDistinctNormalisedAddresses) {
   struct Case {
@@ -79,7 +79,7 @@ TEST(ReadWebsiteFile, RefusesWhatIsNoWebsiteListFile) {
 }
 
 TEST(ReadWebsiteFile, ReadsATextFileWithByteOrderMarkAndCrLf) {
-  EXPECT_THAT(read_website_file(fixtures / "files" / "bom-crlf.txt"),
+  EXPECT_THAT(read_website_file(FIXTURES / "files" / "bom-crlf.txt"),
               ElementsAre("https://acme.example/", "http://acme.example/", "https://gamma.example/x",
                           "https://delta.example/"));
 }
@@ -93,7 +93,7 @@ TEST(ReadWebsiteFile, TheExtensionDecidesInAnyCase) {
 }
 
 TEST(ReadWebsiteFile, ReadsACsvFileSkippingItsHeaderLine) {
-  EXPECT_THAT(read_website_file(fixtures / "files" / "with-header.csv"),
+  EXPECT_THAT(read_website_file(FIXTURES / "files" / "with-header.csv"),
               ElementsAre("https://acme.example/", "https://delta.example/", "https://epsilon.example/",
                           "https://zeta.example/", "https://iota.example/", "https://kappa.example/"));
 }
@@ -107,7 +107,7 @@ TEST(ReadWebsiteFile, AFileWithoutAnAddressGivesAnEmptyList) {
 }
 
 TEST(ReadWebsiteFile, ACsvFileThatCannotBeParsedFailsNamingTheFile) {
-  const auto files = fixtures / "files";
+  const auto files = FIXTURES / "files";
   EXPECT_EQ(error_of(files / "latin1.csv"), "failed: Cannot read " + (files / "latin1.csv").string() +
                                                 ": it is not UTF-8 text (line 2); save it as CSV UTF-8 and try again");
   EXPECT_EQ(error_of(files / "too-wide.csv"),
@@ -115,7 +115,7 @@ TEST(ReadWebsiteFile, ACsvFileThatCannotBeParsedFailsNamingTheFile) {
 }
 
 std::vector<std::string> expected_workbook_websites() {
-  std::ifstream in(fixtures / "workbooks" / "websites.expected.txt");
+  std::ifstream in(FIXTURES / "workbooks" / "websites.expected.txt");
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
@@ -125,14 +125,14 @@ TEST(ReadWebsiteFile, ReadsTheFirstSheetOfEveryKindOfWorkbook) {
   const auto expected = expected_workbook_websites();
   ASSERT_EQ(expected.size(), 10u);
   for (const char* name : {"websites-shared-strings.xlsx", "websites-inline-strings.xlsx", "websites.xls"}) {
-    EXPECT_EQ(read_website_file(fixtures / "workbooks" / name), expected) << name;
+    EXPECT_EQ(read_website_file(FIXTURES / "workbooks" / name), expected) << name;
   }
 }
 
 TEST(ReadWebsiteFile, AWorkbookIsReadByItsContentWhateverItsExtensionSays) {
   test::TempFolder folder;
-  std::filesystem::copy_file(fixtures / "workbooks" / "websites.xls", folder / "really-xls.xlsx");
-  std::filesystem::copy_file(fixtures / "workbooks" / "websites-shared-strings.xlsx", folder / "really-xlsx.xls");
+  std::filesystem::copy_file(FIXTURES / "workbooks" / "websites.xls", folder / "really-xls.xlsx");
+  std::filesystem::copy_file(FIXTURES / "workbooks" / "websites-shared-strings.xlsx", folder / "really-xlsx.xls");
   const auto expected = expected_workbook_websites();
   EXPECT_EQ(read_website_file(folder / "really-xls.xlsx"), expected);
   EXPECT_EQ(read_website_file(folder / "really-xlsx.xls"), expected);
@@ -147,7 +147,7 @@ TEST(ReadWebsiteFile, AWorkbookThatCannotBeReadFailsWithAClearReason) {
     encrypted << std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) << std::string(504, '\0');
     for (char c : std::string("EncryptedPackage")) encrypted << c << '\0';
   }
-  const auto workbooks = fixtures / "workbooks";
+  const auto workbooks = FIXTURES / "workbooks";
   struct Case {
     std::filesystem::path path;
     std::string reason;
@@ -165,7 +165,7 @@ TEST(ReadWebsiteFile, AWorkbookThatCannotBeReadFailsWithAClearReason) {
 
 TEST(ReadWebsiteFile, FollowsTheWorkbooksOwnSheetOrder) {
   // Its first sheet in workbook order is the part sheet2.xml, named by the second relationship.
-  EXPECT_THAT(read_website_file(fixtures / "workbooks" / "first-sheet-not-sheet1.xlsx"),
+  EXPECT_THAT(read_website_file(FIXTURES / "workbooks" / "first-sheet-not-sheet1.xlsx"),
               ElementsAre("https://first.example/", "https://second-row.example/"));
 }
 

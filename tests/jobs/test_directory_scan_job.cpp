@@ -31,10 +31,10 @@ using ::testing::IsEmpty;
 using ::testing::StartsWith;
 using namespace std::chrono_literals;
 
-const std::filesystem::path fixtures = std::filesystem::path(FT_TEST_DATA_DIR) / "directory";
+const std::filesystem::path FIXTURES = std::filesystem::path(FT_TEST_DATA_DIR) / "directory";
 
 std::string fixture(const std::string& name) {
-  std::ifstream in(fixtures / name, std::ios::binary);
+  std::ifstream in(FIXTURES / name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-const std::regex stored_timestamp{R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{6})?\+00:00)"};
+const std::regex STORED_TIMESTAMP{R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{6})?\+00:00)"};
 
 std::vector<std::string> column_names(const Record& record) {
   std::vector<std::string> names;
@@ -144,10 +144,10 @@ TEST_F(DatabaseTest, EveryDuplicateLookupSearchesAnIndex) {
     const char* sql;
     const char* index;
   } lookups[] = {
-      {duplicate_queries::same_maps_url, "sqlite_autoindex_leads_1"},
-      {duplicate_queries::same_website, "leads_website"},
-      {duplicate_queries::same_phone, "leads_phone"},
-      {duplicate_queries::same_name_and_address, "leads_name_address"},
+      {duplicate_queries::SAME_MAPS_URL, "sqlite_autoindex_leads_1"},
+      {duplicate_queries::SAME_WEBSITE, "leads_website"},
+      {duplicate_queries::SAME_PHONE, "leads_phone"},
+      {duplicate_queries::SAME_NAME_AND_ADDRESS, "leads_name_address"},
   };
   for (const auto& lookup : lookups) {
     const auto plan = query(db_path, std::string("EXPLAIN QUERY PLAN ") + lookup.sql);
@@ -262,7 +262,7 @@ TEST_F(DatabaseTest, StoresTheLeadInColumnOrderWithOneTimeOfSaving) {
   EXPECT_EQ(from_record<Lead>(row), lead);
   // A field the lead lacks is empty text, never NULL.
   EXPECT_EQ(*row.find("opening_hours"), Value{std::string()});
-  EXPECT_TRUE(std::regex_match(row.text("created_at"), stored_timestamp)) << row.text("created_at");
+  EXPECT_TRUE(std::regex_match(row.text("created_at"), STORED_TIMESTAMP)) << row.text("created_at");
   EXPECT_EQ(row.text("created_at"), row.text("updated_at"));
   EXPECT_EQ(row.text("extracted_at"), "2024-05-01T09:30:05.123456");
 }
@@ -359,7 +359,7 @@ TEST_F(DatabaseTest, ScanningAWebsiteAgainKeepsOnlyTheLatestResultFirst) {
   EXPECT_EQ(from_record<ScanRow>(rows[0]), again);
   EXPECT_EQ(rows[0].text("id"), "3");
   EXPECT_EQ(from_record<ScanRow>(rows[1]), other);
-  EXPECT_TRUE(std::regex_match(rows[0].text("scanned_at"), stored_timestamp));
+  EXPECT_TRUE(std::regex_match(rows[0].text("scanned_at"), STORED_TIMESTAMP));
 }
 
 TEST_F(DatabaseTest, ADirectoryListingSavedAgainIsUpdatedInPlace) {
@@ -385,7 +385,7 @@ TEST_F(DatabaseTest, ADirectoryListingSavedAgainIsUpdatedInPlace) {
   EXPECT_EQ(updated.text("id"), "1");
   EXPECT_EQ(from_record<DirectoryRow>(updated), again);
   EXPECT_NE(updated.text("updated_at"), first_saved_at);
-  EXPECT_TRUE(std::regex_match(updated.text("updated_at"), stored_timestamp));
+  EXPECT_TRUE(std::regex_match(updated.text("updated_at"), STORED_TIMESTAMP));
   EXPECT_EQ(column_names(updated).size(), 20u);
   EXPECT_EQ(column_names(updated).back(), "updated_at");
 }
@@ -405,8 +405,8 @@ TEST_F(DatabaseTest, RunsAreCreatedRunningAndFinishedWithAStatus) {
   EXPECT_EQ(runs[0].text("status"), "completed");
   EXPECT_EQ(runs[1].text("status"), "stopped");
   EXPECT_EQ(*runs[0].find("total_saved"), Value{std::int64_t{0}});
-  EXPECT_TRUE(std::regex_match(runs[0].text("started_at"), stored_timestamp));
-  EXPECT_TRUE(std::regex_match(runs[0].text("completed_at"), stored_timestamp));
+  EXPECT_TRUE(std::regex_match(runs[0].text("started_at"), STORED_TIMESTAMP));
+  EXPECT_TRUE(std::regex_match(runs[0].text("completed_at"), STORED_TIMESTAMP));
 
   const auto open = db.create_run("Open", "Run", 5);
   auto open_rows = query(db_path, "SELECT status, completed_at FROM runs WHERE id = " + std::to_string(open));
@@ -416,9 +416,9 @@ TEST_F(DatabaseTest, RunsAreCreatedRunningAndFinishedWithAStatus) {
 }
 
 TEST_F(DatabaseTest, WritersOnSeveralThreadsAllGetTheirTurn) {
-  constexpr int threads = 4, scans_each = 25;
+  constexpr int THREADS = 4, scans_each = 25;
   std::vector<std::thread> writers;
-  for (int t = 0; t < threads; ++t) {
+  for (int t = 0; t < THREADS; ++t) {
     writers.emplace_back([&, t] {
       Database own(db_path);
       for (int i = 0; i < scans_each; ++i) {
@@ -429,7 +429,7 @@ TEST_F(DatabaseTest, WritersOnSeveralThreadsAllGetTheirTurn) {
     });
   }
   for (auto& writer : writers) writer.join();
-  EXPECT_EQ(db.get_scans().size(), static_cast<std::size_t>(threads * scans_each));
+  EXPECT_EQ(db.get_scans().size(), static_cast<std::size_t>(THREADS * scans_each));
 }
 
 }  // namespace

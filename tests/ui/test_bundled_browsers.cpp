@@ -14,24 +14,24 @@
 namespace ft::test {
 namespace {
 
-using browser::kBrowsersPathVariable;
+using browser::BROWSERS_PATH_VARIABLE;
 
 // Puts the variable back as it was, so later tests launch the browser they expect.
 class BundledBrowsers : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const char* value = ::getenv(kBrowsersPathVariable)) saved_ = value;
+    if (const char* value = ::getenv(BROWSERS_PATH_VARIABLE)) saved_ = value;
   }
   void TearDown() override {
     if (saved_) {
-      ::setenv(kBrowsersPathVariable, saved_->c_str(), 1);
+      ::setenv(BROWSERS_PATH_VARIABLE, saved_->c_str(), 1);
     } else {
-      ::unsetenv(kBrowsersPathVariable);
+      ::unsetenv(BROWSERS_PATH_VARIABLE);
     }
   }
 
   static std::optional<std::string> variable() {
-    const char* value = ::getenv(kBrowsersPathVariable);
+    const char* value = ::getenv(BROWSERS_PATH_VARIABLE);
     return value ? std::optional<std::string>(value) : std::nullopt;
   }
 
@@ -44,7 +44,7 @@ TEST_F(BundledBrowsers, AShippedBrowserFolderIsWhereTheDriverLooks) {
   std::filesystem::create_directory(folder);
   std::ofstream(folder / "chromium") << "#!/bin/sh\n";
   std::filesystem::permissions(folder / "chromium", std::filesystem::perms::owner_all);
-  ::unsetenv(kBrowsersPathVariable);
+  ::unsetenv(BROWSERS_PATH_VARIABLE);
 
   use_bundled_browsers(application_dir_.path());
   EXPECT_EQ(variable(), folder.string());
@@ -67,9 +67,9 @@ TEST_F(BundledBrowsers, WithoutTheFolderTheEnvironmentIsLeftAlone) {
     TempFolder application_dir;
     if (c.file_in_the_way) std::ofstream(application_dir / "browsers") << "not a folder";
     if (c.before) {
-      ::setenv(kBrowsersPathVariable, c.before->c_str(), 1);
+      ::setenv(BROWSERS_PATH_VARIABLE, c.before->c_str(), 1);
     } else {
-      ::unsetenv(kBrowsersPathVariable);
+      ::unsetenv(BROWSERS_PATH_VARIABLE);
     }
     use_bundled_browsers(application_dir.path());
     EXPECT_EQ(variable(), c.before);

@@ -26,8 +26,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int job_deadline_ms = 120'000;
-constexpr int custom_url_index = 3;
+constexpr int JOB_DEADLINE_MS = 120'000;
+constexpr int CUSTOM_URL_INDEX = 3;
 
 std::string fixture(const std::string& name) {
   std::ifstream in(std::filesystem::path(FT_TEST_DATA_DIR) / "directory" / name, std::ios::binary);
@@ -91,7 +91,7 @@ class DirectoryScanTab : public WindowTest {
   }
 
   void choose_custom_url(const QString& url) {
-    widget<QComboBox>("directory_source")->setCurrentIndex(custom_url_index);
+    widget<QComboBox>("directory_source")->setCurrentIndex(CUSTOM_URL_INDEX);
     widget<QLineEdit>("directory_url")->setText(url);
   }
 
@@ -99,7 +99,7 @@ class DirectoryScanTab : public WindowTest {
 
   // The done handler has run once Start Directory Scan is enabled again.
   bool wait_for_scan_end() const {
-    return QTest::qWaitFor([this] { return widget("directory_btn")->isEnabled(); }, job_deadline_ms);
+    return QTest::qWaitFor([this] { return widget("directory_btn")->isEnabled(); }, JOB_DEADLINE_MS);
   }
 
   LoopbackServer acme_;
@@ -177,7 +177,7 @@ TEST_F(DirectoryScanTab, AStopDuringTheHarvestEndsBeforeTheFirstRowAndSavesNothi
   choose_custom_url(QString::fromStdString(directory_.url("/held")));
   click_start();
   // robots.txt, then the page itself: the harvest is waiting for the page.
-  ASSERT_TRUE(QTest::qWaitFor([this] { return directory_.request_count() >= 2; }, job_deadline_ms));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return directory_.request_count() >= 2; }, JOB_DEADLINE_MS));
 
   desktop_.boxes.clear();
   window_->directory_tab().start_directory_scan();

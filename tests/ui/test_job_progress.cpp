@@ -23,8 +23,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int job_deadline_ms = 120'000;
-constexpr int custom_url_index = 3;
+constexpr int JOB_DEADLINE_MS = 120'000;
+constexpr int CUSTOM_URL_INDEX = 3;
 
 class JobProgress : public WindowTest {
  protected:
@@ -57,7 +57,7 @@ class JobProgress : public WindowTest {
   }
 
   bool wait_until_enabled(const char* button) const {
-    return QTest::qWaitFor([this, button] { return widget(button)->isEnabled(); }, job_deadline_ms);
+    return QTest::qWaitFor([this, button] { return widget(button)->isEnabled(); }, JOB_DEADLINE_MS);
   }
 
   // The bar's text once the timer has caught up with the clock.
@@ -103,7 +103,7 @@ TEST_F(JobProgress, AWebsiteScanShowsItsCountElapsedTimeAndTimeLeft) {
   std::ofstream(list) << site.url("/") << "\n";
   widget<QLineEdit>("website_file")->setText(QString::fromStdString(list.string()));
   QTest::mouseClick(widget<QPushButton>("scan_btn"), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return site.request_count() >= 1; }, job_deadline_ms));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return site.request_count() >= 1; }, JOB_DEADLINE_MS));
 
   now_ += 30s;
   EXPECT_TRUE(bar_reads("scan_progress", "0/1 \u00B7 0:30 elapsed"));
@@ -121,7 +121,7 @@ TEST_F(JobProgress, ADirectoryScanShowsItsCountElapsedTimeAndTimeLeft) {
   LoopbackServer directory;
   serve_held_page(directory, "/list");
   open_window(settings_with_test_clock());
-  widget<QComboBox>("directory_source")->setCurrentIndex(custom_url_index);
+  widget<QComboBox>("directory_source")->setCurrentIndex(CUSTOM_URL_INDEX);
   widget<QLineEdit>("directory_url")->setText(QString::fromStdString(directory.url("/list")));
   QTest::mouseClick(widget<QPushButton>("directory_btn"), Qt::LeftButton);
   EXPECT_EQ(widget<QProgressBar>("directory_progress")->text(), "0:00 elapsed");

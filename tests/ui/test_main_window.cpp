@@ -102,7 +102,7 @@ TEST_F(MainWindowStartUp, HeaderShowsTitleSubtitleDeveloperCardAndNote) {
   EXPECT_EQ(title->text(), "Ferntrace");
   EXPECT_EQ(title->styleSheet(), "font-size:26px;font-weight:700;color:#0f1f3d;");
   auto* subtitle = window.findChild<QLabel*>("subtitle");
-  EXPECT_EQ(subtitle->text(), QString("By ") + settings::maker_attribution + " | Contact: " + settings::contact_email);
+  EXPECT_EQ(subtitle->text(), QString("By ") + settings::MAKER_ATTRIBUTION + " | Contact: " + settings::CONTACT_EMAIL);
   EXPECT_EQ(subtitle->styleSheet(), "color:#44506b;");
 
   auto* card = window.findChild<QFrame*>("developerCard");
@@ -112,7 +112,7 @@ TEST_F(MainWindowStartUp, HeaderShowsTitleSubtitleDeveloperCardAndNote) {
   EXPECT_EQ(card->layout()->contentsMargins(), QMargins(10, 6, 10, 6));
   EXPECT_EQ(window.findChild<QLabel*>("developerCaption")->text(), "Developer");
   EXPECT_EQ(window.findChild<QLabel*>("developerCaption")->styleSheet(), "color:#6b7280;font-size:11px;");
-  EXPECT_EQ(window.findChild<QLabel*>("developerName")->text(), settings::developer_name);
+  EXPECT_EQ(window.findChild<QLabel*>("developerName")->text(), settings::DEVELOPER_NAME);
   EXPECT_EQ(window.findChild<QLabel*>("developerName")->styleSheet(), "color:#0f1f3d;font-size:15px;font-weight:700;");
 
   auto* note = window.findChild<QLabel*>("note");
@@ -135,9 +135,9 @@ TEST_F(MainWindowStartUp, ProfileButtonsAreRoundIconButtonsThatOpenTheirProfiles
     const char* colour;
     const char* address;
   };
-  const Expected expected[] = {{"LinkedIn", "#0A66C2", settings::linkedin_url},
-                               {"Facebook", "#1877F2", settings::facebook_url},
-                               {"Instagram", "#E4405F", settings::instagram_url}};
+  const Expected expected[] = {{"LinkedIn", "#0A66C2", settings::LINKEDIN_URL},
+                               {"Facebook", "#1877F2", settings::FACEBOOK_URL},
+                               {"Instagram", "#E4405F", settings::INSTAGRAM_URL}};
   auto& window = open_window();
   auto* card = window.findChild<QFrame*>("developerCard");
   const auto in_order = card->findChildren<QToolButton*>();
@@ -153,7 +153,7 @@ TEST_F(MainWindowStartUp, ProfileButtonsAreRoundIconButtonsThatOpenTheirProfiles
     EXPECT_EQ(button->iconSize(), QSize(21, 21));
     EXPECT_FALSE(button->icon().isNull());
     EXPECT_EQ(button->toolTip(), "Open " + network + " profile");
-    EXPECT_EQ(button->accessibleName(), network + " profile for " + settings::developer_name);
+    EXPECT_EQ(button->accessibleName(), network + " profile for " + settings::DEVELOPER_NAME);
     EXPECT_EQ(button->styleSheet(), QString("QToolButton{background:") + expected[i].colour +
                                         ";color:white;border:none;border-radius:16px;font-size:17px;font-weight:700;}"
                                         "QToolButton:hover{border:2px solid #0f1f3d;}");

@@ -24,8 +24,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int job_deadline_ms = 120'000;
-constexpr const char* batch_line =
+constexpr int JOB_DEADLINE_MS = 120'000;
+constexpr const char* BATCH_LINE =
     "Starting a new Google Leads batch with a clean results table. Previously saved leads are still used for "
     "duplicate checking.";
 
@@ -65,7 +65,7 @@ class MapsTabTest : public WindowTest {
 
   // on_maps_done has run once Start is enabled again.
   bool wait_for_search_end() const {
-    return QTest::qWaitFor([this] { return widget("start_btn")->isEnabled(); }, job_deadline_ms);
+    return QTest::qWaitFor([this] { return widget("start_btn")->isEnabled(); }, JOB_DEADLINE_MS);
   }
 
   QStringList log_messages() const {
@@ -105,7 +105,7 @@ TEST_F(MapsTabTest, ASearchSavesAndShowsOnlyNewLeadsAndResumeAddsNothingTwice) {
   enter_search("  bakery ", " Leeds  ");
   click("start_btn");
   EXPECT_EQ(table->model()->rowCount(), 0);
-  EXPECT_EQ(log_messages().back(), batch_line);
+  EXPECT_EQ(log_messages().back(), BATCH_LINE);
   EXPECT_FALSE(log_messages().join('\n').contains("Cleared "));
   EXPECT_EQ(window_->maps_phase(), "collecting");
   EXPECT_EQ(widget<QPushButton>("stop_btn")->text(), "Stop collection");
@@ -127,7 +127,7 @@ TEST_F(MapsTabTest, ASearchSavesAndShowsOnlyNewLeadsAndResumeAddsNothingTwice) {
 
   // Resume runs the same search again: both listings are now known, so nothing is added.
   click("resume_btn");
-  EXPECT_EQ(log_messages().back(), batch_line);
+  EXPECT_EQ(log_messages().back(), BATCH_LINE);
   ASSERT_TRUE(wait_for_search_end());
   EXPECT_EQ(log_messages().back(), "Extraction completed. Saved 0 new leads.");
   EXPECT_EQ(table->model()->rowCount(), 0);
@@ -175,7 +175,7 @@ TEST_F(MapsTabTest, StopEndsTheCollectionFirstAndTheExtractionAfterTheListingInH
 
   enter_search("shop", "Bath");
   click("start_btn");
-  ASSERT_TRUE(QTest::qWaitFor(requested("/scrolled"), job_deadline_ms));
+  ASSERT_TRUE(QTest::qWaitFor(requested("/scrolled"), JOB_DEADLINE_MS));
 
   // While it runs: a second start and clearing the table are refused.
   window_->maps_tab().start_maps();
@@ -194,8 +194,8 @@ TEST_F(MapsTabTest, StopEndsTheCollectionFirstAndTheExtractionAfterTheListingInH
   EXPECT_TRUE(widget("stop_btn")->isEnabled());
   scroll_released = true;
 
-  ASSERT_TRUE(QTest::qWaitFor(requested("/maps/place/First"), job_deadline_ms));
-  ASSERT_TRUE(QTest::qWaitFor([this] { return window_->maps_phase() == "extracting"; }, job_deadline_ms));
+  ASSERT_TRUE(QTest::qWaitFor(requested("/maps/place/First"), JOB_DEADLINE_MS));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window_->maps_phase() == "extracting"; }, JOB_DEADLINE_MS));
   EXPECT_EQ(widget<QPushButton>("stop_btn")->text(), "Stop extraction");
   EXPECT_TRUE(widget("stop_btn")->isEnabled());
   click("stop_btn");
@@ -324,8 +324,8 @@ TEST_F(MapsTabQueriesTest, TheFirstStopFinishesTheCurrentQueryAndTheSecondStopsI
   open_window(headless_map_service_settings(service.origin()));
   load_queries("queries.txt", "shop\tBath\nshop\tYork\n");
   click("start_btn");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return held.request_count() > 0; }, job_deadline_ms));
-  ASSERT_TRUE(QTest::qWaitFor([this] { return window_->maps_phase() == "extracting"; }, job_deadline_ms));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return held.request_count() > 0; }, JOB_DEADLINE_MS));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window_->maps_phase() == "extracting"; }, JOB_DEADLINE_MS));
 
   click("stop_btn");
   EXPECT_EQ(log_messages().back(),

@@ -24,9 +24,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int job_deadline_ms = 120'000;
-constexpr int designrush_index = 1;
-constexpr int custom_url_index = 3;
+constexpr int JOB_DEADLINE_MS = 120'000;
+constexpr int DESIGNRUSH_INDEX = 1;
+constexpr int CUSTOM_URL_INDEX = 3;
 
 JobSettings headless_map_service(const std::string& origin) {
   JobSettings job_settings;
@@ -52,7 +52,7 @@ class RememberedWork : public WindowTest {
   void press_enter_in(const char* line_edit) { QTest::keyClick(widget<QLineEdit>(line_edit), Qt::Key_Return); }
 
   bool wait_until_enabled(const char* button) const {
-    return QTest::qWaitFor([this, button] { return widget(button)->isEnabled(); }, job_deadline_ms);
+    return QTest::qWaitFor([this, button] { return widget(button)->isEnabled(); }, JOB_DEADLINE_MS);
   }
 
   // Closes the window as the operator would, then opens a new one on the same folders.
@@ -77,7 +77,7 @@ TEST_F(RememberedWork, InputsAndTheWindowsPlaceComeBackAfterARestart) {
   widget<QSpinBox>("max_results")->setValue(40);
   widget<QCheckBox>("enrich")->setChecked(false);
   widget<QLineEdit>("website_file")->setText("/srv/lists/sites.xlsx");
-  widget<QComboBox>("directory_source")->setCurrentIndex(designrush_index);
+  widget<QComboBox>("directory_source")->setCurrentIndex(DESIGNRUSH_INDEX);
   widget<QComboBox>("directory_country")->setCurrentText("Germany");
   widget<QLineEdit>("directory_keyword")->setText("Web design");
   widget<QSpinBox>("directory_max")->setValue(120);
@@ -92,7 +92,7 @@ TEST_F(RememberedWork, InputsAndTheWindowsPlaceComeBackAfterARestart) {
   EXPECT_EQ(widget<QSpinBox>("max_results")->value(), 40);
   EXPECT_FALSE(widget<QCheckBox>("enrich")->isChecked());
   EXPECT_EQ(text_of("website_file"), "/srv/lists/sites.xlsx");
-  EXPECT_EQ(widget<QComboBox>("directory_source")->currentIndex(), designrush_index);
+  EXPECT_EQ(widget<QComboBox>("directory_source")->currentIndex(), DESIGNRUSH_INDEX);
   EXPECT_EQ(widget<QComboBox>("directory_country")->currentText(), "Germany");
   EXPECT_EQ(text_of("directory_keyword"), "Web design");
   EXPECT_EQ(text_of("directory_url"), generated_address);
@@ -100,10 +100,10 @@ TEST_F(RememberedWork, InputsAndTheWindowsPlaceComeBackAfterARestart) {
   EXPECT_EQ(window_->size(), QSize(1010, 707));
 
   // A pasted address is remembered with the custom source.
-  widget<QComboBox>("directory_source")->setCurrentIndex(custom_url_index);
+  widget<QComboBox>("directory_source")->setCurrentIndex(CUSTOM_URL_INDEX);
   widget<QLineEdit>("directory_url")->setText("http://127.0.0.1:9/agencies?page=2");
   restart();
-  EXPECT_EQ(widget<QComboBox>("directory_source")->currentIndex(), custom_url_index);
+  EXPECT_EQ(widget<QComboBox>("directory_source")->currentIndex(), CUSTOM_URL_INDEX);
   EXPECT_EQ(text_of("directory_url"), "http://127.0.0.1:9/agencies?page=2");
   EXPECT_EQ(widget<QComboBox>("directory_country")->currentText(), "Germany");
 }
@@ -125,7 +125,7 @@ TEST_F(RememberedWork, AWindowWithNothingRememberedOpensAtItsUsualSizeAndDefault
 
 TEST_F(RememberedWork, EnterInTheResultsAddressStartsTheScanWhoseInputsOutliveTheWindow) {
   open_window();
-  widget<QComboBox>("directory_source")->setCurrentIndex(custom_url_index);
+  widget<QComboBox>("directory_source")->setCurrentIndex(CUSTOM_URL_INDEX);
   widget<QLineEdit>("directory_url")->setText("not a directory");
   widget<QLineEdit>("directory_keyword")->setText("plumbers");
   press_enter_in("directory_url");
@@ -136,7 +136,7 @@ TEST_F(RememberedWork, EnterInTheResultsAddressStartsTheScanWhoseInputsOutliveTh
   // Inputs are written when a job starts, so they survive a window that never closed.
   window_.reset();
   open_window();
-  EXPECT_EQ(widget<QComboBox>("directory_source")->currentIndex(), custom_url_index);
+  EXPECT_EQ(widget<QComboBox>("directory_source")->currentIndex(), CUSTOM_URL_INDEX);
   EXPECT_EQ(text_of("directory_url"), "not a directory");
   EXPECT_EQ(text_of("directory_keyword"), "plumbers");
 }
@@ -165,13 +165,13 @@ TEST_F(RememberedWork, ATypedListPathIsReadOnLeavingTheFieldAndEnterScansIt) {
   path_field->setFocus();
   QTest::keyClicks(path_field, list);
   widget<QPushButton>("scan_btn")->setFocus();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return status->text() == "Ready to scan 2 unique websites."; }, job_deadline_ms))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return status->text() == "Ready to scan 2 unique websites."; }, JOB_DEADLINE_MS))
       << status->text().toStdString();
   EXPECT_TRUE(window_->db().get_scans().empty());
 
   press_enter_in("website_file");
   ASSERT_TRUE(QTest::qWaitFor([&] { return status->text().startsWith("Website scan completed: 2/2."); },
-                              job_deadline_ms))
+                              JOB_DEADLINE_MS))
       << status->text().toStdString();
   EXPECT_EQ(window_->db().get_scans().size(), 2u);
 

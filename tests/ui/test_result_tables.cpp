@@ -20,10 +20,10 @@
 namespace ft::test {
 namespace {
 
-constexpr int name_column = 0;
-constexpr int website_column = 4;
-constexpr int rating_column = 8;
-constexpr int wait_ms = 10000;
+constexpr int NAME_COLUMN = 0;
+constexpr int WEBSITE_COLUMN = 4;
+constexpr int RATING_COLUMN = 8;
+constexpr int WAIT_MS = 10000;
 
 Lead lead(const std::string& name, const std::string& rating = "", const std::string& website = "") {
   Lead lead;
@@ -79,7 +79,7 @@ class ResultTables : public WindowTest {
       menu->setActiveAction(chosen);
       QTest::keyClick(menu, Qt::Key_Return);
     });
-    const QPoint inside = table->visualRect(table->model()->index(row, name_column)).center();
+    const QPoint inside = table->visualRect(table->model()->index(row, NAME_COLUMN)).center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, inside, table->viewport()->mapToGlobal(inside));
     QApplication::sendEvent(table->viewport(), &event);
     return enabled;
@@ -93,20 +93,20 @@ TEST_F(ResultTables, AHeaderClickSortsUpThenDownThenBackToArrivalOrderWithoutTou
     maps.add_lead_row(lead(name, rating));
   }
 
-  click_header(table, name_column);
-  EXPECT_EQ(shown_column(table, name_column), QStringList({"Alpha", "bravo", "charlie"}));
+  click_header(table, NAME_COLUMN);
+  EXPECT_EQ(shown_column(table, NAME_COLUMN), QStringList({"Alpha", "bravo", "charlie"}));
   EXPECT_TRUE(table->selectionModel()->selectedIndexes().isEmpty()) << "a header click selects nothing";
   // A row arriving while sorted takes its place in the order.
   maps.add_lead_row(lead("Beta", "5"));
-  EXPECT_EQ(shown_column(table, name_column), QStringList({"Alpha", "Beta", "bravo", "charlie"}));
-  click_header(table, name_column);
-  EXPECT_EQ(shown_column(table, name_column), QStringList({"charlie", "bravo", "Beta", "Alpha"}));
-  click_header(table, name_column);
-  EXPECT_EQ(shown_column(table, name_column), QStringList({"bravo", "Alpha", "charlie", "Beta"}));
+  EXPECT_EQ(shown_column(table, NAME_COLUMN), QStringList({"Alpha", "Beta", "bravo", "charlie"}));
+  click_header(table, NAME_COLUMN);
+  EXPECT_EQ(shown_column(table, NAME_COLUMN), QStringList({"charlie", "bravo", "Beta", "Alpha"}));
+  click_header(table, NAME_COLUMN);
+  EXPECT_EQ(shown_column(table, NAME_COLUMN), QStringList({"bravo", "Alpha", "charlie", "Beta"}));
 
   // Numbers sort by value.
-  click_header(table, rating_column);
-  EXPECT_EQ(shown_column(table, rating_column), QStringList({"4.5", "5", "9", "10"}));
+  click_header(table, RATING_COLUMN);
+  EXPECT_EQ(shown_column(table, RATING_COLUMN), QStringList({"4.5", "5", "9", "10"}));
   EXPECT_EQ(exported_names(maps), QStringList({"bravo", "Alpha", "charlie", "Beta"}));
 }
 
@@ -133,18 +133,18 @@ TEST_F(ResultTables, TheFilterBoxHidesRowsWithoutTheTextWhileEveryRowIsStillExpo
   for (const auto& filtering : cases) {
     SCOPED_TRACE(filtering.typed);
     filter->setText(QString::fromUtf8(filtering.typed));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown_column(table, name_column) == filtering.shown; }, wait_ms))
-        << shown_column(table, name_column).join(", ").toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown_column(table, NAME_COLUMN) == filtering.shown; }, WAIT_MS))
+        << shown_column(table, NAME_COLUMN).join(", ").toStdString();
   }
 
   filter->clear();
   QTest::keyClicks(filter, "roof");
   QTest::keyClick(filter, Qt::Key_Return);
-  EXPECT_EQ(shown_column(table, name_column), QStringList({"Zeta Roofing"}));
+  EXPECT_EQ(shown_column(table, NAME_COLUMN), QStringList({"Zeta Roofing"}));
   // Rows keep arriving behind the filter; the hidden ones are still rows of the table.
   maps.add_lead_row(lead("Roofers United"));
   maps.add_lead_row(lead("Bakery"));
-  EXPECT_EQ(shown_column(table, name_column), QStringList({"Zeta Roofing", "Roofers United"}));
+  EXPECT_EQ(shown_column(table, NAME_COLUMN), QStringList({"Zeta Roofing", "Roofers United"}));
   EXPECT_EQ(maps.row_count(), 5);
   EXPECT_EQ(exported_names(maps),
             QStringList({"Acme Plumbing", "Ärzte Berlin", "Zeta Roofing", "Roofers United", "Bakery"}));
@@ -157,9 +157,9 @@ TEST_F(ResultTables, CtrlCCopiesTheSelectedRowsAsTabSeparatedLinesInTheOrderShow
   for (const Lead& row : {lead("Alpha", "5", "https://a.example"), lead("Bravo"), tabbed, lead("Delta")}) {
     maps.add_lead_row(row);
   }
-  click_header(table, rating_column);  // 4.5, 5, then the rows without a rating as they came
+  click_header(table, RATING_COLUMN);  // 4.5, 5, then the rows without a rating as they came
   const QAbstractItemModel* shown = table->model();
-  ASSERT_EQ(shown_column(table, name_column), QStringList({"Tab\tand\nline", "Alpha", "Bravo", "Delta"}));
+  ASSERT_EQ(shown_column(table, NAME_COLUMN), QStringList({"Tab\tand\nline", "Alpha", "Bravo", "Delta"}));
   QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(shown->index(0, 0)).center());
   QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ShiftModifier, table->visualRect(shown->index(2, 0)).center());
   QGuiApplication::clipboard()->clear();
@@ -193,7 +193,7 @@ TEST_F(ResultTables, ACopiedCellThatASpreadsheetWouldRunAsAFormulaStaysText) {
 TEST_F(ResultTables, CellsCannotBeEdited) {
   ResultTable* table = leads_table();
   window_->maps_tab().add_lead_row(lead("Acme"));
-  const QModelIndex cell = table->model()->index(0, name_column);
+  const QModelIndex cell = table->model()->index(0, NAME_COLUMN);
   QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
   table->setCurrentIndex(cell);
   QTest::keyClick(table, Qt::Key_F2);
@@ -245,18 +245,18 @@ TEST_F(ResultTables, ColumnsFitTheirTextsUpToAMaximumAndKeepAWidthTheOperatorCho
   window_->maps_tab().add_lead_row(lead("Acme Plumbing and Heating of Greater Manchester", "4.5", long_address));
 
   const int name_width = table->fontMetrics().horizontalAdvance("Acme Plumbing and Heating of Greater Manchester");
-  EXPECT_GT(header->sectionSize(name_column), name_width);
-  EXPECT_LT(header->sectionSize(name_column), ColumnSizer::max_width);
-  EXPECT_EQ(header->sectionSize(website_column), ColumnSizer::max_width);
-  EXPECT_LT(header->sectionSize(rating_column), 100) << "a short column narrower than the default";
+  EXPECT_GT(header->sectionSize(NAME_COLUMN), name_width);
+  EXPECT_LT(header->sectionSize(NAME_COLUMN), ColumnSizer::MAX_WIDTH);
+  EXPECT_EQ(header->sectionSize(WEBSITE_COLUMN), ColumnSizer::MAX_WIDTH);
+  EXPECT_LT(header->sectionSize(RATING_COLUMN), 100) << "a short column narrower than the default";
   EXPECT_EQ(table->textElideMode(), Qt::ElideMiddle);
-  EXPECT_EQ(table->model()->index(0, website_column).data(Qt::ToolTipRole).toString().toStdString(), long_address);
+  EXPECT_EQ(table->model()->index(0, WEBSITE_COLUMN).data(Qt::ToolTipRole).toString().toStdString(), long_address);
 
-  header->resizeSection(name_column, 90);
-  const int rating_width = header->sectionSize(rating_column);
+  header->resizeSection(NAME_COLUMN, 90);
+  const int rating_width = header->sectionSize(RATING_COLUMN);
   window_->maps_tab().add_lead_row(lead("An even longer name that would have widened the name column further", "123456789.123456"));
-  EXPECT_EQ(header->sectionSize(name_column), 90);
-  EXPECT_GT(header->sectionSize(rating_column), rating_width);
+  EXPECT_EQ(header->sectionSize(NAME_COLUMN), 90);
+  EXPECT_GT(header->sectionSize(RATING_COLUMN), rating_width);
 }
 
 }  // namespace

@@ -23,9 +23,9 @@ namespace ft::test {
 namespace {
 
 // The enabled look of each kind of button; its disabled and focus looks follow it.
-constexpr const char* primary = "QPushButton{background:#1f6feb;color:white;padding:9px;border-radius:6px;}";
-constexpr const char* grey = "QPushButton{background:#9aa1aa;color:white;padding:9px;border-radius:6px;}";
-constexpr const char* light =
+constexpr const char* PRIMARY = "QPushButton{background:#1f6feb;color:white;padding:9px;border-radius:6px;}";
+constexpr const char* GREY = "QPushButton{background:#9aa1aa;color:white;padding:9px;border-radius:6px;}";
+constexpr const char* LIGHT =
     "QPushButton{background:#f3f6fb;color:#0f1f3d;border:1px solid #c9d4e5;padding:9px;border-radius:6px;}";
 
 QStringList headers(const QAbstractItemView* view) {
@@ -73,21 +73,21 @@ TEST_F(Tabs, ButtonsCarryTheirTextsStylesAndStartingState) {
     bool enabled;
   };
   const Expected buttons[] = {
-      {"start_btn", "Start", primary, true},
-      {"stop_btn", "Stop", grey, false},
-      {"resume_btn", "Resume Last Search", primary, true},
-      {"clear_maps_btn", "Clear Results", light, true},
-      {"csv_btn", "Export CSV", primary, true},
-      {"xlsx_btn", "Export Excel", primary, true},
-      {"upload_btn", "Upload File", primary, true},
-      {"scan_btn", "Start Scan", primary, true},
-      {"scan_stop", "Stop Scan", grey, false},
-      {"scan_csv", "Export CSV", primary, true},
-      {"scan_xlsx", "Export Excel", primary, true},
-      {"directory_btn", "Start Directory Scan", primary, true},
-      {"directory_stop", "Stop Scan", grey, false},
-      {"directory_csv", "Export CSV", primary, true},
-      {"directory_xlsx", "Export Excel", primary, true},
+      {"start_btn", "Start", PRIMARY, true},
+      {"stop_btn", "Stop", GREY, false},
+      {"resume_btn", "Resume Last Search", PRIMARY, true},
+      {"clear_maps_btn", "Clear Results", LIGHT, true},
+      {"csv_btn", "Export CSV", PRIMARY, true},
+      {"xlsx_btn", "Export Excel", PRIMARY, true},
+      {"upload_btn", "Upload File", PRIMARY, true},
+      {"scan_btn", "Start Scan", PRIMARY, true},
+      {"scan_stop", "Stop Scan", GREY, false},
+      {"scan_csv", "Export CSV", PRIMARY, true},
+      {"scan_xlsx", "Export Excel", PRIMARY, true},
+      {"directory_btn", "Start Directory Scan", PRIMARY, true},
+      {"directory_stop", "Stop Scan", GREY, false},
+      {"directory_csv", "Export CSV", PRIMARY, true},
+      {"directory_xlsx", "Export Excel", PRIMARY, true},
   };
   auto& window = open_window();
   for (const auto& expected : buttons) {
@@ -158,9 +158,9 @@ TEST_F(Tabs, InputsAndTablesAreBuiltAsSpecifiedForTheOperator) {
 }
 
 TEST_F(Tabs, DirectoryPreviewGeneratesTheAddressAndCustomLeavesItEditable) {
-  const std::string goodfirms = settings::goodfirms_origin;
-  const std::string designrush = settings::designrush_origin;
-  const std::string sortlist = settings::sortlist_origin;
+  const std::string goodfirms = settings::GOODFIRMS_ORIGIN;
+  const std::string designrush = settings::DESIGNRUSH_ORIGIN;
+  const std::string sortlist = settings::SORTLIST_ORIGIN;
   auto& window = open_window();
   auto* url = window.findChild<QLineEdit*>("directory_url");
   auto* status = window.findChild<QLabel*>("directory_status");

@@ -22,7 +22,7 @@
 namespace ft::test {
 namespace {
 
-constexpr int job_deadline_ms = 90'000;
+constexpr int JOB_DEADLINE_MS = 90'000;
 
 QStringList column_texts(const QAbstractItemView* view, int column) {
   QStringList texts;
@@ -83,12 +83,12 @@ class WebsiteScanTab : public WindowTest {
   void upload(const QString& path) {
     desktop_.next_file_name = path;
     click("upload_btn");
-    ASSERT_TRUE(QTest::qWaitFor([this] { return button("upload_btn")->isEnabled(); }, job_deadline_ms));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return button("upload_btn")->isEnabled(); }, JOB_DEADLINE_MS));
   }
 
   // The done handler has run once Start Scan is enabled again.
   bool wait_for_scan_end() {
-    return QTest::qWaitFor([this] { return button("scan_btn")->isEnabled(); }, job_deadline_ms);
+    return QTest::qWaitFor([this] { return button("scan_btn")->isEnabled(); }, JOB_DEADLINE_MS);
   }
 
   LoopbackServer agency_;
@@ -148,7 +148,7 @@ TEST_F(WebsiteScanTab, AStopLetsTheWebsiteInHandFinishAndTheNextStartRunsAgain) 
   HeldSite held;
   upload(write_list("held.txt", {held.url(), agency_.url("/"), plain_.url("/")}));
   click("scan_btn");
-  ASSERT_TRUE(QTest::qWaitFor([&held] { return held.entered(); }, job_deadline_ms));
+  ASSERT_TRUE(QTest::qWaitFor([&held] { return held.entered(); }, JOB_DEADLINE_MS));
 
   // A second start while the first runs changes nothing but shows the box.
   desktop_.boxes.clear();
@@ -200,7 +200,7 @@ TEST_F(WebsiteScanTab, ParallelSitesScansThatManyWebsitesAtOnceAndAStopLetsThemA
   click("scan_btn");
   // Three home pages are being read together, none of them answered yet.
   ASSERT_TRUE(QTest::qWaitFor([&] { return first.entered() && second.entered() && third.entered(); },
-                              job_deadline_ms));
+                              JOB_DEADLINE_MS));
   EXPECT_EQ(window_->website_tab().row_count(), 0);
 
   click("scan_stop");
@@ -227,7 +227,7 @@ TEST_F(WebsiteScanTab, AnExportDuringAScanWritesTheRowsStoredSoFarAndTheScanGoes
   HeldSite held;
   upload(write_list("sites.txt", {agency_.url("/"), held.url(), plain_.url("/")}));
   click("scan_btn");
-  ASSERT_TRUE(QTest::qWaitFor([&held] { return held.entered(); }, job_deadline_ms));
+  ASSERT_TRUE(QTest::qWaitFor([&held] { return held.entered(); }, JOB_DEADLINE_MS));
 
   const auto export_text = [this] {
     click("scan_csv");
@@ -250,10 +250,10 @@ TEST_F(WebsiteScanTab, AnExportDuringAScanWritesTheRowsStoredSoFarAndTheScanGoes
 }
 
 TEST_F(WebsiteScanTab, ALargeListIsReadInTheBackgroundWhileTheWindowStaysResponsive) {
-  constexpr int sites = 50'000;
+  constexpr int SITES = 50'000;
   {
     std::ofstream out(base_dir() / "large.txt");
-    for (int i = 0; i < sites; ++i) out << "site-" << i << ".example\n";
+    for (int i = 0; i < SITES; ++i) out << "site-" << i << ".example\n";
   }
   desktop_.next_file_name = QString::fromStdString((base_dir() / "large.txt").string());
   click("upload_btn");
@@ -266,7 +266,7 @@ TEST_F(WebsiteScanTab, ALargeListIsReadInTheBackgroundWhileTheWindowStaysRespons
 
   bool served_while_reading = false;
   QTimer::singleShot(0, window_.get(), [&] { served_while_reading = status_->text() == "Reading large.txt..."; });
-  ASSERT_TRUE(QTest::qWaitFor([this] { return button("scan_btn")->isEnabled(); }, job_deadline_ms));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return button("scan_btn")->isEnabled(); }, JOB_DEADLINE_MS));
   EXPECT_TRUE(served_while_reading) << "the window handled no event while the list was read";
   EXPECT_EQ(status_->text(), "Ready to scan 50000 unique websites.");
   EXPECT_TRUE(button("upload_btn")->isEnabled());
@@ -322,7 +322,7 @@ TEST_F(WebsiteScanTab, AListThatCannotBeScannedIsRefusedWithAWarningAndNothingSt
       }
       desktop_.boxes.clear();
       click("scan_btn");
-      ASSERT_TRUE(QTest::qWaitFor([this] { return !desktop_.boxes.empty(); }, job_deadline_ms));
+      ASSERT_TRUE(QTest::qWaitFor([this] { return !desktop_.boxes.empty(); }, JOB_DEADLINE_MS));
       ASSERT_EQ(desktop_.boxes.size(), 1u);
       EXPECT_EQ(desktop_.last_box().kind, "warning");
       EXPECT_EQ(desktop_.last_box().title, c.title);
@@ -338,7 +338,7 @@ TEST_F(WebsiteScanTab, ClosingTheWindowDuringAScanSetsEveryStopFlagWithoutWaitin
   HeldSite held;
   upload(write_list("held.txt", {held.url(), plain_.url("/")}));
   click("scan_btn");
-  ASSERT_TRUE(QTest::qWaitFor([&held] { return held.entered(); }, job_deadline_ms));
+  ASSERT_TRUE(QTest::qWaitFor([&held] { return held.entered(); }, JOB_DEADLINE_MS));
   EXPECT_TRUE(window_->close());
   EXPECT_TRUE(window_->maps_stop_event().is_set());
   EXPECT_TRUE(window_->maps_extraction_stop_event().is_set());
@@ -355,7 +355,7 @@ TEST_F(WebsiteScanTab, ADestroyedWindowWaitsForItsWorkerWhichUsesItsStoreAndSign
   HeldSite held;
   upload(write_list("held.txt", {held.url(), plain_.url("/")}));
   click("scan_btn");
-  ASSERT_TRUE(QTest::qWaitFor([&held] { return held.entered(); }, job_deadline_ms));
+  ASSERT_TRUE(QTest::qWaitFor([&held] { return held.entered(); }, JOB_DEADLINE_MS));
   std::atomic<bool> released{false};
   std::thread releaser([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -42,7 +42,7 @@ void expect_same_contacts(const std::string& page, const std::string& plain_page
   EXPECT_EQ(found.social_links, expected.social_links);
 }
 
-const std::string kContacts =
+const std::string CONTACTS =
     "<p>Write to info@acme.example or call +44 20 7946 0958</p>"
     "<a href='https://www.facebook.com/acme'>Facebook</a><a href='/contact'>Contact</a>";
 
@@ -96,13 +96,13 @@ TEST(PathologicalPages, GiveTheContactsOfTheSamePageWithoutThePathology) {
   std::string attributes;
   for (int i = 0; i < 125000; ++i) attributes += " a" + std::to_string(i);
   const Case cases[] = {
-      {"nested divs", head + repeated("<div>", 199990) + kContacts + repeated("</div>", 199990) + kContacts,
-       head + repeated("<div>", 10) + kContacts + repeated("</div>", 10) + kContacts},
-      {"nested divs never closed", head + repeated("<div>", 199990) + kContacts, head + kContacts},
-      {"unclosed formatting", head + repeated("<b><i>", 100000) + kContacts, head + "<b><i>" + kContacts},
-      {"misnested formatting", head + repeated("<b><div>x</b>", 60000) + kContacts, head + "<b><div>x</b>" + kContacts},
-      {"one anchor with many attributes", head + "<a href='/contact'" + attributes + ">Contact</a>" + kContacts,
-       head + "<a href='/contact'>Contact</a>" + kContacts},
+      {"nested divs", head + repeated("<div>", 199990) + CONTACTS + repeated("</div>", 199990) + CONTACTS,
+       head + repeated("<div>", 10) + CONTACTS + repeated("</div>", 10) + CONTACTS},
+      {"nested divs never closed", head + repeated("<div>", 199990) + CONTACTS, head + CONTACTS},
+      {"unclosed formatting", head + repeated("<b><i>", 100000) + CONTACTS, head + "<b><i>" + CONTACTS},
+      {"misnested formatting", head + repeated("<b><div>x</b>", 60000) + CONTACTS, head + "<b><div>x</b>" + CONTACTS},
+      {"one anchor with many attributes", head + "<a href='/contact'" + attributes + ">Contact</a>" + CONTACTS,
+       head + "<a href='/contact'>Contact</a>" + CONTACTS},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,7 +111,7 @@ TEST(PathologicalPages, GiveTheContactsOfTheSamePageWithoutThePathology) {
 }
 
 TEST(PathologicalPages, KeepTheLinksAndTextBeyondTheDepth) {
-  const std::string page = repeated("<div>", 199990) + kContacts + repeated("</div>", 199990) + "<a href='/after'>x</a>";
+  const std::string page = repeated("<div>", 199990) + CONTACTS + repeated("</div>", 199990) + "<a href='/after'>x</a>";
   HtmlDocument document(page);
   EXPECT_EQ(hrefs(document), (std::vector<std::string>{"https://www.facebook.com/acme", "/contact", "/after"}));
   EXPECT_EQ(document.visible_text(),

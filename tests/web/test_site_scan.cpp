@@ -21,7 +21,7 @@ using ::testing::ElementsAreArray;
 using ::testing::StartsWith;
 using namespace std::chrono_literals;
 
-const std::filesystem::path sites = std::filesystem::path(FT_TEST_DATA_DIR) / "sites";
+const std::filesystem::path SITES = std::filesystem::path(FT_TEST_DATA_DIR) / "sites";
 
 // Sends each named host, on both ports, to the loopback server.
 HttpSettings routed(const std::vector<std::string>& hosts, int http_port, int https_port) {
@@ -49,7 +49,7 @@ TEST(EnrichWebsite, RejectsUnusableAddressesWithoutARequest) {
 
 TEST(EnrichWebsite, AStopBeforeTheFirstRequestRequestsNothing) {
   LoopbackServer site;
-  site.serve_folder(sites / "agency");
+  site.serve_folder(SITES / "agency");
   site.start();
   ContactFindings findings = enrich_website(site.url("/"), [] { return true; }, quick_http_settings());
   EXPECT_EQ(findings, (ContactFindings{"", "", "", "", "", "Stopped", 0}));
@@ -58,7 +58,7 @@ TEST(EnrichWebsite, AStopBeforeTheFirstRequestRequestsNothing) {
 
 TEST(EnrichWebsite, CrawlsRelevantPagesAndMergesTheirContacts) {
   LoopbackServer site;
-  site.serve_folder(sites / "agency");
+  site.serve_folder(SITES / "agency");
   site.start();
   ContactFindings findings = enrich_website(site.origin(), {}, quick_http_settings());
 
@@ -76,7 +76,7 @@ TEST(EnrichWebsite, CrawlsRelevantPagesAndMergesTheirContacts) {
 
 TEST(EnrichWebsite, TriesTheGuessesWhenTheHomePageHasNoLinksAndFailedOnesCostNoBudget) {
   LoopbackServer site;
-  site.serve_folder(sites / "plain");
+  site.serve_folder(SITES / "plain");
   site.start();
   ContactFindings findings = enrich_website(site.url("/"), {}, quick_http_settings());
   EXPECT_EQ(findings.email, "jo@plain.test");
@@ -252,7 +252,7 @@ TEST(EnrichWebsite, SkipsFurtherPagesThatFail) {
 
 TEST(EnrichWebsite, AStopBetweenPagesKeepsWhatWasFound) {
   LoopbackServer site;
-  site.serve_folder(sites / "agency");
+  site.serve_folder(SITES / "agency");
   site.start();
   int asked = 0;
   // Asked before the home page, then before each further page: stop before the third page.

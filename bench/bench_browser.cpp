@@ -59,8 +59,7 @@ void BM_LaunchToFirstPageReady(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["browser_ready_ms"] = benchmark::Counter(browser_ready_ms, benchmark::Counter::kAvgIterations);
-  state.counters["blank_page_ready_ms"] =
-      benchmark::Counter(blank_page_ready_ms, benchmark::Counter::kAvgIterations);
+  state.counters["blank_page_ready_ms"] = benchmark::Counter(blank_page_ready_ms, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_LaunchToFirstPageReady)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

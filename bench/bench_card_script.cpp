@@ -18,18 +18,29 @@ using std::chrono::milliseconds;
 // A listing page as directories build them: a card per company with its name, a website
 // link, a profile link, contact text and social links.
 std::string card_page(int cards) {
-  std::string html = "<!doctype html><html><head><title>Top SEO Agencies</title></head><body><h1>SEO Agencies</h1>"
-                     "<main><section class=\"directory-list\">";
+  std::string html =
+      "<!doctype html><html><head><title>Top SEO Agencies</title></head><body><h1>SEO Agencies</h1>"
+      "<main><section class=\"directory-list\">";
   for (int i = 0; i < cards; ++i) {
     const std::string id = std::to_string(i);
-    html += "<div class=\"company-card\"><h3><a href=\"/company/agency-" + id + "\">Agency " + id + "</a></h3>"
+    html += "<div class=\"company-card\"><h3><a href=\"/company/agency-" + id + "\">Agency " + id +
+            "</a></h3>"
             "<p class=\"tagline\">Search marketing for growing brands</p>"
-            "<div class=\"location\">" + id + " Main Street, Springfield</div>"
+            "<div class=\"location\">" +
+            id +
+            " Main Street, Springfield</div>"
             "<div class=\"rating\">4.8 (12 reviews)</div><div class=\"budget\">$5,000+</div>"
-            "<p>hello" + id + "@agency" + id + ".example.com &middot; +1 (555) 010-" + std::to_string(1000 + i) + "</p>"
-            "<a class=\"visit\" href=\"https://agency" + id + ".example.com/?utm_source=dir\">Visit website</a>"
-            "<a href=\"https://www.linkedin.com/company/agency-" + id + "\">LinkedIn</a>"
-            "<a href=\"https://facebook.com/agency" + id + "\">Facebook</a></div>";
+            "<p>hello" +
+            id + "@agency" + id + ".example.com &middot; +1 (555) 010-" + std::to_string(1000 + i) +
+            "</p>"
+            "<a class=\"visit\" href=\"https://agency" +
+            id +
+            ".example.com/?utm_source=dir\">Visit website</a>"
+            "<a href=\"https://www.linkedin.com/company/agency-" +
+            id +
+            "\">LinkedIn</a>"
+            "<a href=\"https://facebook.com/agency" +
+            id + "\">Facebook</a></div>";
   }
   return html + "</section></main></body></html>";
 }

@@ -18,11 +18,14 @@ nlohmann::json thousand_candidates() {
         {"name", "Agency " + id},
         {"website", "https://agency" + id + ".example.com/?utm_source=dir&utm_medium=list&id=" + id + "#top"},
         {"profile_url", "/company/agency-" + id},
-        {"card_text", "Agency " + id + "\n" + id + " Main Street, Springfield\n4.8 (12 reviews)\n$5,000+ budget\n"
-                      "hello" + id + "@agency.example.com, sales@agency.example.com\n+1 (555) 010-" +
-                      std::to_string(1000 + i) + "\nServices: SEO, PPC"},
-        {"social_links", {"https://www.linkedin.com/company/agency-" + id + "?ref=dir",
-                          "https://facebook.com/agency" + id, "https://example.org/not-social"}},
+        {"card_text", "Agency " + id + "\n" + id +
+                          " Main Street, Springfield\n4.8 (12 reviews)\n$5,000+ budget\n"
+                          "hello" +
+                          id + "@agency.example.com, sales@agency.example.com\n+1 (555) 010-" +
+                          std::to_string(1000 + i) + "\nServices: SEO, PPC"},
+        {"social_links",
+         {"https://www.linkedin.com/company/agency-" + id + "?ref=dir", "https://facebook.com/agency" + id,
+          "https://example.org/not-social"}},
     });
   }
   return {{"page_title", "Top SEO Agencies"}, {"page_heading", "SEO Agencies"}, {"results", results}};

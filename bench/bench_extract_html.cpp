@@ -6,11 +6,11 @@
 
 #include <string>
 
+#include "core/pattern.h"
 #include "core/text.h"
 #include "web/html_contacts.h"
 #include "web/html_document.h"
 #include "web/html_entities.h"
-#include "core/pattern.h"
 
 namespace {
 
@@ -28,19 +28,32 @@ std::string realistic_page() {
   for (int entry = 0; page.size() < PAGE_SIZE - 2000; ++entry) {
     const std::string n = std::to_string(entry);
     page += "<article class=\"card\" id=\"entry-" + n + "\"><h2><a href=\"/stories/" + n +
-            "?utm_source=list#top\">Story number " + n + " &ndash; a day at the bakery</a></h2>"
+            "?utm_source=list#top\">Story number " + n +
+            " &ndash; a day at the bakery</a></h2>"
             "<p>We bake bread, pastries &amp; cakes every morning from 6:00 and deliver across the city. "
             "Our team of <b>twelve</b> bakers works in two shifts; ask about catering for events of any size.</p>"
-            "<p>Call <a href=\"tel:+442079460" + std::to_string(100 + entry % 900) + "\">+44 20 7946 0" +
-            std::to_string(100 + entry % 900) + "</a> or write to orders" + n + "&#64;northwind.example.</p>"
-            "<p>Order number NW" + n + "2024 &middot; Posted 12 March &middot; <i>5 min read</i></p>"
-            "<img src=\"/img/story-" + n + "@2x.jpg\" alt=\"Story " + n + "\">"
-            "<script type=\"application/ld+json\">{\"@type\":\"Article\",\"position\":" + n + "}</script>"
-            "<footer><a href=\"https://www.facebook.com/northwind?story=" + n + "\">Share</a> "
-            "<a href=\"https://twitter.com/intent/tweet?url=%2Fstories%2F" + n + "\">Tweet</a></footer></article>\n";
+            "<p>Call <a href=\"tel:+442079460" +
+            std::to_string(100 + entry % 900) + "\">+44 20 7946 0" + std::to_string(100 + entry % 900) +
+            "</a> or write to orders" + n +
+            "&#64;northwind.example.</p>"
+            "<p>Order number NW" +
+            n +
+            "2024 &middot; Posted 12 March &middot; <i>5 min read</i></p>"
+            "<img src=\"/img/story-" +
+            n + "@2x.jpg\" alt=\"Story " + n +
+            "\">"
+            "<script type=\"application/ld+json\">{\"@type\":\"Article\",\"position\":" +
+            n +
+            "}</script>"
+            "<footer><a href=\"https://www.facebook.com/northwind?story=" +
+            n +
+            "\">Share</a> "
+            "<a href=\"https://twitter.com/intent/tweet?url=%2Fstories%2F" +
+            n + "\">Tweet</a></footer></article>\n";
   }
-  page += "</main><footer><p>Northwind Bakery, 12 Baker Street, London</p>"
-          "<span data-cfemail=\"5a33343c351a3b39373f74393537\">[email&#160;protected]</span></footer></body></html>";
+  page +=
+      "</main><footer><p>Northwind Bakery, 12 Baker Street, London</p>"
+      "<span data-cfemail=\"5a33343c351a3b39373f74393537\">[email&#160;protected]</span></footer></body></html>";
   page.resize(PAGE_SIZE, ' ');
   return page;
 }

@@ -66,7 +66,8 @@ const std::filesystem::path& full_worksheet_list() {
     lxw_workbook* workbook = workbook_new_opt(file.c_str(), &options);
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
     for (lxw_row_t row = 0; row < FULL_WORKSHEET_ROWS; ++row) {
-      worksheet_write_string(sheet, row, 0, ("https://www." + site(static_cast<int>(row)) + "/contact").c_str(), nullptr);
+      worksheet_write_string(sheet, row, 0, ("https://www." + site(static_cast<int>(row)) + "/contact").c_str(),
+                             nullptr);
     }
     if (workbook_close(workbook) != LXW_NO_ERROR) throw std::runtime_error("cannot write the full XLSX list");
     return file;

@@ -36,13 +36,18 @@ const std::vector<Shape>& shapes() {
     const auto n = [](int i) { return std::to_string(i); };
     std::vector<Shape> list;
     list.push_back({"nested_div", page_of([](int) { return "<div>"; })});
-    list.push_back({"attributes_of_one_anchor", page_of([&](int i) { return " a" + n(i); }, "<a href='/contact'", ">Contact</a>")});
-    list.push_back({"attributes_of_one_end_tag", page_of([&](int i) { return " a" + n(i); }, "<a href='/contact'>Contact</a", ">")});
-    list.push_back({"attributes_of_an_unfinished_tag", page_of([&](int i) { return " a" + n(i); }, "<p>Call +1 555 0100 <a href='/contact'")});
-    list.push_back({"elements_at_the_attribute_cap", page_of([&](int i) { return (i % 257 == 0 ? "><p" : " a") + n(i); }, "<p", ">")});
+    list.push_back({"attributes_of_one_anchor",
+                    page_of([&](int i) { return " a" + n(i); }, "<a href='/contact'", ">Contact</a>")});
+    list.push_back({"attributes_of_one_end_tag",
+                    page_of([&](int i) { return " a" + n(i); }, "<a href='/contact'>Contact</a", ">")});
+    list.push_back({"attributes_of_an_unfinished_tag",
+                    page_of([&](int i) { return " a" + n(i); }, "<p>Call +1 555 0100 <a href='/contact'")});
+    list.push_back({"elements_at_the_attribute_cap",
+                    page_of([&](int i) { return (i % 257 == 0 ? "><p" : " a") + n(i); }, "<p", ">")});
     list.push_back({"unclosed_b_i", page_of([](int) { return "<b><i>"; })});
     list.push_back({"unclosed_formatting_distinct", page_of([&](int i) { return "<b id=" + n(i) + ">x"; })});
-    list.push_back({"formatting_reopened_per_block", page_of([&](int i) { return "<div><b id=" + n(i) + "></div>x"; })});
+    list.push_back(
+        {"formatting_reopened_per_block", page_of([&](int i) { return "<div><b id=" + n(i) + "></div>x"; })});
     list.push_back({"misnested_formatting", page_of([&](int i) { return "<b id=" + n(i) + "><p>x</b>"; })});
     list.push_back({"span_around_block", page_of([](int) { return "<span><div></span>"; })});
     list.push_back({"nested_anchor_in_block", page_of([&](int i) { return "<a href=/" + n(i) + "><div>"; })});
@@ -52,8 +57,11 @@ const std::vector<Shape>& shapes() {
     list.push_back({"repeated_body_attributes", page_of([&](int i) { return "<body b" + n(i) + ">"; })});
     list.push_back({"self_closing_divs", page_of([](int) { return "<div/>"; })});
     list.push_back({"svg_self_closing", "<svg>" + page_of([](int) { return "<path/>"; })});
-    list.push_back({"deep_text", page_of([](int i) { return i < 600 ? std::string("<div>") : std::string("<b>x</b>y"); })});
-    list.push_back({"formatting_deep_text", page_of([](int i) { return i < 510 ? std::string("<div>") : i == 510 ? std::string("<b>") : std::string("x"); })});
+    list.push_back(
+        {"deep_text", page_of([](int i) { return i < 600 ? std::string("<div>") : std::string("<b>x</b>y"); })});
+    list.push_back({"formatting_deep_text", page_of([](int i) {
+                      return i < 510 ? std::string("<div>") : i == 510 ? std::string("<b>") : std::string("x");
+                    })});
     return list;
   }();
   return all;

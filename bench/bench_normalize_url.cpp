@@ -12,13 +12,14 @@ namespace {
 
 std::vector<std::string> mixed_addresses(size_t count) {
   static constexpr std::array<const char*, 6> PREFIXES = {"", "https://", "http://", "HTTPS://", "//", "ftp://"};
-  static constexpr std::array<const char*, 10> HOSTS = {
-      "example.com",       "www.acme-consulting.co.uk", "m\u00FCnchen-bau.de", "stra\u00DFe.example",
-      "\u4F8B\u3048.jp",   "localhost",                 "192.168.0.1",       "bad_host.com",
-      "info@example.com",  "[::1]"};
+  static constexpr std::array<const char*, 10> HOSTS = {"example.com",         "www.acme-consulting.co.uk",
+                                                        "m\u00FCnchen-bau.de", "stra\u00DFe.example",
+                                                        "\u4F8B\u3048.jp",     "localhost",
+                                                        "192.168.0.1",         "bad_host.com",
+                                                        "info@example.com",    "[::1]"};
   static constexpr std::array<const char*, 5> PORTS = {"", "", ":8080", ":080", ":65536"};
-  static constexpr std::array<const char*, 6> TAILS = {"", "/", "/contact-us", "/about?ref=list#team",
-                                                        "/a;p=1?q=%20x", "/Path With Spaces"};
+  static constexpr std::array<const char*, 6> TAILS = {
+      "", "/", "/contact-us", "/about?ref=list#team", "/a;p=1?q=%20x", "/Path With Spaces"};
   std::mt19937 random(20240601);  // fixed seed: every run measures the same list
   std::vector<std::string> addresses;
   addresses.reserve(count);

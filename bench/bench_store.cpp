@@ -35,8 +35,9 @@ class FullStore {
       lead.bind(5, "info@" + site);
       lead.bind(6, "https://maps.example/place/" + std::to_string(i));
       lead.step();
-      auto scan = insert("INSERT INTO website_scans (website, email, status, scanned_at) VALUES (?, ?, 'Done', "
-                         "'2024-05-01T09:00:00+00:00')");
+      auto scan = insert(
+          "INSERT INTO website_scans (website, email, status, scanned_at) VALUES (?, ?, 'Done', "
+          "'2024-05-01T09:00:00+00:00')");
       scan.bind(1, "https://" + site + "/");
       scan.bind(2, "info@" + site);
       scan.step();

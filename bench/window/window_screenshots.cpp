@@ -138,7 +138,9 @@ int main(int argc, char** argv) {
          w.findChild<QLineEdit*>("location")->setText("Leeds");
        }},
       {1, "scan_btn", "scan_stop", "website-running.png",
-       [&list](ft::MainWindow& w) { w.findChild<QLineEdit*>("website_file")->setText(QString::fromStdString(list.string())); }},
+       [&list](ft::MainWindow& w) {
+         w.findChild<QLineEdit*>("website_file")->setText(QString::fromStdString(list.string()));
+       }},
       {2, "directory_btn", "directory_stop", "directory-running.png",
        [&silent](ft::MainWindow& w) {
          auto* source = w.findChild<QComboBox*>("directory_source");

@@ -6,8 +6,7 @@
 
 namespace ft::browser {
 
-BrowserContext::BrowserContext(std::shared_ptr<CdpConnection> connection, std::string context_id,
-                               PageSettings settings)
+BrowserContext::BrowserContext(std::shared_ptr<CdpConnection> connection, std::string context_id, PageSettings settings)
     : connection_(std::move(connection)), id_(std::move(context_id)), settings_(std::move(settings)) {}
 
 BrowserContext::~BrowserContext() { close(); }
@@ -18,11 +17,11 @@ void BrowserContext::pause_for_slow_motion() const {
 
 std::unique_ptr<Page> BrowserContext::new_page() {
   pause_for_slow_motion();
-  const auto target = connection_->call("Target.createTarget", {{"url", "about:blank"}, {"browserContextId", id_}},
-                                        "", COMMAND_TIMEOUT);
+  const auto target = connection_->call("Target.createTarget", {{"url", "about:blank"}, {"browserContextId", id_}}, "",
+                                        COMMAND_TIMEOUT);
   const std::string target_id = target.at("targetId").get<std::string>();
-  const auto attached = connection_->call("Target.attachToTarget", {{"targetId", target_id}, {"flatten", true}}, "",
-                                          COMMAND_TIMEOUT);
+  const auto attached =
+      connection_->call("Target.attachToTarget", {{"targetId", target_id}, {"flatten", true}}, "", COMMAND_TIMEOUT);
   return std::make_unique<Page>(connection_, target_id, attached.at("sessionId").get<std::string>(), settings_);
 }
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "browser/browser_error.h"
-#include "browser/user_data_folder.h"
 #include "browser/proxy_flags.h"
+#include "browser/user_data_folder.h"
 
 namespace ft::browser {
 namespace {

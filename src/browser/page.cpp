@@ -163,11 +163,8 @@ void Page::mouse_move(double x, double y) {
 
 void Page::mouse_wheel(double delta_x, double delta_y) {
   pause_for_slow_motion();
-  session_.send("Input.dispatchMouseEvent", {{"type", "mouseWheel"},
-                                             {"x", mouse_x_},
-                                             {"y", mouse_y_},
-                                             {"deltaX", delta_x},
-                                             {"deltaY", delta_y}});
+  session_.send("Input.dispatchMouseEvent",
+                {{"type", "mouseWheel"}, {"x", mouse_x_}, {"y", mouse_y_}, {"deltaX", delta_x}, {"deltaY", delta_y}});
 }
 
 std::optional<std::string> Page::loss() {
@@ -212,8 +209,8 @@ nlohmann::json Page::wait_for_first(const std::string& selector, const std::stri
                                  "); if (!element) return {found: false}; return {found: true, value: await (\n" +
                                  element_function + "\n)(element)}; })()";
   const auto deadline = Clock::now() + timeout;
-  const std::string timeout_message = "Timeout " + std::to_string(timeout.count()) +
-                                      "ms exceeded waiting for an element matching " + selector + ".";
+  const std::string timeout_message =
+      "Timeout " + std::to_string(timeout.count()) + "ms exceeded waiting for an element matching " + selector + ".";
   // A try may overrun the deadline a little, so that a busy page still gets its answer.
   constexpr std::chrono::milliseconds MINIMUM_TRY{250};
   PollSchedule schedule;

@@ -21,9 +21,7 @@ Registration::Registration(Command command) {
 
 const std::map<std::string, Command>& commands() { return registry(); }
 
-bool Args::flag(const std::string& name) const {
-  return std::find(flags.begin(), flags.end(), name) != flags.end();
-}
+bool Args::flag(const std::string& name) const { return std::find(flags.begin(), flags.end(), name) != flags.end(); }
 
 std::optional<std::string> Args::value(const std::string& name) const {
   auto it = values.find(name);
@@ -46,8 +44,6 @@ long long Args::number_or(const std::string& name, long long fallback) const {
   return number;
 }
 
-std::string database_path(const Args& args) {
-  return args.value_or("db", default_data_location().database.string());
-}
+std::string database_path(const Args& args) { return args.value_or("db", default_data_location().database.string()); }
 
 }  // namespace ft::cli

@@ -11,9 +11,9 @@
 #include "core/errors.h"
 #include "core/records.h"
 #include "core/stop_flag.h"
+#include "core/unicode_text.h"
 #include "core/url_normalization.h"
 #include "directory/catalogue.h"
-#include "core/unicode_text.h"
 #include "jobs/directory_scan_address.h"
 #include "jobs/directory_scan_job.h"
 #include "jobs/job_limits.h"
@@ -76,8 +76,13 @@ const Registration DIRECTORY_COMMAND{Command{
     "listed website for contacts unless --no-enrich, save each directory row and print it as a JSON line; --max "
     "defaults to 50. Ctrl-C stops after the row in hand; a second Ctrl-C exits at once. --fast shortens the "
     "harvest's waits, for a page on this machine only.",
-    {{"provider", true}, {"country", true}, {"keyword", true}, {"max", true}, {"no-enrich", false},
-     {"fast", false}, DB_OPTION},
+    {{"provider", true},
+     {"country", true},
+     {"keyword", true},
+     {"max", true},
+     {"no-enrich", false},
+     {"fast", false},
+     DB_OPTION},
     run_directory,
 }};
 

@@ -38,10 +38,12 @@ int run_robots(const Args& args) {
   const std::string page = directory_page(args.positional[0]);
   RobotsVerdict verdict;
   if (const auto rules = args.value("rules")) {
-    const bool allowed = _robots_can_fetch(read_input_file(*rules, "robots.txt rules file"), page, args.value_or("agent", USER_AGENT));
+    const bool allowed =
+        _robots_can_fetch(read_input_file(*rules, "robots.txt rules file"), page, args.value_or("agent", USER_AGENT));
     verdict = {allowed, allowed ? "Allowed by robots.txt" : "This URL is disallowed by the website's robots.txt rules"};
   } else {
-    if (args.value("agent")) throw UsageError("--agent applies to --rules only; the request always sends the directory agent");
+    if (args.value("agent"))
+      throw UsageError("--agent applies to --rules only; the request always sends the directory agent");
     verdict = check_robots(page);
   }
   nlohmann::ordered_json out{{"allowed", verdict.allowed}, {"reason", verdict.reason}};

@@ -1,8 +1,8 @@
 #include "cli/interrupt.h"
 
+#include <unistd.h>
 #include <atomic>
 #include <csignal>
-#include <unistd.h>
 
 namespace ft::cli {
 

@@ -9,7 +9,8 @@ namespace ft::cli {
 namespace {
 
 bool is_decimal_octet(std::string_view part) {
-  if (part.empty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+  if (part.empty() || part.size() > 3 ||
+      !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return false;
   }
   // A leading zero reads as octal in a browser's address parser.

@@ -52,7 +52,8 @@ int run_maps(const Args& args) {
   options.headless = args.flag("headless");
   if (args.flag("fast")) {
     if (!is_loopback_address(options.origin)) {
-      throw InvalidArgument("--fast is accepted only with a --maps-origin on this machine (127.0.0.0/8, localhost, [::1]).");
+      throw InvalidArgument(
+          "--fast is accepted only with a --maps-origin on this machine (127.0.0.0/8, localhost, [::1]).");
     }
     options.pacing = MapsPacing::fast();
   }
@@ -78,7 +79,12 @@ const Registration MAPS_COMMAND{Command{
     "runs each line's keyword and location (tab- or comma-separated, TXT or CSV) in one browser, --max per "
     "query (Ctrl-C stops the running phase, or with several queries the collecting and any further query; a "
     "second one the detail pages, a third exits at once)",
-    {{"max", true}, {"no-enrich", false}, {"headless", false}, DB_OPTION, {"maps-origin", true}, {"fast", false},
+    {{"max", true},
+     {"no-enrich", false},
+     {"headless", false},
+     DB_OPTION,
+     {"maps-origin", true},
+     {"fast", false},
      {"queries", true}},
     run_maps,
 }};

@@ -29,7 +29,8 @@ int run_collect_links(const Args& args) {
   const auto base = args.value("base");
   if (!base) throw UsageError("--base is required");
   const long long limit = args.number_or("limit", DEFAULT_LINK_LIMIT);
-  if (limit < std::numeric_limits<int>::min() || limit > std::numeric_limits<int>::max()) throw UsageError("--limit is out of range");
+  if (limit < std::numeric_limits<int>::min() || limit > std::numeric_limits<int>::max())
+    throw UsageError("--limit is out of range");
   for (const std::string& link : collect_links(html, *base, static_cast<int>(limit))) std::cout << link << '\n';
   std::cout.flush();
   return std::cout ? 0 : 1;

@@ -84,14 +84,15 @@ void fill_groups(pcre2_match_data* data, std::string_view subject, Pattern::Grou
   const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
   for (std::size_t i = 0; i < groups.size(); ++i) {
     groups[i] = ovector[2 * i] == PCRE2_UNSET ? std::string_view()
-                                               : subject.substr(ovector[2 * i], ovector[2 * i + 1] - ovector[2 * i]);
+                                              : subject.substr(ovector[2 * i], ovector[2 * i + 1] - ovector[2 * i]);
   }
 }
 
 // The length of the UTF-8 character at `offset` (1 for a stray byte).
 std::size_t character_length(std::string_view subject, std::size_t offset) {
   std::size_t length = 1;
-  while (offset + length < subject.size() && is_utf8_continuation(static_cast<unsigned char>(subject[offset + length]))) {
+  while (offset + length < subject.size() &&
+         is_utf8_continuation(static_cast<unsigned char>(subject[offset + length]))) {
     ++length;
   }
   return length;

@@ -37,8 +37,8 @@ void append_form_encoded(std::string& out, std::string_view text) {
   static constexpr char HEX[] = "0123456789ABCDEF";
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-        byte == '_' || byte == '.' || byte == '-' || byte == '~') {
+    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '_' ||
+        byte == '.' || byte == '-' || byte == '~') {
       out += c;
     } else if (byte == ' ') {
       out += '+';

@@ -21,8 +21,8 @@ struct RecordFields;  // specialised below: static constexpr std::array<Member<T
 
 // A map lead as the map scraper reads it.
 struct Lead {
-  std::string name, category, address, phone, website, email, phone_extra, social_links, contact_page,
-      rating, review_count, opening_hours, maps_url, latitude, longitude, keyword, location, extracted_at;
+  std::string name, category, address, phone, website, email, phone_extra, social_links, contact_page, rating,
+      review_count, opening_hours, maps_url, latitude, longitude, keyword, location, extracted_at;
   bool operator==(const Lead&) const = default;
 };
 

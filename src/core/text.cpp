@@ -5,9 +5,8 @@
 namespace ft {
 
 bool is_unicode_whitespace(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 ||
-         c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
-         c == 0x202F || c == 0x205F || c == 0x3000;
+  return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 std::string clean_text(std::string_view value) {
@@ -32,8 +31,6 @@ std::string clean_text(std::string_view value) {
   return out;
 }
 
-std::string clean_text(std::int64_t value) {
-  return value == 0 ? std::string() : std::to_string(value);
-}
+std::string clean_text(std::int64_t value) { return value == 0 ? std::string() : std::to_string(value); }
 
 }  // namespace ft

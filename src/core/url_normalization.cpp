@@ -107,9 +107,7 @@ std::vector<std::string_view> split_idn_labels(std::string_view host) {
   return labels;
 }
 
-bool has_valid_label_length(std::string_view label) {
-  return !label.empty() && label.size() <= MAX_LABEL_LENGTH;
-}
+bool has_valid_label_length(std::string_view label) { return !label.empty() && label.size() <= MAX_LABEL_LENGTH; }
 
 // An ASCII host passes unchanged when its labels have usable lengths; one trailing dot is fine.
 std::optional<std::string> ascii_host_to_ascii(std::string_view host) {
@@ -168,9 +166,8 @@ bool is_ipv4_literal(std::string_view host) {
 
 bool is_host_name_label(std::string_view label) {
   if (!has_valid_label_length(label) || label.front() == '-' || label.back() == '-') return false;
-  return std::all_of(label.begin(), label.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
-  });
+  return std::all_of(label.begin(), label.end(),
+                     [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; });
 }
 
 bool is_valid_host_name(std::string_view host) {

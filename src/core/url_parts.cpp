@@ -13,12 +13,12 @@ namespace {
 
 // Schemes whose last path segment may carry ";" parameters, and schemes that resolve relative
 // references; the lists of the usual URL libraries, so odd schemes behave as elsewhere.
-constexpr std::array<std::string_view, 16> SCHEMES_WITH_PARAMS = {
-    "", "ftp", "hdl", "prospero", "http", "imap", "https", "shttp",
-    "rtsp", "rtsps", "rtspu", "sip", "sips", "mms", "sftp", "tel"};
+constexpr std::array<std::string_view, 16> SCHEMES_WITH_PARAMS = {"",      "ftp",   "hdl",  "prospero", "http",  "imap",
+                                                                  "https", "shttp", "rtsp", "rtsps",    "rtspu", "sip",
+                                                                  "sips",  "mms",   "sftp", "tel"};
 constexpr std::array<std::string_view, 20> RELATIVE_SCHEMES = {
-    "", "ftp", "http", "gopher", "nntp", "imap", "wais", "file", "https", "shttp",
-    "mms", "prospero", "rtsp", "rtsps", "rtspu", "sftp", "svn", "svn+ssh", "ws", "wss"};
+    "",    "ftp",      "http", "gopher", "nntp",  "imap", "wais", "file",    "https", "shttp",
+    "mms", "prospero", "rtsp", "rtsps",  "rtspu", "sftp", "svn",  "svn+ssh", "ws",    "wss"};
 
 template <size_t N>
 bool contains(const std::array<std::string_view, N>& list, std::string_view word) {
@@ -27,15 +27,11 @@ bool contains(const std::array<std::string_view, N>& list, std::string_view word
 
 bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_scheme_char(char c) {
-  return is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.';
-}
+bool is_scheme_char(char c) { return is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.'; }
 bool is_ascii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
-bool is_hex_digit(char c) {
-  return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool is_hex_digit(char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
@@ -146,9 +142,7 @@ void check_nfkc(std::string_view authority) {
 }
 
 // The path as the resolution algorithm sees it: with its ";" parameters.
-std::string full_path(const UrlParts& parts) {
-  return parts.has_params ? parts.path + ";" + parts.params : parts.path;
-}
+std::string full_path(const UrlParts& parts) { return parts.has_params ? parts.path + ";" + parts.params : parts.path; }
 
 std::string remove_dot_segments(std::string_view path) {
   std::string input(path);
@@ -338,8 +332,8 @@ std::string resolve_reference(std::string_view base_text, std::string_view refer
       target.query = reference.has_query ? reference.query : base.query;
       target.has_query = reference.has_query || base.has_query;
     } else {
-      target.path = remove_dot_segments(reference_path.starts_with('/') ? reference_path
-                                                                        : merge_paths(base, reference_path));
+      target.path =
+          remove_dot_segments(reference_path.starts_with('/') ? reference_path : merge_paths(base, reference_path));
       target.query = reference.query;
       target.has_query = reference.has_query;
     }

@@ -15,12 +15,12 @@ class UrlError : public std::invalid_argument {
 };
 
 struct UrlParts {
-  std::string scheme;    // lower-cased; empty when the text has none
-  std::string authority;  // [user information "@"] host [":" port] as written, after "//" up to "/", "?" or "#"
-  std::string path;      // without the ";" parameters of its last segment
-  std::string params;    // the ";" parameters of the last path segment, without the ";"
-  std::string query;     // without the "?"
-  std::string fragment;  // without the "#"
+  std::string scheme;          // lower-cased; empty when the text has none
+  std::string authority;       // [user information "@"] host [":" port] as written, after "//" up to "/", "?" or "#"
+  std::string path;            // without the ";" parameters of its last segment
+  std::string params;          // the ";" parameters of the last path segment, without the ";"
+  std::string query;           // without the "?"
+  std::string fragment;        // without the "#"
   bool has_authority = false;  // "//" was present (an empty authority still counts)
   bool has_params = false;
   bool has_query = false;
@@ -34,10 +34,10 @@ UrlParts split_url(std::string_view url);
 std::string join_url(const UrlParts& parts);
 
 struct AuthorityParts {
-  std::string username;   // before the first ":" of the user information
-  std::string password;   // after that ":"
-  std::string host;       // lower-cased; without square brackets for a bracketed literal
-  std::string port;       // the text after the host's ":", as written
+  std::string username;  // before the first ":" of the user information
+  std::string password;  // after that ":"
+  std::string host;      // lower-cased; without square brackets for a bracketed literal
+  std::string port;      // the text after the host's ":", as written
   bool has_userinfo = false;
   bool has_password = false;
   bool has_port = false;

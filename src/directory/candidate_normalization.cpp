@@ -9,14 +9,14 @@
 #include <optional>
 #include <set>
 
+#include "core/pattern.h"
 #include "core/text.h"
+#include "core/unicode_text.h"
 #include "core/url_normalization.h"
 #include "core/url_parts.h"
+#include "core/utf8.h"
 #include "directory/card_fields.h"
 #include "directory/form_query.h"
-#include "core/pattern.h"
-#include "core/unicode_text.h"
-#include "core/utf8.h"
 
 namespace ft {
 
@@ -220,9 +220,9 @@ std::vector<DirectoryRow> normalize_directory_candidates(const json& payload, st
 
   std::set<std::string> identities;
   const json no_results = json::array();
-  const json& results =
-      payload.is_object() && payload.contains("results") && payload["results"].is_array() ? payload["results"]
-                                                                                          : no_results;
+  const json& results = payload.is_object() && payload.contains("results") && payload["results"].is_array()
+                            ? payload["results"]
+                            : no_results;
   for (const json& candidate : results) {
     const std::string name = cut(clean_text(field_text(candidate, "name")));
     std::string website = _clean_business_url(address_text(candidate, "website"));
@@ -232,8 +232,9 @@ std::vector<DirectoryRow> normalize_directory_candidates(const json& payload, st
       website.clear();
     }
 
-    const std::string identity =
-        text::lower_case(!website.empty() ? website : !profile.empty() ? profile : provider + ":" + name);
+    const std::string identity = text::lower_case(!website.empty()   ? website
+                                                  : !profile.empty() ? profile
+                                                                     : provider + ":" + name);
     if (name.empty() || generic_name_pattern().matches_whole(name) ||
         text::lower_case(without_separators(name)) == brand || identities.count(identity) > 0) {
       continue;

@@ -10,8 +10,8 @@
 
 namespace ft {
 
-inline constexpr std::array<const char*, 7> SOCIAL_HOSTS{
-    "facebook.com", "instagram.com", "linkedin.com", "twitter.com", "x.com", "youtube.com", "tiktok.com"};
+inline constexpr std::array<const char*, 7> SOCIAL_HOSTS{"facebook.com", "instagram.com", "linkedin.com", "twitter.com",
+                                                         "x.com",        "youtube.com",   "tiktok.com"};
 // Query keys dropped from website addresses, besides every key that begins with "utm_".
 inline constexpr std::array<const char*, 5> TRACKING_PARAMETERS{"ref", "gclid", "fbclid", "source", "campaign"};
 extern const char* const GENERIC_LISTING_NAME_RE;

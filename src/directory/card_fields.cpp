@@ -6,9 +6,9 @@
 #include <set>
 #include <vector>
 
+#include "core/pattern.h"
 #include "core/phone_brackets.h"
 #include "core/text.h"
-#include "core/pattern.h"
 #include "core/unicode_text.h"
 #include "core/utf8.h"
 

@@ -182,8 +182,8 @@ const std::vector<std::string>& directory_service_keys() {
 
 const std::vector<std::string>& directory_country_names() {
   static const std::vector<std::string> names{
-      "Global / All Countries", "United States", "United Kingdom", "Canada", "Australia",
-      "India", "United Arab Emirates", "Germany", "France", "Pakistan",
+      "Global / All Countries", "United States", "United Kingdom", "Canada",   "Australia", "India",
+      "United Arab Emirates",   "Germany",       "France",         "Pakistan",
   };
   return names;
 }
@@ -199,8 +199,8 @@ std::string resolve_service_key(std::string_view keyword) {
 std::string build_directory_url(std::string_view provider, std::string_view country, std::string_view keyword) {
   const std::string provider_key = unicode_text::lower_case(unicode_text::trim(provider));
   const auto& rows = provider_rows();
-  const auto row = std::find_if(rows.begin(), rows.end(),
-                                [&](const ProviderRow& r) { return r.provider.key == provider_key; });
+  const auto row =
+      std::find_if(rows.begin(), rows.end(), [&](const ProviderRow& r) { return r.provider.key == provider_key; });
   if (row == rows.end()) throw InvalidArgument(provider_message());
 
   const char* service_path = find_slug(row->service_paths, resolve_service_key(keyword));

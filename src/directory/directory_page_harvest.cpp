@@ -7,11 +7,11 @@
 
 #include "browser/recoverable_tab.h"
 #include "core/text.h"
+#include "core/unicode_text.h"
 #include "core/url_normalization.h"
 #include "directory/candidate_normalization.h"
 #include "directory/card_script.h"
 #include "directory/directory_access_error.h"
-#include "core/unicode_text.h"
 #include "directory/user_agent.h"
 
 namespace ft {
@@ -85,8 +85,7 @@ void refuse_blocked_page(browser::Page& page, const HarvestPacing& pacing) {
   const std::string body = unicode_text::lower_case(clean_text(page.text("body", pacing.body_text_timeout)));
   for (const char* marker : BLOCK_MARKERS) {
     if (body.find(marker) != std::string::npos) {
-      throw DirectoryAccessError(
-          "The directory requires verification, login, or permission. No bypass was attempted.");
+      throw DirectoryAccessError("The directory requires verification, login, or permission. No bypass was attempted.");
     }
   }
 }
@@ -158,7 +157,8 @@ std::vector<DirectoryRow> extract_directory_page(std::string_view url, std::size
     log(reason + " Opening the public directory page again...");
     harvest = harvest_candidates(tab.page(), page_url, max_results, stopped, pacing);
   }
-  std::vector<DirectoryRow> rows = normalize_directory_candidates(harvest.candidates, harvest.address, max_results, keyword);
+  std::vector<DirectoryRow> rows =
+      normalize_directory_candidates(harvest.candidates, harvest.address, max_results, keyword);
   if (rows.empty() && !stopped()) {
     throw DirectoryAccessError(
         "No recognizable company listings were found on this page. Try another directory results URL.");

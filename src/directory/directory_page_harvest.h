@@ -16,8 +16,8 @@ namespace ft {
 
 // Phrases in a page's text that mean it asks for verification, login or permission.
 inline constexpr std::array<const char*, 7> BLOCK_MARKERS{
-    "verify you are human", "checking your browser", "unusual traffic", "access denied",
-    "captcha",              "sign in to continue",   "log in to continue"};
+    "verify you are human", "checking your browser", "unusual traffic", "access denied", "captcha",
+    "sign in to continue",  "log in to continue"};
 
 // The harvest's waits and time-outs; tests shorten them, the application keeps the defaults.
 struct HarvestPacing {

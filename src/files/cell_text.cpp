@@ -21,9 +21,9 @@ std::string date_text(double serial, bool date1904, bool time_only) {
   if (!std::isfinite(serial) || serial < 0 || serial > 2958466) return number_text(serial);
   // Serial 0 is 1899-12-31 in the 1900 system, and that system counts a 29 February 1900 that
   // never was: from serial 61 on, day 0 is 1899-12-30.
-  const sys_days epoch = date1904 ? sys_days{year{1904} / January / 1}
-                                  : (serial >= 61 ? sys_days{year{1899} / December / 30}
-                                                  : sys_days{year{1899} / December / 31});
+  const sys_days epoch =
+      date1904 ? sys_days{year{1904} / January / 1}
+               : (serial >= 61 ? sys_days{year{1899} / December / 30} : sys_days{year{1899} / December / 31});
   const auto total_seconds = static_cast<long long>(std::llround(serial * 86400.0));
   const auto whole_days = total_seconds / 86400;
   const auto seconds_of_day = total_seconds % 86400;
@@ -33,8 +33,8 @@ std::string date_text(double serial, bool date1904, bool time_only) {
   if (time_only) return clock;
   const year_month_day date{epoch + days{whole_days}};
   char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                static_cast<unsigned>(date.day()));
   return seconds_of_day == 0 ? std::string(text) : std::string(text) + " " + clock;
 }
 

@@ -79,8 +79,8 @@ class RecordParser {
       }
     }
     if (quoted) {
-      throw FileError(read_failure(path_, "the quoted field that starts on line " + std::to_string(record_line) +
-                                              " is never closed"));
+      throw FileError(read_failure(
+          path_, "the quoted field that starts on line " + std::to_string(record_line) + " is never closed"));
     }
     fields.push_back(std::move(field));
     return fields;

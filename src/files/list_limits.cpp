@@ -12,9 +12,8 @@ namespace ft {
 void check_value_length(std::string_view value, const std::filesystem::path& path) {
   if (value.size() <= MAX_VALUE_CHARACTERS) return;
   // Every character has exactly one byte that is not a UTF-8 continuation byte.
-  const auto characters = std::count_if(value.begin(), value.end(), [](char c) {
-    return !is_utf8_continuation(static_cast<unsigned char>(c));
-  });
+  const auto characters = std::count_if(value.begin(), value.end(),
+                                        [](char c) { return !is_utf8_continuation(static_cast<unsigned char>(c)); });
   if (static_cast<std::size_t>(characters) > MAX_VALUE_CHARACTERS) refuse_long_value(path);
 }
 

@@ -60,8 +60,9 @@ bool ends_with(std::string_view text, std::string_view tail) {
 
 // Resolves a relationship target against the folder of the part that names it.
 std::string resolve_part(std::string_view folder, std::string_view target) {
-  std::string joined = target.starts_with('/') ? std::string(target.substr(1))
-                                               : (folder.empty() ? "" : std::string(folder) + "/") + std::string(target);
+  std::string joined = target.starts_with('/')
+                           ? std::string(target.substr(1))
+                           : (folder.empty() ? "" : std::string(folder) + "/") + std::string(target);
   std::vector<std::string> segments;
   std::size_t start = 0;
   while (start <= joined.size()) {
@@ -245,10 +246,11 @@ class XlsxReader {
     XmlPart relationships_part;
     load(relationships_part, relationships_part_of(part), false);
     std::map<std::string, Relationship> relationships;
-    for_each_child_named(child_named(relationships_part.document, "Relationships"), "Relationship", [&](pugi::xml_node node) {
-      relationships[node.attribute("Id").as_string()] = {node.attribute("Type").as_string(),
-                                                         resolve_part(folder_of(part), node.attribute("Target").as_string())};
-    });
+    for_each_child_named(
+        child_named(relationships_part.document, "Relationships"), "Relationship", [&](pugi::xml_node node) {
+          relationships[node.attribute("Id").as_string()] = {
+              node.attribute("Type").as_string(), resolve_part(folder_of(part), node.attribute("Target").as_string())};
+        });
     return relationships;
   }
 
@@ -305,9 +307,8 @@ class XlsxReader {
     for_each_top_child(xml, "styleSheet", [&] {
       const auto name = xml.local_name();
       if (name == "numFmts" && !seen_formats) {
-        read_list(seen_formats, "numFmt", [&] {
-          custom_formats[as_unsigned(xml.attribute("numFmtId"))] = xml.attribute("formatCode");
-        });
+        read_list(seen_formats, "numFmt",
+                  [&] { custom_formats[as_unsigned(xml.attribute("numFmtId"))] = xml.attribute("formatCode"); });
       } else if (name == "cellXfs" && !seen_styles) {
         read_list(seen_styles, "xf", [&] { style_formats.push_back(as_unsigned(xml.attribute("numFmtId"))); });
       } else {
@@ -469,6 +470,8 @@ class XlsxReader {
 
 }  // namespace
 
-std::vector<std::string> xlsx_values(const std::filesystem::path& path) { return XlsxReader(path).first_sheet_values(); }
+std::vector<std::string> xlsx_values(const std::filesystem::path& path) {
+  return XlsxReader(path).first_sheet_values();
+}
 
 }  // namespace ft

@@ -88,7 +88,8 @@ std::size_t write_xlsx(const Table& table, const std::filesystem::path& path) {
   const lxw_error closed = workbook_close(workbook.release());
   if (closed != LXW_NO_ERROR) {
     const int error_number = errno;
-    file.fail(std::string(lxw_strerror(closed)) + (error_number ? std::string(": ") + std::strerror(error_number) : ""));
+    file.fail(std::string(lxw_strerror(closed)) +
+              (error_number ? std::string(": ") + std::strerror(error_number) : ""));
   }
   if (!worksheet_is_complete(file.temporary_path())) {
     file.fail("the worksheet was written incomplete; check that the disk and the temporary folder have free space");

@@ -25,7 +25,8 @@ std::string reason_of(int code) {
   throw FileError("Cannot read " + path.string() + " (part " + entry + "): " + reason);
 }
 
-[[noreturn]] void refuse_large_entry(const std::filesystem::path& path, const std::string& entry, std::size_t max_size) {
+[[noreturn]] void refuse_large_entry(const std::filesystem::path& path, const std::string& entry,
+                                     std::size_t max_size) {
   throw InvalidArgument(read_failure(path, "its part " + entry + " unpacks to more than " +
                                                std::to_string(max_size >> 20) +
                                                " MiB, more than any list of websites needs; check that this is "

@@ -1,7 +1,7 @@
 #include "jobs/directory_scan_address.h"
 
-#include "directory/catalogue.h"
 #include "core/unicode_text.h"
+#include "directory/catalogue.h"
 
 namespace ft {
 

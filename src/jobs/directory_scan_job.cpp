@@ -6,9 +6,9 @@
 #include <set>
 #include <vector>
 
+#include "core/unicode_text.h"
 #include "core/utf8.h"
 #include "directory/directory_access_error.h"
-#include "core/unicode_text.h"
 #include "jobs/item_loop.h"
 
 namespace ft {
@@ -33,14 +33,15 @@ ContactFindings scan_website(const std::string& website, const StopFlag& stop, c
 }
 
 void process_rows(std::vector<DirectoryRow>& rows, const DirectoryScanRequest& request, const StopFlag& stop,
-                  const Database& database, const JobCallbacks<DirectoryRow>& callbacks,
-                  const WebsiteScanner& scanner, ItemCount& count) {
+                  const Database& database, const JobCallbacks<DirectoryRow>& callbacks, const WebsiteScanner& scanner,
+                  ItemCount& count) {
   const auto save = [&database](const DirectoryRow& row) { database.save_directory_lead(row); };
   for (std::size_t index = 1; index <= count.total; ++index) {
     if (stop.is_set()) break;
     DirectoryRow& row = rows[index - 1];
     report(callbacks.log, "Processing " + item_fraction(index, count.total) + ": " + row.name);
-    if (request.enrich && !row.website.empty()) row = enriched_directory_row(row, scan_website(row.website, stop, scanner));
+    if (request.enrich && !row.website.empty())
+      row = enriched_directory_row(row, scan_website(row.website, stop, scanner));
     save_and_report_item(row, save, callbacks, count);
   }
 }
@@ -54,16 +55,14 @@ JobOutcome run_directory_scan(const DirectoryScanRequest& request, const StopFla
   ItemCount count;
   try {
     std::vector<DirectoryRow> rows = extract_directory_page(
-        request.url, request.max_results, status, [&stop] { return stop.is_set(); }, request.keyword,
-        options.pacing);
+        request.url, request.max_results, status, [&stop] { return stop.is_set(); }, request.keyword, options.pacing);
     count.total = rows.size();
     status("Found " + counted_listings(count.total) + ". Processing contacts...");
     process_rows(rows, request, stop, database, callbacks, scanner, count);
   } catch (const DirectoryAccessError& refusal) {
     return end_job(callbacks, {JobEnd::not_started, std::string("Directory scan not started: ") + refusal.what()});
   } catch (const std::exception& failure) {
-    return end_job(callbacks,
-                   {JobEnd::failed, std::string("Directory scan failed: ") + failure.what(), count.unsaved});
+    return end_job(callbacks, {JobEnd::failed, std::string("Directory scan failed: ") + failure.what(), count.unsaved});
   } catch (...) {
     return end_job(callbacks, {JobEnd::failed, "Directory scan failed: unknown error", count.unsaved});
   }

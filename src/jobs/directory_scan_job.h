@@ -27,8 +27,8 @@ struct DirectoryScanRequest {
 };
 
 struct DirectoryScanOptions {
-  HarvestPacing pacing{};     // the product's waits unless tests or --fast shorten them
-  WebsiteScanner scanner{};   // enrich_website when empty
+  HarvestPacing pacing{};    // the product's waits unless tests or --fast shorten them
+  WebsiteScanner scanner{};  // enrich_website when empty
 };
 
 // Runs the whole scan on the calling thread, reporting there in the order things happen

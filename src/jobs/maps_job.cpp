@@ -54,9 +54,9 @@ JobOutcome run_maps_job(const Database& store, const MapsJobRequest& request, co
     const std::vector<MapsQuery> queries =
         request.queries.empty() ? std::vector<MapsQuery>{{request.keyword, request.location}} : request.queries;
     const int searched = scraper.run_queries(queries, request.max_results, request.enrich);
-    return end_job(callbacks,
-                   {JobEnd::finished, maps_job_completed_message(saved, collection_stop.is_set(), extraction_stop.is_set(),
-                                                                 queries.size() > 1 ? std::optional(searched) : std::nullopt)});
+    return end_job(callbacks, {JobEnd::finished, maps_job_completed_message(
+                                                     saved, collection_stop.is_set(), extraction_stop.is_set(),
+                                                     queries.size() > 1 ? std::optional(searched) : std::nullopt)});
   } catch (const std::exception& error) {
     return end_job(callbacks, {JobEnd::failed, maps_job_failed_message(error.what(), saved)});
   } catch (...) {

@@ -82,7 +82,8 @@ std::vector<MapsQuery> text_queries(const std::string& bytes, QueryList list) {
 
 std::vector<MapsQuery> csv_queries(const std::string& bytes, const std::filesystem::path& path, QueryList list) {
   for_each_csv_record(bytes, path, [&](std::size_t line, std::vector<std::string>& fields) {
-    if (fields.size() > 2) list.refuse(line, "has more than a keyword and a location (quote a value that holds a comma)");
+    if (fields.size() > 2)
+      list.refuse(line, "has more than a keyword and a location (quote a value that holds a comma)");
     if (fields.size() == 2) return list.add(line, fields[0], fields[1]);
     // A tab-separated line in a file named .csv.
     const std::size_t tab = fields[0].find('\t');
@@ -100,7 +101,8 @@ std::vector<MapsQuery> read_maps_queries_file(const std::filesystem::path& path)
     throw InvalidArgument("Select an existing queries file.");
   }
   const std::string extension = ascii_lower(path.extension().string());
-  if (extension != ".txt" && extension != ".csv") throw InvalidArgument("Supported queries file types are TXT and CSV.");
+  if (extension != ".txt" && extension != ".csv")
+    throw InvalidArgument("Supported queries file types are TXT and CSV.");
   const std::uintmax_t size = std::filesystem::file_size(path, error);
   if (!error && size > MOST_FILE_BYTES) {
     throw InvalidArgument(path.filename().string() + " is larger than 16 MiB; split it into smaller queries files.");

@@ -71,8 +71,7 @@ JobOutcome run_website_scan(const std::vector<std::string>& websites, const Stop
 }
 
 JobOutcome run_website_scan(const std::vector<std::string>& websites, const StopFlag& stop, const Database& database,
-                            const JobCallbacks<ScanRow>& callbacks, const WebsiteScanner& scanner,
-                            int parallel_sites) {
+                            const JobCallbacks<ScanRow>& callbacks, const WebsiteScanner& scanner, int parallel_sites) {
   ItemCount count{websites.size()};
   try {
     scan_all(websites, stop, database, callbacks, scanner, parallel_sites, count);
@@ -82,7 +81,8 @@ JobOutcome run_website_scan(const std::vector<std::string>& websites, const Stop
   } catch (...) {
     return end_job(callbacks, {JobEnd::failed, "Website scan failed: unknown error", count.unsaved});
   }
-  return end_job(callbacks, {JobEnd::finished, items_done_message("Website scan", count, stop.is_set()), count.unsaved});
+  return end_job(callbacks,
+                 {JobEnd::finished, items_done_message("Website scan", count, stop.is_set()), count.unsaved});
 }
 
 }  // namespace ft

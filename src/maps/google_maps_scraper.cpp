@@ -68,7 +68,8 @@ GoogleMapsScraper::GoogleMapsScraper(Callbacks callbacks, Options options)
 
 void GoogleMapsScraper::random_delay(double low, double high) const {
   thread_local std::mt19937_64 generator{std::random_device{}()};
-  const double seconds = std::uniform_real_distribution<double>(low, high)(generator) * options_.pacing.random_delay_scale;
+  const double seconds =
+      std::uniform_real_distribution<double>(low, high)(generator) * options_.pacing.random_delay_scale;
   options_.wait(std::chrono::round<milliseconds>(std::chrono::duration<double>(seconds)));
 }
 
@@ -78,7 +79,7 @@ void GoogleMapsScraper::run(const std::string& keyword, const std::string& locat
 
 int GoogleMapsScraper::run_queries(const std::vector<MapsQuery>& queries, int max_results, bool enrich) {
   browser::RecoverableTab tab({.headless = options_.headless, .slow_motion = options_.pacing.slow_motion},
-                             {.viewport = VIEWPORT});
+                              {.viewport = VIEWPORT});
   const auto teardown = [&] {
     callbacks_.phase("finished");
     tab.close();
@@ -99,8 +100,8 @@ int GoogleMapsScraper::run_queries(const std::vector<MapsQuery>& queries, int ma
   return searched;
 }
 
-int GoogleMapsScraper::search_each(browser::RecoverableTab& tab, const std::vector<MapsQuery>& queries,
-                                   int max_results, bool enrich) const {
+int GoogleMapsScraper::search_each(browser::RecoverableTab& tab, const std::vector<MapsQuery>& queries, int max_results,
+                                   bool enrich) const {
   int searched = 0;
   int failed = 0;
   std::string last_failure;

@@ -17,7 +17,7 @@ namespace ft {
 namespace browser {
 class Page;
 class RecoverableTab;
-}
+}  // namespace browser
 
 // One Google Maps search run: collect listing links from the results feed in a Chromium
 // window, then read each listing's detail page into a lead, optionally enrich it from the
@@ -38,11 +38,11 @@ class GoogleMapsScraper {
   // log, lead and stopped are required; the others have the defaults noted.
   struct Callbacks {
     std::function<void(const std::string&)> log;
-    std::function<bool(const Lead&)> lead;  // true when the lead was kept, false for a duplicate
-    std::function<bool()> stopped;  // the collection stop
-    std::function<bool()> extraction_stopped = {};  // stopped unless given
+    std::function<bool(const Lead&)> lead;               // true when the lead was kept, false for a duplicate
+    std::function<bool()> stopped;                       // the collection stop
+    std::function<bool()> extraction_stopped = {};       // stopped unless given
     std::function<void(const std::string&)> phase = {};  // "collecting", "extracting", "finished"; none unless given
-    WebsiteScanner enricher = {};  // enrich_website unless given
+    WebsiteScanner enricher = {};                        // enrich_website unless given
   };
 
   explicit GoogleMapsScraper(Callbacks callbacks);
@@ -78,12 +78,14 @@ class GoogleMapsScraper {
   enum class SearchEnd { completed, challenged };
   SearchEnd search(browser::RecoverableTab& tab, const MapsQuery& query, int max_results, bool enrich,
                    bool one_of_several) const;
-  int search_each(browser::RecoverableTab& tab, const std::vector<MapsQuery>& queries, int max_results, bool enrich) const;
+  int search_each(browser::RecoverableTab& tab, const std::vector<MapsQuery>& queries, int max_results,
+                  bool enrich) const;
   void open_search_page(browser::Page& page, const std::string& search_url) const;
   void wait_for_consent(browser::Page& page, const std::string& search_url) const;
   std::vector<std::string> collect_links(browser::Page& page, int max_results) const;
   SearchEnd extract_listings(browser::RecoverableTab& tab, const std::vector<std::string>& links,
-                        const std::string& keyword, const std::string& location, int max_results, bool enrich) const;
+                             const std::string& keyword, const std::string& location, int max_results,
+                             bool enrich) const;
   void recover(browser::RecoverableTab& tab) const;
   void enrich_lead(Lead& lead) const;
 

@@ -52,8 +52,7 @@ const std::string& insert_lead_sql() {
 const std::string& insert_scan_sql() {
   // REPLACE deletes the earlier row of the same website, so the new one gets a new, higher id.
   static const std::string sql = "INSERT OR REPLACE INTO website_scans (" + column_list<ScanRow>() +
-                                 ", scanned_at) VALUES (" + placeholders(RecordFields<ScanRow>::LIST.size() + 1) +
-                                 ")";
+                                 ", scanned_at) VALUES (" + placeholders(RecordFields<ScanRow>::LIST.size() + 1) + ")";
   return sql;
 }
 
@@ -111,8 +110,7 @@ void Database::init_db() {
     for (const char* statement : CREATE_INDEX_STATEMENTS) connection.execute(statement);
     transaction.commit();
   } catch (const DatabaseError& error) {
-    throw DatabaseError("The database " + db_path_.string() + " cannot be used: " + error.what(),
-                        error.sqlite_code());
+    throw DatabaseError("The database " + db_path_.string() + " cannot be used: " + error.what(), error.sqlite_code());
   }
 }
 
@@ -175,9 +173,8 @@ std::vector<Record> Database::read_table(const char* select_sql) const {
   return rows;
 }
 
-std::size_t Database::read_texts_oldest_first(
-    StoredTable table, std::span<const std::string_view> columns,
-    const std::function<void(std::span<const std::string_view>)>& row) const {
+std::size_t Database::read_texts_oldest_first(StoredTable table, std::span<const std::string_view> columns,
+                                              const std::function<void(std::span<const std::string_view>)>& row) const {
   static constexpr const char* SELECT_OLDEST_FIRST[] = {
       "SELECT * FROM leads ORDER BY id",
       "SELECT * FROM website_scans ORDER BY id",

@@ -11,7 +11,8 @@ constexpr int BUSY_TIMEOUT_MS = 5000;
 }  // namespace
 
 Connection::Connection(const std::filesystem::path& path) {
-  int result = sqlite3_open_v2(path.c_str(), &handle_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int result = sqlite3_open_v2(path.c_str(), &handle_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                               nullptr);
   if (result != SQLITE_OK) {
     std::string message = handle_ ? sqlite3_errmsg(handle_) : sqlite3_errstr(result);
     const int code = handle_ ? sqlite3_extended_errcode(handle_) : result;

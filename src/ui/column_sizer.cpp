@@ -49,7 +49,8 @@ void ColumnSizer::fit_rows(int first, int last, bool may_shrink) {
 
 int ColumnSizer::text_width(int row, int column) const {
   const std::string_view cell = rows_->cell(row, column);
-  const QString text = QString::fromUtf8(cell.data(), qsizetype(std::min<size_t>(cell.size(), MEASURED_CHARACTERS * 4)));
+  const QString text =
+      QString::fromUtf8(cell.data(), qsizetype(std::min<size_t>(cell.size(), MEASURED_CHARACTERS * 4)));
   return table_->fontMetrics().horizontalAdvance(text.left(MEASURED_CHARACTERS)) + CELL_PADDING;
 }
 

@@ -34,10 +34,17 @@ namespace ft {
 namespace {
 
 const std::vector<TableColumn> DIRECTORY_COLS{
-    {"Company", "name"},          {"Directory", "provider"},       {"Category", "category"},
-    {"Address", "address"},       {"Phone", "phone"},              {"Website", "website"},
-    {"Email", "email"},           {"Contact Page", "contact_page"}, {"Social Links", "social_links"},
-    {"Listing URL", "source_url"}, {"Status", "status"},
+    {"Company", "name"},
+    {"Directory", "provider"},
+    {"Category", "category"},
+    {"Address", "address"},
+    {"Phone", "phone"},
+    {"Website", "website"},
+    {"Email", "email"},
+    {"Contact Page", "contact_page"},
+    {"Social Links", "social_links"},
+    {"Listing URL", "source_url"},
+    {"Status", "status"},
 };
 constexpr int COMPANY_COLUMN = 0;
 constexpr int LISTING_URL_COLUMN = 9;
@@ -158,16 +165,13 @@ QLayout* DirectoryTab::build_button_row() {
   return row;
 }
 
-void DirectoryTab::add_directory_row(const DirectoryRow& row) {
-  model_->add_rows({model_->cells_of(to_record(row))});
-}
+void DirectoryTab::add_directory_row(const DirectoryRow& row) { model_->add_rows({model_->cells_of(to_record(row))}); }
 
 void DirectoryTab::load_stored_rows() { model_->load_stored_rows(context_.db, StoredTable::directory_leads); }
 
 void DirectoryTab::export_directory(const QString& extension) {
   export_with_feedback([this] { return context_.db.get_directory_leads(); },
-                       {context_.exports_dir, "directory_leads", extension,
-                        "No directory leads have been saved yet.",
+                       {context_.exports_dir, "directory_leads", extension, "No directory leads have been saved yet.",
                         [this](const QString& note) { set_directory_log(note); }},
                        context_.desktop, this);
 }
@@ -199,8 +203,9 @@ void DirectoryTab::start_directory_scan() {
   const std::string key = directory_source_->currentData().toString().toStdString();
   DirectoryScanRequest request;
   try {
-    request.url = directory_scan_address(key, directory_country_->currentText().toStdString(),
-                                         directory_keyword_->text().toStdString(), directory_url_->text().toStdString());
+    request.url =
+        directory_scan_address(key, directory_country_->currentText().toStdString(),
+                               directory_keyword_->text().toStdString(), directory_url_->text().toStdString());
   } catch (const InvalidArgument& refusal) {
     context_.desktop.warning(this, "Unsupported selection", QString::fromUtf8(refusal.what()));
     return;
@@ -219,10 +224,9 @@ void DirectoryTab::start_directory_scan() {
   set_directory_running(true);
   directory_timer_->start();
   directory_status_->setText("Preparing directory scan...");
-  directory_thread_.start([request = std::move(request), &stop = directory_stop_event_, &db = context_.db,
-                           &signals = context_.signals, options = context_.job_settings.directory] {
-    scan_directory(request, stop, db, signals, options);
-  });
+  directory_thread_.start(
+      [request = std::move(request), &stop = directory_stop_event_, &db = context_.db, &signals = context_.signals,
+       options = context_.job_settings.directory] { scan_directory(request, stop, db, signals, options); });
   Q_EMIT job_started();
 }
 

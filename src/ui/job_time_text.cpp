@@ -37,7 +37,8 @@ std::string elapsed_and_estimate_text(std::size_t done, std::size_t total, std::
   std::string text = elapsed_text(elapsed) + " elapsed";
   if (done >= ITEMS_BEFORE_ESTIMATE && done < total) {
     const double seconds_per_item = static_cast<double>(elapsed.count()) / static_cast<double>(done);
-    const auto left = std::chrono::seconds(static_cast<long long>(seconds_per_item * static_cast<double>(total - done)));
+    const auto left =
+        std::chrono::seconds(static_cast<long long>(seconds_per_item * static_cast<double>(total - done)));
     text += SEPARATOR + time_left_text(left);
   }
   return text;

@@ -54,7 +54,8 @@ void JobTimer::refresh() {
   // A line that arrives after the job's end must not bring its time back.
   if (!ticks_->isActive()) return;
   const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(clock_() - started_);
-  const std::string time = estimate_ ? elapsed_and_estimate_text(done_, total_, elapsed) : elapsed_text(elapsed) + " elapsed";
+  const std::string time =
+      estimate_ ? elapsed_and_estimate_text(done_, total_, elapsed) : elapsed_text(elapsed) + " elapsed";
   QString text = count_text_;
   if (!text.isEmpty()) text += SEPARATOR;
   bar_->setFormat(text + QString::fromStdString(time));

@@ -16,8 +16,8 @@
 #include "jobs/maps_job.h"
 #include "ui/desktop.h"
 #include "ui/export_action.h"
-#include "ui/job_settings.h"
 #include "ui/job_progress_line.h"
+#include "ui/job_settings.h"
 #include "ui/job_timer.h"
 #include "ui/maps_queries_picker.h"
 #include "ui/record_table_model.h"
@@ -33,10 +33,18 @@ namespace ft {
 namespace {
 
 const std::vector<TableColumn> LEAD_COLUMNS{
-    {"Name", "name"},          {"Category", "category"},         {"Address", "address"},
-    {"Phone", "phone"},        {"Website", "website"},           {"Email", "email"},
-    {"Contact Page", "contact_page"}, {"Social Links", "social_links"}, {"Rating", "rating"},
-    {"Reviews", "review_count"}, {"Maps URL", "maps_url"},       {"Keyword", "keyword"},
+    {"Name", "name"},
+    {"Category", "category"},
+    {"Address", "address"},
+    {"Phone", "phone"},
+    {"Website", "website"},
+    {"Email", "email"},
+    {"Contact Page", "contact_page"},
+    {"Social Links", "social_links"},
+    {"Rating", "rating"},
+    {"Reviews", "review_count"},
+    {"Maps URL", "maps_url"},
+    {"Keyword", "keyword"},
     {"Location", "location"},
 };
 
@@ -58,11 +66,8 @@ void search_maps(const MapsJobRequest& request, const StopFlag& collection_stop,
 
 }  // namespace
 
-MapsTab::MapsTab(TabContext context, StopFlag& maps_stop_event, StopFlag& maps_extraction_stop_event,
-                 QWidget* parent)
-    : QWidget(parent),
-      context_(std::move(context)),
-      maps_stop_(maps_stop_event, maps_extraction_stop_event) {
+MapsTab::MapsTab(TabContext context, StopFlag& maps_stop_event, StopFlag& maps_extraction_stop_event, QWidget* parent)
+    : QWidget(parent), context_(std::move(context)), maps_stop_(maps_stop_event, maps_extraction_stop_event) {
   progress_ = new QProgressBar;
   progress_->setObjectName("progress");
   progress_->setRange(0, 100);
@@ -170,7 +175,9 @@ bool MapsTab::clear_maps_results(bool log_message) {
   model_->clear_rows();
   progress_->setValue(0);
   if (log_message) {
-    log(QString("Cleared %1 visible Google lead%2. Saved duplicate memory was kept.").arg(removed).arg(plural_s(removed)));
+    log(QString("Cleared %1 visible Google lead%2. Saved duplicate memory was kept.")
+            .arg(removed)
+            .arg(plural_s(removed)));
   }
   return true;
 }
@@ -208,8 +215,8 @@ void MapsTab::start_maps() {
   for (auto* button : {start_btn_, resume_btn_, clear_maps_btn_}) button->setEnabled(false);
   stop_btn_->setEnabled(true);
   maps_thread_.start([request, &collection_stop = maps_stop_.collection_stop(),
-                      &extraction_stop = maps_stop_.extraction_stop(), &db = context_.db,
-                      &signals = context_.signals, options = context_.job_settings.maps] {
+                      &extraction_stop = maps_stop_.extraction_stop(), &db = context_.db, &signals = context_.signals,
+                      options = context_.job_settings.maps] {
     search_maps(request, collection_stop, extraction_stop, db, signals, options);
   });
   Q_EMIT job_started();

@@ -92,7 +92,8 @@ std::size_t RecordTableModel::load_stored_rows(const Database& db, StoredTable t
   for (const auto& column : columns_) fields.emplace_back(column.field);
   Batch batch;
   try {
-    const std::size_t count = db.read_texts_oldest_first(table, fields, [&](CellViews cells) { place_row(cells, batch); });
+    const std::size_t count =
+        db.read_texts_oldest_first(table, fields, [&](CellViews cells) { place_row(cells, batch); });
     finish(batch);
     return count;
   } catch (...) {

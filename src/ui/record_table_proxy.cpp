@@ -71,9 +71,10 @@ bool RecordTableProxy::row_contains(int source_row) const {
   for (int column = 0; column < rows_->columnCount(); ++column) {
     const std::string_view cell = rows_->cell(source_row, column);
     // The byte search covers what is typed most; other letters need Qt's case folding.
-    const bool found = filter_is_ascii_ ? contains_ignoring_ascii_case(cell, filter_utf8_)
-                                        : QString::fromUtf8(cell.data(), qsizetype(cell.size()))
-                                              .contains(filter_text_, Qt::CaseInsensitive);
+    const bool found =
+        filter_is_ascii_
+            ? contains_ignoring_ascii_case(cell, filter_utf8_)
+            : QString::fromUtf8(cell.data(), qsizetype(cell.size())).contains(filter_text_, Qt::CaseInsensitive);
     if (found) return true;
   }
   return false;

@@ -25,9 +25,9 @@ constexpr const char* CUSTOM_SOURCE_KEY = "custom";
 constexpr const char* LINE_EDITS[] = {"keyword", "location", "website_file", "directory_keyword"};
 constexpr const char* SPIN_BOXES[] = {"max_results", "directory_max"};
 constexpr const char* CHECK_BOXES[] = {"enrich"};
-constexpr const char* SOURCE_BOX = "directory_source";  // remembered by its data key
+constexpr const char* SOURCE_BOX = "directory_source";    // remembered by its data key
 constexpr const char* COUNTRY_BOX = "directory_country";  // remembered by its text
-constexpr const char* CUSTOM_ADDRESS = "directory_url";  // only while the source is the custom one
+constexpr const char* CUSTOM_ADDRESS = "directory_url";   // only while the source is the custom one
 
 QString key_of(const char* object_name) { return QString("inputs/") + object_name; }
 
@@ -99,7 +99,8 @@ bool restore_inputs(QMainWindow& window) {
     if (auto* box = control<QCheckBox>(window, name); box && value.isValid()) box->setChecked(value.toBool());
   }
   const QVariant address = settings.value(key_of(CUSTOM_ADDRESS));
-  if (auto* edit = control<QLineEdit>(window, CUSTOM_ADDRESS); edit && address.isValid() && custom_source_chosen(window)) {
+  if (auto* edit = control<QLineEdit>(window, CUSTOM_ADDRESS);
+      edit && address.isValid() && custom_source_chosen(window)) {
     edit->setText(address.toString());
   }
   const QByteArray geometry = settings.value(GEOMETRY_KEY).toByteArray();

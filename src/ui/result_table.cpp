@@ -70,7 +70,8 @@ ResultTable::ResultTable(const QString& object_name, RecordTableModel* rows, Des
 
 QString ResultTable::selected_rows_text() const {
   QModelIndexList selected = selectionModel()->selectedRows();
-  std::sort(selected.begin(), selected.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+  std::sort(selected.begin(), selected.end(),
+            [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
   QString text;
   for (const QModelIndex& row : selected) {
     QStringList cells;
@@ -112,9 +113,9 @@ void ResultTable::contextMenuEvent(QContextMenuEvent* event) {
 
 void ResultTable::add_open_action(QMenu& menu, const QString& text, int row, const QString& column_title) {
   const int column = column_titled(*proxy_, column_title);
-  const QUrl address =
-      row >= 0 && column >= 0 ? web_address(proxy_->index(row, column).data().toString()) : QUrl();
-  QAction* action = menu.addAction(text, this, [this, address] { desktop_.open_url(address.toString(QUrl::FullyEncoded)); });
+  const QUrl address = row >= 0 && column >= 0 ? web_address(proxy_->index(row, column).data().toString()) : QUrl();
+  QAction* action =
+      menu.addAction(text, this, [this, address] { desktop_.open_url(address.toString(QUrl::FullyEncoded)); });
   action->setEnabled(!address.isEmpty());
 }
 

@@ -29,9 +29,8 @@ bool create_folder(const std::filesystem::path& folder, Desktop& desktop) {
 
 }  // namespace
 
-std::unique_ptr<MainWindow> open_main_window(const DataLocation& data,
-                                             const std::filesystem::path& assets_dir, Desktop& desktop,
-                                             const JobSettings& job_settings) {
+std::unique_ptr<MainWindow> open_main_window(const DataLocation& data, const std::filesystem::path& assets_dir,
+                                             Desktop& desktop, const JobSettings& job_settings) {
   if (!create_folder(data.database.parent_path(), desktop) || !create_folder(data.exports, desktop)) return nullptr;
   try {
     return std::make_unique<MainWindow>(data, assets_dir, desktop, job_settings);

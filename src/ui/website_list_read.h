@@ -19,7 +19,6 @@ struct WebsiteListRead {
 
 // Reads `path` (surrounding blanks ignored) on a thread of its own and hands the outcome to
 // `done` on the thread of `receiver`; once `receiver` is gone, nothing is handed over.
-void read_website_list_in_background(const QString& path, QObject* receiver,
-                                     std::function<void(WebsiteListRead)> done);
+void read_website_list_in_background(const QString& path, QObject* receiver, std::function<void(WebsiteListRead)> done);
 
 }  // namespace ft

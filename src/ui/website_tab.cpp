@@ -43,7 +43,9 @@ void scan_websites(const std::vector<std::string>& websites, int parallel_sites,
   callbacks.result = [&signals](const ScanRow& row) { Q_EMIT signals.scan(row); };
   callbacks.progress = [&signals](int percent) { Q_EMIT signals.scan_progress(percent); };
   callbacks.log = [&signals](const std::string& text) { Q_EMIT signals.scan_log(QString::fromStdString(text)); };
-  callbacks.done = [&signals](const std::string& message) { Q_EMIT signals.scan_done(QString::fromStdString(message)); };
+  callbacks.done = [&signals](const std::string& message) {
+    Q_EMIT signals.scan_done(QString::fromStdString(message));
+  };
   run_website_scan(websites, stop, db, callbacks, parallel_sites);
 }
 
@@ -85,7 +87,8 @@ QWidget* WebsiteTab::build_upload_box() {
   file_row->addWidget(upload_btn_);
   auto* layout = new QVBoxLayout(box);
   layout->addLayout(file_row);
-  layout->addWidget(new QLabel("The app scans public home, contact, about and team pages for emails, phones and social links."));
+  layout->addWidget(
+      new QLabel("The app scans public home, contact, about and team pages for emails, phones and social links."));
   return box;
 }
 
@@ -125,11 +128,11 @@ void WebsiteTab::add_scan_row(const ScanRow& row) { model_->add_rows({model_->ce
 void WebsiteTab::load_stored_scans() { model_->load_stored_rows(context_.db, StoredTable::website_scans); }
 
 void WebsiteTab::export_scans(const QString& extension) {
-  export_with_feedback([this] { return context_.db.get_scans(); },
-                       {context_.exports_dir, "website_contacts", extension,
-                        "No website contacts have been scanned yet.",
-                        [this](const QString& note) { set_scan_log(note); }},
-                       context_.desktop, this);
+  export_with_feedback(
+      [this] { return context_.db.get_scans(); },
+      {context_.exports_dir, "website_contacts", extension, "No website contacts have been scanned yet.",
+       [this](const QString& note) { set_scan_log(note); }},
+      context_.desktop, this);
 }
 
 void WebsiteTab::pick_website_file() {
@@ -150,9 +153,8 @@ void WebsiteTab::read_list(const QString& path, bool then_scan) {
   reading_list_ = true;
   update_buttons();
   scan_log_->setText("Reading " + QFileInfo(path.trimmed()).fileName() + "...");
-  read_website_list_in_background(path, this, [this, then_scan](WebsiteListRead read) {
-    on_list_read(std::move(read), then_scan);
-  });
+  read_website_list_in_background(
+      path, this, [this, then_scan](WebsiteListRead read) { on_list_read(std::move(read), then_scan); });
 }
 
 void WebsiteTab::on_list_read(WebsiteListRead read, bool then_scan) {
@@ -193,10 +195,9 @@ void WebsiteTab::scan_read_list() {
   set_scan_running(true);
   scan_timer_->start();
   scan_log_->setText("Starting scan of " + counted_websites(list_->websites.size()) + "...");
-  scan_thread_.start([websites = list_->websites, parallel_sites = parallel_sites_->value(),
-                      &stop = scan_stop_event_, &db = context_.db, &signals = context_.signals] {
-    scan_websites(websites, parallel_sites, stop, db, signals);
-  });
+  scan_thread_.start([websites = list_->websites, parallel_sites = parallel_sites_->value(), &stop = scan_stop_event_,
+                      &db = context_.db,
+                      &signals = context_.signals] { scan_websites(websites, parallel_sites, stop, db, signals); });
   Q_EMIT job_started();
 }
 

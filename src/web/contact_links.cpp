@@ -67,7 +67,8 @@ void add_real_links(std::string_view html, std::string_view base_url, std::vecto
 
 void add_guesses(std::string_view base_url, std::vector<Candidate>& candidates) {
   for (int number = 0; number < static_cast<int>(COMMON_CONTACT_PATHS.size()); ++number) {
-    candidates.push_back({{1, number, number}, _canonical_link(resolve_reference(base_url, COMMON_CONTACT_PATHS[number]))});
+    candidates.push_back(
+        {{1, number, number}, _canonical_link(resolve_reference(base_url, COMMON_CONTACT_PATHS[number]))});
   }
 }
 
@@ -96,9 +97,9 @@ bool _is_contact_page(std::string_view url) {
 }
 
 bool _looks_like_html_page(std::string_view url) {
-  static const std::array<std::string_view, 17> non_page_extensions = {
-      "pdf", "doc", "docx", "xls", "xlsx", "zip", "rar", "7z", "jpg",
-      "jpeg", "png", "gif", "webp", "svg", "css", "js", "xml"};
+  static const std::array<std::string_view, 17> non_page_extensions = {"pdf",  "doc", "docx", "xls",  "xlsx", "zip",
+                                                                       "rar",  "7z",  "jpg",  "jpeg", "png",  "gif",
+                                                                       "webp", "svg", "css",  "js",   "xml"};
   const std::string path = ascii_lower(split_url(url).path);
   // An extension counts where it ends the path (or precedes a final line break) or a segment.
   auto ends_segment = [&](std::size_t at) {

@@ -20,9 +20,8 @@ inline const std::array<std::vector<std::string>, 5> CONTACT_LINK_GROUPS = {{
 
 // Paths guessed on every site, in this order, after the page's own links.
 inline const std::array<std::string, 15> COMMON_CONTACT_PATHS = {
-    "/contact", "/contact-us", "/get-in-touch", "/reach-us",  "/support",
-    "/help",    "/customer-service", "/about", "/about-us", "/company",
-    "/team",    "/our-team",   "/locations",   "/imprint",  "/impressum",
+    "/contact",  "/contact-us", "/get-in-touch", "/reach-us", "/support",   "/help",    "/customer-service", "/about",
+    "/about-us", "/company",    "/team",         "/our-team", "/locations", "/imprint", "/impressum",
 };
 
 inline constexpr int DEFAULT_LINK_LIMIT = 24;

@@ -56,8 +56,7 @@ std::string_view trim_ascii(std::string_view text, std::string_view characters) 
 
 // The prefix is lower-case ASCII.
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char p, char c) {
+  return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char p, char c) {
            return p == ((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c);
          });
 }
@@ -128,9 +127,11 @@ std::string _clean_phone(std::string_view value) {
 }
 
 std::string _decode_cloudflare_email(std::string_view value) {
-  if (value.empty() || !std::all_of(value.begin(), value.end(), [](char c) { return hex_digit_value(c) >= 0; })) return {};
+  if (value.empty() || !std::all_of(value.begin(), value.end(), [](char c) { return hex_digit_value(c) >= 0; }))
+    return {};
   auto byte_at = [&](std::size_t i) {
-    return i + 1 < value.size() ? hex_digit_value(value[i]) * 16 + hex_digit_value(value[i + 1]) : hex_digit_value(value[i]);
+    return i + 1 < value.size() ? hex_digit_value(value[i]) * 16 + hex_digit_value(value[i + 1])
+                                : hex_digit_value(value[i]);
   };
   const int mask = byte_at(0);
   std::string address;
@@ -178,9 +179,8 @@ PageContacts extract_from_html(std::string_view html, std::string_view base_url)
   }
 
   std::set<std::string> emails;
-  email_pattern().for_each_match(decoded_html, [&](const Pattern::Groups& match) {
-    add_found(emails, _clean_email(match[0]));
-  });
+  email_pattern().for_each_match(decoded_html,
+                                 [&](const Pattern::Groups& match) { add_found(emails, _clean_email(match[0])); });
   for (std::string_view href : hrefs) {
     if (starts_with_ignoring_case(href, "mailto:")) add_found(emails, _clean_email(before_query(href.substr(7))));
   }

@@ -26,8 +26,8 @@ inline constexpr std::array<std::string_view, 7> SOCIAL_DOMAINS = {
     "facebook.com", "instagram.com", "linkedin.com", "twitter.com", "x.com", "youtube.com", "tiktok.com"};
 
 // Things that look like addresses but are file names ("logo@2x.png").
-inline constexpr std::array<std::string_view, 8> IGNORED_EMAIL_SUFFIXES = {
-    ".png", ".jpg", ".jpeg", ".webp", ".gif", ".svg", ".css", ".js"};
+inline constexpr std::array<std::string_view, 8> IGNORED_EMAIL_SUFFIXES = {".png", ".jpg", ".jpeg", ".webp",
+                                                                           ".gif", ".svg", ".css",  ".js"};
 
 // RFC 5321 leaves 254 octets for an address (a path of 256 with its angle brackets).
 inline constexpr std::size_t MAX_EMAIL_LENGTH = 254;

@@ -13,38 +13,38 @@ namespace {
 using Names = std::unordered_set<std::string_view>;
 
 // The tag groups of the HTML tree construction rules that decide how deep a page nests.
-const Names VOID_ELEMENTS = {
-    "area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "image", "img", "input",
-    "keygen", "link", "meta", "param", "source", "track", "wbr"};
+const Names VOID_ELEMENTS = {"area", "base",  "basefont", "bgsound", "br",   "col",   "embed",  "frame", "hr", "image",
+                             "img",  "input", "keygen",   "link",    "meta", "param", "source", "track", "wbr"};
 // Their content is text up to their own end tag; none of them stays open.
-const Names RAW_TEXT_ELEMENTS = {
-    "script", "style", "xmp", "iframe", "noembed", "noframes", "textarea", "title"};
+const Names RAW_TEXT_ELEMENTS = {"script", "style", "xmp", "iframe", "noembed", "noframes", "textarea", "title"};
 // Merged into the one element of each kind the parser makes.
 const Names DOCUMENT_ELEMENTS = {"html", "head", "body", "frameset"};
-const Names FORMATTING_ELEMENTS = {
-    "a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong", "tt", "u"};
+const Names FORMATTING_ELEMENTS = {"a",    "b", "big",   "code",   "em",     "font", "i",
+                                   "nobr", "s", "small", "strike", "strong", "tt",   "u"};
 const Names CLOSES_PARAGRAPH = {
-    "address", "article", "aside", "blockquote", "center", "details", "dialog", "dir", "div", "dl",
-    "fieldset", "figcaption", "figure", "footer", "header", "hgroup", "main", "menu", "nav", "ol", "p",
-    "section", "summary", "ul", "h1", "h2", "h3", "h4", "h5", "h6", "pre", "listing", "form", "table", "hr",
-    "li", "dd", "dt", "plaintext"};
+    "address",  "article",    "aside",   "blockquote", "center", "details", "dialog", "dir",  "div",      "dl",
+    "fieldset", "figcaption", "figure",  "footer",     "header", "hgroup",  "main",   "menu", "nav",      "ol",
+    "p",        "section",    "summary", "ul",         "h1",     "h2",      "h3",     "h4",   "h5",       "h6",
+    "pre",      "listing",    "form",    "table",      "hr",     "li",      "dd",     "dt",   "plaintext"};
 // Elements that open a list of formatting elements of their own.
 const Names MARKER_ELEMENTS = {"applet", "caption", "marquee", "object", "td", "th", "template"};
-const Names SCOPE_BOUNDARIES = {
-    "applet", "caption", "html", "table", "td", "th", "marquee", "object", "template", "foreignobject",
-    "desc", "mi", "mo", "mn", "ms", "mtext", "annotation-xml"};
+const Names SCOPE_BOUNDARIES = {"applet", "caption",  "html",          "table", "td", "th", "marquee",
+                                "object", "template", "foreignobject", "desc",  "mi", "mo", "mn",
+                                "ms",     "mtext",    "annotation-xml"};
 const Names TABLE_SCOPE_BOUNDARIES = {"html", "table", "template"};
 const Names TABLE_PARTS = {"table", "caption", "tbody", "thead", "tfoot", "tr", "td", "th"};
 // An end tag of no special element stops at any of these instead of closing what lies beneath.
 const Names SPECIAL_ELEMENTS = {
-    "address", "applet", "area", "article", "aside", "base", "basefont", "bgsound", "blockquote", "body",
-    "br", "button", "caption", "center", "col", "colgroup", "dd", "details", "dir", "div", "dl", "dt",
-    "embed", "fieldset", "figcaption", "figure", "footer", "form", "frame", "frameset", "h1", "h2", "h3",
-    "h4", "h5", "h6", "head", "header", "hgroup", "hr", "html", "iframe", "img", "input", "keygen", "li",
-    "link", "listing", "main", "marquee", "menu", "meta", "nav", "noembed", "noframes", "noscript", "object",
-    "ol", "p", "param", "plaintext", "pre", "script", "section", "select", "source", "style", "summary",
-    "table", "tbody", "td", "template", "textarea", "tfoot", "th", "thead", "title", "tr", "track", "ul",
-    "wbr", "xmp"};
+    "address",  "applet",   "area",     "article", "aside",   "base",     "basefont",   "bgsound", "blockquote",
+    "body",     "br",       "button",   "caption", "center",  "col",      "colgroup",   "dd",      "details",
+    "dir",      "div",      "dl",       "dt",      "embed",   "fieldset", "figcaption", "figure",  "footer",
+    "form",     "frame",    "frameset", "h1",      "h2",      "h3",       "h4",         "h5",      "h6",
+    "head",     "header",   "hgroup",   "hr",      "html",    "iframe",   "img",        "input",   "keygen",
+    "li",       "link",     "listing",  "main",    "marquee", "menu",     "meta",       "nav",     "noembed",
+    "noframes", "noscript", "object",   "ol",      "p",       "param",    "plaintext",  "pre",     "script",
+    "section",  "select",   "source",   "style",   "summary", "table",    "tbody",      "td",      "template",
+    "textarea", "tfoot",    "th",       "thead",   "title",   "tr",       "track",      "ul",      "wbr",
+    "xmp"};
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -160,7 +160,8 @@ class NestingEstimate {
       close_if_open("td", TABLE_SCOPE_BOUNDARIES);
       close_if_open("th", TABLE_SCOPE_BOUNDARIES);
     }
-    if (name == "tr" || name == "tbody" || name == "thead" || name == "tfoot") close_if_open("tr", TABLE_SCOPE_BOUNDARIES);
+    if (name == "tr" || name == "tbody" || name == "thead" || name == "tfoot")
+      close_if_open("tr", TABLE_SCOPE_BOUNDARIES);
     if (name == "tbody" || name == "thead" || name == "tfoot") {
       for (const char* section : {"tbody", "thead", "tfoot"}) close_if_open(section, TABLE_SCOPE_BOUNDARIES);
     }
@@ -238,7 +239,7 @@ class NestingEstimate {
   std::vector<std::string> stack_;  // open elements, bottom first
   std::unordered_map<std::string, std::size_t> open_counts_;
   std::vector<Formatting> formatting_;
-  std::size_t formatting_count_ = 0;  // entries of formatting_ that are not markers
+  std::size_t formatting_count_ = 0;                             // entries of formatting_ that are not markers
   std::unordered_map<std::string, std::size_t> closed_at_once_;  // end tags still to drop, by name
 };
 

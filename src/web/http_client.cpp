@@ -43,8 +43,8 @@ std::string request_address(std::string_view url) {
   std::string address(url.substr(0, path_start));
   static constexpr char HEX[] = "0123456789ABCDEF";
   for (unsigned char c : url.substr(path_start)) {
-    if (c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' || c == '`' ||
-        c == '{' || c == '|' || c == '}') {
+    if (c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' || c == '`' || c == '{' ||
+        c == '|' || c == '}') {
       address += '%';
       address += HEX[c >> 4];
       address += HEX[c & 0x0F];

@@ -78,8 +78,7 @@ class HttpClient {
 
   // GET with the given "Name: value" header lines, following redirects. Throws HttpError when no
   // response arrives; an error status is returned like any other.
-  HttpResponse get(const std::string& url, const std::vector<std::string>& header_lines,
-                   const BodyRequest& body = {});
+  HttpResponse get(const std::string& url, const std::vector<std::string>& header_lines, const BodyRequest& body = {});
 
  private:
   struct Handle;

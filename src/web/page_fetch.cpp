@@ -67,8 +67,8 @@ FetchResult fetch(const std::string& url, HttpClient* session) {
       HttpResponse response = session->get(attempt, header_lines, html_body);
       if (is_error_status(response.head.status)) {
         std::string reason = response.head.reason.empty() ? "" : " " + response.head.reason;
-        throw HttpError("HTTPError", "HTTP error " + std::to_string(response.head.status) + reason + " for " +
-                                         response.final_url);
+        throw HttpError("HTTPError",
+                        "HTTP error " + std::to_string(response.head.status) + reason + " for " + response.final_url);
       }
       if (auto refusal = unsupported_type(response.head)) {
         error = *refusal;

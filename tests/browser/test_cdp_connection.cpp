@@ -80,9 +80,8 @@ std::string outcome_of(CdpConnection& connection) {
 }
 
 TEST(CdpConnection, AReplyThatCannotBeReadFailsItsCallAtOnce) {
-  ScriptedBrowser browser([](const json& command) {
-    return "{\"id\":" + id_of(command) + ",\"result\":{\"value\":\"\xFF\"}}\0"s;
-  });
+  ScriptedBrowser browser(
+      [](const json& command) { return "{\"id\":" + id_of(command) + ",\"result\":{\"value\":\"\xFF\"}}\0"s; });
   const std::string outcome = outcome_of(browser.connection());
   EXPECT_EQ(outcome.rfind("Runtime.evaluate: Chromium sent a reply that could not be read (malformed JSON at byte ", 0),
             0u)

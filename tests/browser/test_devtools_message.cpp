@@ -38,10 +38,11 @@ TEST(ReplaceLoneSurrogateEscapes, ReplacesOnlyEscapesOfLoneSurrogates) {
 }
 
 TEST(ReadDevtoolsMessage, ReadsLoneSurrogatesAsReplacementCharacters) {
-  const DevtoolsMessage message =
-      read_devtools_message(R"({"id":7,"result":{"value":"a\ud800b\udc00\ud83d\ude00"}})");
+  const DevtoolsMessage message = read_devtools_message(R"({"id":7,"result":{"value":"a\ud800b\udc00\ud83d\ude00"}})");
   ASSERT_TRUE(message.value.is_object());
-  EXPECT_EQ(message.value["result"]["value"], "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xF0\x9F\x98\x80");
+  EXPECT_EQ(message.value["result"]["value"],
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD\xF0\x9F\x98\x80");
   EXPECT_EQ(message.fault, "");
 }
 

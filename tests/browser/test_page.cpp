@@ -98,8 +98,7 @@ TEST_F(PageTest, ElementReadsWaitForLateElementsAndTakeTheFirstMatchInDocumentOr
   EXPECT_EQ(message_of([&] { page_->text("#missing", milliseconds(600)); }),
             "Timeout 600ms exceeded waiting for an element matching #missing.");
   EXPECT_GE(std::chrono::steady_clock::now() - started, milliseconds(600));
-  EXPECT_NE(message_of([&] { page_->text("p[", milliseconds(600)); }).find("not a valid selector"),
-            std::string::npos);
+  EXPECT_NE(message_of([&] { page_->text("p[", milliseconds(600)); }).find("not a valid selector"), std::string::npos);
 }
 
 TEST_F(PageTest, APollSurvivesThePageNavigatingAway) {

@@ -16,7 +16,9 @@ TEST(ChromiumProxyFlags, CarryTheEnvironmentsProxyAndBypassList) {
   };
   const Case cases[] = {
       {"no proxy", {}, {}},
-      {"both schemes", {"http://p:3128", "http://p:3128", {}, false}, {"--proxy-server=http=http://p:3128;https=http://p:3128"}},
+      {"both schemes",
+       {"http://p:3128", "http://p:3128", {}, false},
+       {"--proxy-server=http=http://p:3128;https=http://p:3128"}},
       {"https only", {"", "socks5://s:1080", {}, false}, {"--proxy-server=https=socks5://s:1080"}},
       {"domains cover their subdomains, addresses and ranges stay as written",
        {"http://p:1", "", {".corp.example", "intranet.example:8080", "10.0.0.0/8", "192.0.2.7", "fd00::1"}, false},
@@ -25,7 +27,8 @@ TEST(ChromiumProxyFlags, CarryTheEnvironmentsProxyAndBypassList) {
         "192.0.2.7;[fd00::1]"}},
       {"a bypass of everything means no proxy", {"http://p:1", "http://p:1", {"*"}, false}, {}},
       // Chromium bypasses loopback by itself; only the test setting takes that rule away.
-      {"loopback through the proxy for test sites", {"http://p:1", "", {}, true},
+      {"loopback through the proxy for test sites",
+       {"http://p:1", "", {}, true},
        {"--proxy-server=http=http://p:1", "--proxy-bypass-list=<-loopback>"}},
   };
   for (const Case& c : cases) EXPECT_EQ(chromium_proxy_flags(c.proxy), c.flags) << c.name;

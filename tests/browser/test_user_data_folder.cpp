@@ -31,8 +31,7 @@ TEST(UserDataFolder, CarriesItsOwnersIdStaysLockedWhileHeldAndLeavesNothingWhenR
     UserDataFolder folder(temp.path());
     path = folder.path();
     EXPECT_EQ(path.parent_path(), temp.path());
-    EXPECT_EQ(path.filename().string().rfind("ferntrace-chromium-" + std::to_string(::getpid()) + "-", 0), 0u)
-        << path;
+    EXPECT_EQ(path.filename().string().rfind("ferntrace-chromium-" + std::to_string(::getpid()) + "-", 0), 0u) << path;
     EXPECT_TRUE(fs::is_directory(path));
     EXPECT_FALSE(lock_is_free(path));
     std::ofstream(path / "chromium.log") << "written by the browser";

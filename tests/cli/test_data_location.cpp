@@ -38,7 +38,7 @@ TEST(CliDataLocation, TheStoreAndExportsFollowWhetherTheProgramsFolderIsWritable
     const char* name;
     bool program_folder_writable;
     const char* data_home;  // $XDG_DATA_HOME, relative to the test folder when it does not start with '/'
-    fs::path store;  // where leads.db and exports/ should be, relative to the test folder
+    fs::path store;         // where leads.db and exports/ should be, relative to the test folder
     fs::path exports;
   };
   const Case cases[] = {
@@ -86,7 +86,7 @@ TEST(CliDataLocation, AMissingDataHomeIsCreatedForTheFirstStore) {
   fs::copy_file(FT_CLI_PATH, program);
   open_to_everyone(folder.path());
   fs::permissions(folder / "bin", READ_ONLY);
-  const fs::path data_home = folder / "fresh" / "share";  // no part of it exists yet
+  const fs::path data_home = folder / "fresh" / "share";           // no part of it exists yet
   std::ofstream(folder / "sites.txt") << "http://127.0.0.1:1/\n";  // refused at once, yet stored
   fs::permissions(folder / "sites.txt", fs::perms::all);
   const std::string outcome = run_as_ordinary_user([&] {

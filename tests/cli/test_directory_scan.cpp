@@ -101,7 +101,8 @@ TEST_F(DirectoryCommand, RowsTheStoreRefusesArePrintedAndFailTheRun) {
   const std::vector<std::string> rows = lines_of(result.out);
   ASSERT_EQ(rows.size(), 2u);
   for (const std::string& row : rows) {
-    EXPECT_THAT(nlohmann::json::parse(row)["status"].get<std::string>(), ::testing::StartsWith("Could not save result: "));
+    EXPECT_THAT(nlohmann::json::parse(row)["status"].get<std::string>(),
+                ::testing::StartsWith("Could not save result: "));
   }
 }
 
@@ -129,9 +130,9 @@ TEST_F(DirectoryCommand, RefusesWhatItMayNotScan) {
     EXPECT_EQ(result.err, refusal.err);
     EXPECT_EQ(result.out, "");
   }
-  for (const std::vector<std::string>& usage :
-       {std::vector<std::string>{"directory"}, {"directory", "--provider", "goodfirms", "--keyword", "SEO"},
-        {"directory", directory.url("/links"), "--max", "0"}}) {
+  for (const std::vector<std::string>& usage : {std::vector<std::string>{"directory"},
+                                                {"directory", "--provider", "goodfirms", "--keyword", "SEO"},
+                                                {"directory", directory.url("/links"), "--max", "0"}}) {
     EXPECT_EQ(run_cli(usage).exit_code, 2);
   }
   EXPECT_TRUE(Database(db()).get_directory_leads().empty());

@@ -93,11 +93,10 @@ TEST(CliNormalizeCandidates, PrintsRowsInFieldOrder) {
   const json payload = {
       {"page_title", "SEO Agencies"},
       {"page_heading", "Top SEO Agencies"},
-      {"results",
-       json::array({{{"name", "Acme"}, {"website", "https://acme.com/?utm_source=dir"}},
-                    {{"name", "About Us"}},
-                    {{"name", "Beta"}, {"profile_url", "/company/beta"}},
-                    {{"name", "Gamma"}}})},
+      {"results", json::array({{{"name", "Acme"}, {"website", "https://acme.com/?utm_source=dir"}},
+                               {{"name", "About Us"}},
+                               {{"name", "Beta"}, {"profile_url", "/company/beta"}},
+                               {{"name", "Gamma"}}})},
   };
   const auto result =
       run_cli({"normalize-candidates", "--source-url", "https://www.goodfirms.co/list", "--max", "2"}, payload.dump());
@@ -109,8 +108,8 @@ TEST(CliNormalizeCandidates, PrintsRowsInFieldOrder) {
   EXPECT_EQ(rows[1]["category"], "Top SEO Agencies");
   EXPECT_EQ(result.out.rfind("[{\"provider\":\"goodfirms.co\",\"source_id\":", 0), 0u) << result.out;
 
-  const auto keyword = run_cli({"normalize-candidates", "--source-url", "goodfirms.co", "--keyword", "PPC"},
-                               payload.dump());
+  const auto keyword =
+      run_cli({"normalize-candidates", "--source-url", "goodfirms.co", "--keyword", "PPC"}, payload.dump());
   ASSERT_EQ(keyword.exit_code, 0) << keyword.err;
   EXPECT_EQ(json::parse(keyword.out).size(), 3u);
   EXPECT_EQ(json::parse(keyword.out)[0]["keyword"], "PPC");

@@ -22,7 +22,8 @@ TEST(CliExtractHtml, PrintsTheContactsOfAFileAsOneJsonObject) {
 }
 
 TEST(CliExtractHtml, ReadsStandardInputAndResolvesAgainstTheBase) {
-  auto relative = run_cli({"extract-html", "-", "--base", "https://www.facebook.com/acme"}, "<a href='about'>About</a>");
+  auto relative =
+      run_cli({"extract-html", "-", "--base", "https://www.facebook.com/acme"}, "<a href='about'>About</a>");
   EXPECT_EQ(relative.exit_code, 0) << relative.err;
   EXPECT_EQ(relative.out, "{\"emails\":[],\"phones\":[],\"social_links\":[\"https://www.facebook.com/about\"]}\n");
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <thread>
 
-#include "cli_runner.h"
-#include "loopback_look_alikes.h"
-#include "running_cli.h"
-#include "browser/user_data_folder.h"
 #include "../maps/fixture_map_service.h"
 #include "../support/child_processes.h"
 #include "../support/temp_folder.h"
+#include "browser/user_data_folder.h"
+#include "cli_runner.h"
+#include "loopback_look_alikes.h"
+#include "running_cli.h"
 
 namespace ft {
 namespace {
@@ -31,8 +31,8 @@ TEST(CliMaps, PrintsEachSavedLeadAsAJsonLineAndTheLogOnStderr) {
   service.place("Harbour", test::listing_page("Harbour Books", "", "+44 20 2"));
   service.serve_places();
   const auto db = (folder / "leads.db").string();
-  const std::vector<std::string> args{"maps", " books ", "London", "--max", "2", "--no-enrich", "--headless",
-                                      "--fast", "--maps-origin", service.origin(), "--db", db};
+  const std::vector<std::string> args{"maps",       " books ", "London",        "--max",          "2",    "--no-enrich",
+                                      "--headless", "--fast",  "--maps-origin", service.origin(), "--db", db};
 
   const auto first = run_cli(args);
   EXPECT_EQ(first.exit_code, 0) << first.err;
@@ -78,7 +78,8 @@ std::string last_line(const std::string& text) {
   const auto end = text.find_last_not_of('\n');
   if (end == std::string::npos) return "";
   const auto start = text.rfind('\n', end);
-  return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+  return text.substr(start == std::string::npos ? 0 : start + 1,
+                     end - (start == std::string::npos ? 0 : start + 1) + 1);
 }
 
 std::vector<nlohmann::json> json_lines(const std::string& out) {
@@ -91,8 +92,10 @@ std::vector<nlohmann::json> json_lines(const std::string& out) {
 TEST(CliMaps, RunsEveryQueryOfAQueriesFileInOrder) {
   test::TempFolder folder;
   test::FixtureMapService service;
-  service.search_results_for("/maps/search/books+London", {{"/maps/place/Corner/@51.5,-0.12", "/maps/place/Shared/@51.5,-0.1"}});
-  service.search_results_for("/maps/search/books+Leeds", {{"/maps/place/Shared/@51.5,-0.1", "/maps/place/Dale/@53.8,-1.5"}});
+  service.search_results_for("/maps/search/books+London",
+                             {{"/maps/place/Corner/@51.5,-0.12", "/maps/place/Shared/@51.5,-0.1"}});
+  service.search_results_for("/maps/search/books+Leeds",
+                             {{"/maps/place/Shared/@51.5,-0.1", "/maps/place/Dale/@53.8,-1.5"}});
   service.search_results_for("/maps/search/maps+Leeds", {{"/maps/place/Atlas/@53.8,-1.6"}});
   for (const char* name : {"Corner", "Shared", "Dale", "Atlas"}) {
     service.place(name, test::listing_page(std::string(name) + " Books", "", std::string("+44 ") + name));
@@ -178,9 +181,9 @@ TEST(CliMaps, AFailedSearchExitsWithOne) {
   const auto result = run_cli({"maps", "books", "London", "--headless", "--fast", "--maps-origin", origin, "--db",
                                (folder / "leads.db").string()});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_NE(result.err.find("Extraction failed: net::ERR_CONNECTION_REFUSED at " + origin +
-                            "/maps/search/books+London\n"),
-            std::string::npos)
+  EXPECT_NE(
+      result.err.find("Extraction failed: net::ERR_CONNECTION_REFUSED at " + origin + "/maps/search/books+London\n"),
+      std::string::npos)
       << result.err;
 }
 
@@ -192,7 +195,6 @@ void wait_until(const std::function<bool()>& condition, const std::string& what)
   }
 }
 
-
 TEST(CliMaps, WithoutHeadlessTheSearchRunsInTheVisibleBrowser) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display to show the browser on";
   test::TempFolder folder;
@@ -200,8 +202,17 @@ TEST(CliMaps, WithoutHeadlessTheSearchRunsInTheVisibleBrowser) {
   service.search_results({{"/maps/place/Corner/@51.5,-0.12"}});
   service.place("Corner", test::listing_page("Corner Books", "", "+44 20 1"));
   service.serve_places();
-  const std::vector<std::string> visible{"maps", "books", "London", "--max", "1", "--no-enrich", "--fast",
-                                         "--maps-origin", service.origin(), "--db", (folder / "leads.db").string()};
+  const std::vector<std::string> visible{"maps",
+                                         "books",
+                                         "London",
+                                         "--max",
+                                         "1",
+                                         "--no-enrich",
+                                         "--fast",
+                                         "--maps-origin",
+                                         service.origin(),
+                                         "--db",
+                                         (folder / "leads.db").string()};
   const auto result = run_cli(visible);
   EXPECT_EQ(result.exit_code, 0) << result.err;
   ASSERT_FALSE(result.out.empty()) << result.err;
@@ -235,8 +246,8 @@ class HeldListings : public ::testing::Test {
   }
 
   std::vector<std::string> args() const {
-    return {"maps", "books", "London", "--no-enrich", "--headless", "--fast", "--maps-origin", service.origin(),
-            "--db", (folder / "leads.db").string()};
+    return {"maps",   "books",         "London",         "--no-enrich", "--headless",
+            "--fast", "--maps-origin", service.origin(), "--db",        (folder / "leads.db").string()};
   }
 
   // Kills the browser once it is loading the n-th held listing; returns the killed browser.
@@ -244,9 +255,8 @@ class HeldListings : public ::testing::Test {
     int browser = 0;
     const auto held_listings_asked = [&] {
       const auto paths = held.paths();
-      return static_cast<std::size_t>(std::count_if(paths.begin(), paths.end(), [](const std::string& path) {
-        return path.rfind("/maps/place/Held", 0) == 0;
-      }));
+      return static_cast<std::size_t>(std::count_if(
+          paths.begin(), paths.end(), [](const std::string& path) { return path.rfind("/maps/place/Held", 0) == 0; }));
     };
     wait_until([&] { return held_listings_asked() >= n; }, "the held listing to be asked for");
     wait_until([&] { return (browser = test::browser_of(cli.pid())) != 0 && browser != previous_browser; },
@@ -309,8 +319,8 @@ class EndlessFeed : public ::testing::Test {
   }
 
   std::vector<std::string> args() const {
-    return {"maps", "books", "London", "--max", "1000", "--no-enrich", "--headless", "--fast",
-            "--maps-origin", service.origin(), "--db", (folder / "leads.db").string()};
+    return {"maps",       "books",  "London",        "--max",          "1000", "--no-enrich",
+            "--headless", "--fast", "--maps-origin", service.origin(), "--db", (folder / "leads.db").string()};
   }
 
   std::string first_listing;
@@ -335,8 +345,10 @@ TEST_F(EndlessFeed, TheFirstCtrlCStopsCollectionAndTheCollectedListingsAreStillS
   }
   EXPECT_GE(printed, 2);
   EXPECT_LT(printed, 400);  // the feed was far from exhausted
-  EXPECT_EQ(last_line(err), "Collection stopped early; all collected listings were processed. Extraction "
-                            "completed. Saved " + std::to_string(printed) + " new leads.");
+  EXPECT_EQ(last_line(err),
+            "Collection stopped early; all collected listings were processed. Extraction "
+            "completed. Saved " +
+                std::to_string(printed) + " new leads.");
 }
 
 // The first listing page never answers, so the run is surely still extracting when the presses

@@ -36,7 +36,8 @@ TEST(ReadWebsitesCommand, RefusalsAndFailuresUseTheirExitStatus) {
       {{"read-websites", ""}, 2, "Select an existing website list file.\n"},
       {{"read-websites", FIXTURES + "/workbooks"}, 2, "Select an existing website list file.\n"},
       {{"read-websites", FT_CLI_PATH}, 2, "Supported file types are TXT, CSV, XLSX, and XLS.\n"},
-      {{"read-websites", FIXTURES + "/workbooks/damaged.xlsx"}, 1,
+      {{"read-websites", FIXTURES + "/workbooks/damaged.xlsx"},
+       1,
        "Cannot read " + FIXTURES + "/workbooks/damaged.xlsx: it is damaged or not a zip file (Not a zip archive)\n"},
   };
   for (const auto& c : cases) {
@@ -48,8 +49,8 @@ TEST(ReadWebsitesCommand, RefusalsAndFailuresUseTheirExitStatus) {
 }
 
 TEST(ReadWebsitesCommand, NeedsExactlyOneFile) {
-  for (const auto& args : {std::vector<std::string>{"read-websites"},
-                           std::vector<std::string>{"read-websites", "a.txt", "b.txt"}}) {
+  for (const auto& args :
+       {std::vector<std::string>{"read-websites"}, std::vector<std::string>{"read-websites", "a.txt", "b.txt"}}) {
     auto result = run_cli(args);
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_THAT(result.err, HasSubstr("usage: ferntrace-cli read-websites FILE"));

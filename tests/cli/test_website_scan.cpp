@@ -1,9 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -59,8 +59,8 @@ TEST(CollectLinksCommand, PrintsTheQueuedLinksOnePerLine) {
   EXPECT_EQ(lines[2], "http://shop.test/contact-us");
   EXPECT_EQ(lines.back(), "http://shop.test/impressum");
 
-  auto limited = run_cli({"collect-links", "-", "--base", "http://shop.test/", "--limit", "2"},
-                         file_text(AGENCY / "index.html"));
+  auto limited =
+      run_cli({"collect-links", "-", "--base", "http://shop.test/", "--limit", "2"}, file_text(AGENCY / "index.html"));
   EXPECT_EQ(limited.exit_code, 0) << limited.err;
   EXPECT_EQ(limited.out, "http://shop.test/contact\nhttp://shop.test/about-us\n");
 }
@@ -113,9 +113,8 @@ TEST_F(ScanListCommand, ScansTheListSavesEachRowAndReportsOnStderr) {
 
   auto result = run_cli({"scan-list", list.string(), "--db", db_path.string()});
   EXPECT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_THAT(lines_of(result.err),
-              ElementsAre("Starting scan of 2 websites...", "Scanning 1/2: " + site.url("/"),
-                          "Scanning 2/2: " + second, "Website scan completed: 2/2."));
+  EXPECT_THAT(lines_of(result.err), ElementsAre("Starting scan of 2 websites...", "Scanning 1/2: " + site.url("/"),
+                                                "Scanning 2/2: " + second, "Website scan completed: 2/2."));
   std::vector<std::string> rows = lines_of(result.out);
   ASSERT_EQ(rows.size(), 2u);
   auto first = nlohmann::ordered_json::parse(rows[0]);
@@ -190,9 +189,8 @@ TEST_F(ScanListCommand, RowsTheStoreRefusesArePrintedAndFailTheRun) {
 
   auto result = run_cli({"scan-list", list.string(), "--db", db_path.string()});
   EXPECT_EQ(result.exit_code, 1) << result.err;
-  EXPECT_THAT(lines_of(result.err),
-              ElementsAre("Starting scan of 1 website...", "Scanning 1/1: " + site.url("/"),
-                          "Website scan completed: 1/1.", "1 result could not be saved."));
+  EXPECT_THAT(lines_of(result.err), ElementsAre("Starting scan of 1 website...", "Scanning 1/1: " + site.url("/"),
+                                                "Website scan completed: 1/1.", "1 result could not be saved."));
   std::vector<std::string> rows = lines_of(result.out);
   ASSERT_EQ(rows.size(), 1u);
   auto row = nlohmann::json::parse(rows[0]);

@@ -33,7 +33,11 @@ TEST(Pattern, FindAllVisitsEveryMatchInOrder) {
       {R"(\w+)", false, "na\u00efve caf\u00e9 \u0661\u0662", {"na\u00efve", "caf\u00e9", "\u0661\u0662"}},
       {R"(\S+)", false, "a\u00a0b\u2003c", {"a", "b", "c"}},
       // Bytes that are not UTF-8 take part in no match, and do not stop the search.
-      {R"(\w+)", false, "ab\xff" "cd\xc3", {"ab", "cd"}},
+      {R"(\w+)",
+       false,
+       "ab\xff"
+       "cd\xc3",
+       {"ab", "cd"}},
       {"q", false, "", {}},
   };
   for (const auto& c : cases) {

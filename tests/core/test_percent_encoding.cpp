@@ -39,10 +39,8 @@ TEST(PercentDecoding, DecodesEscapesAsUtf8AndKeepsEverythingElse) {
     const char* expected;
   };
   const Case cases[] = {
-      {"%2B1%20555", "+1 555"},
-      {"a+b", "a+b"},
-      {"caf%C3%A9", "caf\xC3\xA9"},
-      {"bad%C3 %FFx", "bad\xEF\xBF\xBD \xEF\xBF\xBDx"},
+      {"%2B1%20555", "+1 555"},       {"a+b", "a+b"},
+      {"caf%C3%A9", "caf\xC3\xA9"},   {"bad%C3 %FFx", "bad\xEF\xBF\xBD \xEF\xBF\xBDx"},
       {"100% %zz %4", "100% %zz %4"},
   };
   for (const auto& c : cases) EXPECT_EQ(percent_decode(c.input), c.expected) << c.input;

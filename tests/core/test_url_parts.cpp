@@ -58,8 +58,15 @@ TEST(SplitUrl, BracketedHostsAndNfkc) {
     EXPECT_NO_THROW(split_url(valid)) << valid;
   }
   const std::vector<std::string> invalid = {
-      "http://[::1/", "http://::1]/", "http://[1.2.3.4]/", "http://[zz]/", "http://a[::1]/",
-      "http://[::1]x/", "http://[v.x]/", "http://[vz.x]/", "//[::1",
+      "http://[::1/",
+      "http://::1]/",
+      "http://[1.2.3.4]/",
+      "http://[zz]/",
+      "http://a[::1]/",
+      "http://[::1]x/",
+      "http://[v.x]/",
+      "http://[vz.x]/",
+      "//[::1",
       "http://ex\u2100mple.com/",  // U+2100 becomes "a/c"
       "http://a\uFF20b.com/",      // full-width "@"
       "http://h\uFF1A80/",         // full-width ":"
@@ -70,9 +77,9 @@ TEST(SplitUrl, BracketedHostsAndNfkc) {
 }
 
 TEST(JoinUrl, RoundTripsWhatWasSplit) {
-  for (const char* url : {"http://a/b/c/d;p?q#f", "https://h.com", "//h.com/x", "mailto:a@b.c", "rel/path;x",
-                          "http://h/p?", "http://h/p#", "http://h/p;", "file:///etc/hosts", "http:///x", "?q",
-                          "#only"}) {
+  for (const char* url :
+       {"http://a/b/c/d;p?q#f", "https://h.com", "//h.com/x", "mailto:a@b.c", "rel/path;x", "http://h/p?",
+        "http://h/p#", "http://h/p;", "file:///etc/hosts", "http:///x", "?q", "#only"}) {
     EXPECT_EQ(join_url(split_url(url)), url);
   }
   UrlParts parts;
@@ -136,18 +143,17 @@ TEST_P(Rfc3986Examples, ResolveAgainstTheStandardBase) {
 
 INSTANTIATE_TEST_SUITE_P(
     Normal, Rfc3986Examples,
-    ::testing::Values(Resolution{"g:h", "g:h"}, Resolution{"g", "http://a/b/c/g"},
-                      Resolution{"./g", "http://a/b/c/g"}, Resolution{"g/", "http://a/b/c/g/"},
-                      Resolution{"/g", "http://a/g"}, Resolution{"//g", "http://g"},
-                      Resolution{"?y", "http://a/b/c/d;p?y"}, Resolution{"g?y", "http://a/b/c/g?y"},
-                      Resolution{"#s", "http://a/b/c/d;p?q#s"}, Resolution{"g#s", "http://a/b/c/g#s"},
-                      Resolution{"g?y#s", "http://a/b/c/g?y#s"}, Resolution{";x", "http://a/b/c/;x"},
-                      Resolution{"g;x", "http://a/b/c/g;x"}, Resolution{"g;x?y#s", "http://a/b/c/g;x?y#s"},
-                      Resolution{"", "http://a/b/c/d;p?q"}, Resolution{".", "http://a/b/c/"},
-                      Resolution{"./", "http://a/b/c/"}, Resolution{"..", "http://a/b/"},
-                      Resolution{"../", "http://a/b/"}, Resolution{"../g", "http://a/b/g"},
-                      Resolution{"../..", "http://a/"}, Resolution{"../../", "http://a/"},
-                      Resolution{"../../g", "http://a/g"}));
+    ::testing::Values(Resolution{"g:h", "g:h"}, Resolution{"g", "http://a/b/c/g"}, Resolution{"./g", "http://a/b/c/g"},
+                      Resolution{"g/", "http://a/b/c/g/"}, Resolution{"/g", "http://a/g"},
+                      Resolution{"//g", "http://g"}, Resolution{"?y", "http://a/b/c/d;p?y"},
+                      Resolution{"g?y", "http://a/b/c/g?y"}, Resolution{"#s", "http://a/b/c/d;p?q#s"},
+                      Resolution{"g#s", "http://a/b/c/g#s"}, Resolution{"g?y#s", "http://a/b/c/g?y#s"},
+                      Resolution{";x", "http://a/b/c/;x"}, Resolution{"g;x", "http://a/b/c/g;x"},
+                      Resolution{"g;x?y#s", "http://a/b/c/g;x?y#s"}, Resolution{"", "http://a/b/c/d;p?q"},
+                      Resolution{".", "http://a/b/c/"}, Resolution{"./", "http://a/b/c/"},
+                      Resolution{"..", "http://a/b/"}, Resolution{"../", "http://a/b/"},
+                      Resolution{"../g", "http://a/b/g"}, Resolution{"../..", "http://a/"},
+                      Resolution{"../../", "http://a/"}, Resolution{"../../g", "http://a/g"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Abnormal, Rfc3986Examples,
@@ -175,37 +181,37 @@ TEST_P(LenientResolutionTest, ResolvesAsBrowsersDo) {
   EXPECT_EQ(resolve_reference(GetParam().base, GetParam().reference), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, LenientResolutionTest,
-    ::testing::Values(
-        // an empty base leaves the reference alone
-        LenientResolution{"", "contact.html", "contact.html"}, LenientResolution{"", "", ""},
-        // an empty reference is the base without its fragment
-        LenientResolution{"https://x.com/a?b#top", "", "https://x.com/a?b"},
-        // other schemes, and schemes that do not resolve, come back exactly as written
-        LenientResolution{"https://x.com/a", "mailto:info@x.com", "mailto:info@x.com"},
-        LenientResolution{"https://x.com/a", "javascript:void(0)", "javascript:void(0)"},
-        LenientResolution{"https://x.com/a", "tel:+1 555", "tel:+1 555"},
-        LenientResolution{"http://x.com/a", "HTTPS://Y.com/./b", "HTTPS://Y.com/./b"},
-        // same scheme with a network location: dot segments still go
-        LenientResolution{"https://x.com/a", "https://y.com/p/./q/../r", "https://y.com/p/r"},
-        LenientResolution{"https://x.com/a", "//cdn.x.com/s/../i.png", "https://cdn.x.com/i.png"},
-        // an empty network location keeps the base's host
-        LenientResolution{"https://x.com/a/b", "///g", "https://x.com/g"},
-        LenientResolution{"https://x.com/a/b?q#f", "//", "https://x.com/a/b?q"},
-        // a base without a path, and a guessed path at the root of the base
-        LenientResolution{"https://x.com", "contact", "https://x.com/contact"},
-        LenientResolution{"https://x.com/about/team?x=1#y", "/contact-us", "https://x.com/contact-us"},
-        // the scheme comes out lower-cased; the network location stays as written
-        LenientResolution{"HTTP://X.com/a/b", "c", "http://X.com/a/c"},
-        // line breaks inside an attribute value and leading spaces are ignored
-        LenientResolution{"https://x.com/a/", "  conta\nct.html", "https://x.com/a/contact.html"},
-        // a doubled slash inside a relative path is kept
-        LenientResolution{"https://x.com/a/b", "c//d", "https://x.com/a/c//d"},
-        // a query-only reference keeps the base path
-        LenientResolution{"https://x.com/a/b?old", "?", "https://x.com/a/b?"},
-        // a relative base resolves relative references too
-        LenientResolution{"dir/page.html", "other.html", "dir/other.html"}));
+INSTANTIATE_TEST_SUITE_P(Table, LenientResolutionTest,
+                         ::testing::Values(
+                             // an empty base leaves the reference alone
+                             LenientResolution{"", "contact.html", "contact.html"}, LenientResolution{"", "", ""},
+                             // an empty reference is the base without its fragment
+                             LenientResolution{"https://x.com/a?b#top", "", "https://x.com/a?b"},
+                             // other schemes, and schemes that do not resolve, come back exactly as written
+                             LenientResolution{"https://x.com/a", "mailto:info@x.com", "mailto:info@x.com"},
+                             LenientResolution{"https://x.com/a", "javascript:void(0)", "javascript:void(0)"},
+                             LenientResolution{"https://x.com/a", "tel:+1 555", "tel:+1 555"},
+                             LenientResolution{"http://x.com/a", "HTTPS://Y.com/./b", "HTTPS://Y.com/./b"},
+                             // same scheme with a network location: dot segments still go
+                             LenientResolution{"https://x.com/a", "https://y.com/p/./q/../r", "https://y.com/p/r"},
+                             LenientResolution{"https://x.com/a", "//cdn.x.com/s/../i.png", "https://cdn.x.com/i.png"},
+                             // an empty network location keeps the base's host
+                             LenientResolution{"https://x.com/a/b", "///g", "https://x.com/g"},
+                             LenientResolution{"https://x.com/a/b?q#f", "//", "https://x.com/a/b?q"},
+                             // a base without a path, and a guessed path at the root of the base
+                             LenientResolution{"https://x.com", "contact", "https://x.com/contact"},
+                             LenientResolution{"https://x.com/about/team?x=1#y", "/contact-us",
+                                               "https://x.com/contact-us"},
+                             // the scheme comes out lower-cased; the network location stays as written
+                             LenientResolution{"HTTP://X.com/a/b", "c", "http://X.com/a/c"},
+                             // line breaks inside an attribute value and leading spaces are ignored
+                             LenientResolution{"https://x.com/a/", "  conta\nct.html", "https://x.com/a/contact.html"},
+                             // a doubled slash inside a relative path is kept
+                             LenientResolution{"https://x.com/a/b", "c//d", "https://x.com/a/c//d"},
+                             // a query-only reference keeps the base path
+                             LenientResolution{"https://x.com/a/b?old", "?", "https://x.com/a/b?"},
+                             // a relative base resolves relative references too
+                             LenientResolution{"dir/page.html", "other.html", "dir/other.html"}));
 
 TEST(ResolveReference, UnreadableHostsThrow) {
   EXPECT_THROW(resolve_reference("https://x.com/", "http://[::1/x"), UrlError);

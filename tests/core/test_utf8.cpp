@@ -14,7 +14,7 @@ const std::string R = "\xEF\xBF\xBD";  // U+FFFD
 struct HostileCase {
   const char* kind;
   std::string bytes;
-  std::string each_part;             // Utf8Repair::replace_each_part
+  std::string each_part;              // Utf8Repair::replace_each_part
   std::string each_broken_character;  // Utf8Repair::replace_each_broken_character
   std::string dropped;                // Utf8Repair::drop
 };
@@ -32,7 +32,10 @@ const HostileCase HOSTILE_CASES[] = {
     {"lead byte beyond F4", "\xF5\x80\x80\x80", R + R + R + R, R, ""},
     {"five-byte lead with continuations", "\xFC\x80\x80\x80", R + R + R + R, R, ""},
     {"one stray continuation", "\x80", R, R, ""},
-    {"stray continuations", "a\x80\xBF\x80" "b", "a" + R + R + R + "b", "a" + R + "b", "ab"},
+    {"stray continuations",
+     "a\x80\xBF\x80"
+     "b",
+     "a" + R + R + R + "b", "a" + R + "b", "ab"},
     {"bytes that never start a sequence", "\xFE\xFF", R + R, R + R, ""},
     {"continuation after a whole character", "\xC3\xA9\x80", "\xC3\xA9" + R, "\xC3\xA9" + R, "\xC3\xA9"},
 };
@@ -55,13 +58,14 @@ TEST(Utf8Repair, WellFormedTextPassesEveryRuleUnchanged) {
       "",
       "plain ASCII text longer than one word of eight bytes",
       "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xEF\xBF\xBD",  // two, three and four bytes, and a U+FFFD
-      "\xF4\x8F\xBF\xBF \xED\x9F\xBF \xEE\x80\x80",               // U+10FFFF and both sides of the surrogates
+      "\xF4\x8F\xBF\xBF \xED\x9F\xBF \xEE\x80\x80",              // U+10FFFF and both sides of the surrogates
       std::string("nul\0inside", 10),
   };
   for (const auto& text : texts) {
     EXPECT_TRUE(is_valid_utf8(text)) << text;
     EXPECT_EQ(first_invalid_utf8(text), text.size()) << text;
-    for (const auto repair : {Utf8Repair::replace_each_part, Utf8Repair::replace_each_broken_character, Utf8Repair::drop}) {
+    for (const auto repair :
+         {Utf8Repair::replace_each_part, Utf8Repair::replace_each_broken_character, Utf8Repair::drop}) {
       EXPECT_EQ(repair_utf8(text, repair), text) << text;
     }
   }
@@ -70,18 +74,26 @@ TEST(Utf8Repair, WellFormedTextPassesEveryRuleUnchanged) {
 TEST(Utf8Repair, ReplacesEachMaximalInvalidSubsequence) {
   const auto repair_utf8 = [](std::string_view bytes) { return ft::repair_utf8(bytes, Utf8Repair::replace_each_part); };
   EXPECT_EQ(repair_utf8("ok \xC3\xA9 \xF0\x9F\x98\x80"), "ok \xC3\xA9 \xF0\x9F\x98\x80");
-  EXPECT_EQ(repair_utf8("\xE2\x82x"), "\xEF\xBF\xBDx");            // truncated sequence: one U+FFFD
+  EXPECT_EQ(repair_utf8("\xE2\x82x"), "\xEF\xBF\xBDx");                            // truncated sequence: one U+FFFD
   EXPECT_EQ(repair_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // encoded surrogate
-  EXPECT_EQ(repair_utf8("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");  // overlong form
+  EXPECT_EQ(repair_utf8("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");                  // overlong form
   EXPECT_EQ(repair_utf8(std::string("a\0b", 3)), std::string("a\0b", 3));
 }
 
 TEST(Utf8Repair, DropsEachIllFormedPartAndResumesAfterIt) {
   const auto drop_invalid_utf8 = [](std::string_view bytes) { return repair_utf8(bytes, Utf8Repair::drop); };
-  EXPECT_EQ(drop_invalid_utf8("A\xE2\x82" "B"), "AB");            // truncated sequence, then ASCII
-  EXPECT_EQ(drop_invalid_utf8("\xC0\xAF" "x"), "x");              // overlong form
-  EXPECT_EQ(drop_invalid_utf8("\xED\xA0\x80" "y"), "y");          // surrogate
-  EXPECT_EQ(drop_invalid_utf8("\xF4\x90\x80\x80" "z"), "z");      // above U+10FFFF
+  EXPECT_EQ(drop_invalid_utf8("A\xE2\x82"
+                              "B"),
+            "AB");  // truncated sequence, then ASCII
+  EXPECT_EQ(drop_invalid_utf8("\xC0\xAF"
+                              "x"),
+            "x");  // overlong form
+  EXPECT_EQ(drop_invalid_utf8("\xED\xA0\x80"
+                              "y"),
+            "y");  // surrogate
+  EXPECT_EQ(drop_invalid_utf8("\xF4\x90\x80\x80"
+                              "z"),
+            "z");  // above U+10FFFF
   EXPECT_EQ(drop_invalid_utf8("caf\xC3\xA9 \xF0\x9F\x8C\xBF"), "caf\xC3\xA9 \xF0\x9F\x8C\xBF");
   EXPECT_EQ(first_invalid_utf8("ok\xC3\xA9\xFF"), 4u);
 }
@@ -90,12 +102,12 @@ TEST(ValidUtf8, TellsExactlyTheTextsThatRepairLeavesUnchanged) {
   const std::string texts[] = {
       "",
       "plain ASCII text longer than one word of eight bytes",
-      "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",        // two, three and four bytes
-      "twelve bytes\xC3",                                  // cut short at the end
-      "eight by\x80tes and more",                          // a stray continuation after a whole word
-      "\xC0\xAF",                                          // an overlong form
-      "\xED\xA0\x80",                                      // a surrogate
-      "\xF4\x90\x80\x80",                                  // beyond U+10FFFF
+      "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",  // two, three and four bytes
+      "twelve bytes\xC3",                           // cut short at the end
+      "eight by\x80tes and more",                   // a stray continuation after a whole word
+      "\xC0\xAF",                                   // an overlong form
+      "\xED\xA0\x80",                               // a surrogate
+      "\xF4\x90\x80\x80",                           // beyond U+10FFFF
       std::string("nul\0inside", 10),
   };
   for (const auto& text : texts) {
@@ -113,7 +125,9 @@ TEST(Utf8Validation, FindsTheFirstBadByteAfterWholeWordsOfAscii) {
 }
 
 TEST(Utf8Decoding, ReadsEachCharacterAndStepsOverAnIllFormedPartAsOne) {
-  const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xE2\x82" "b";
+  const std::string text =
+      "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xE2\x82"
+      "b";
   std::size_t offset = 0;
   std::u32string read;
   std::vector<std::size_t> offsets;
@@ -128,7 +142,8 @@ TEST(Utf8Decoding, ReadsEachCharacterAndStepsOverAnIllFormedPartAsOne) {
 }
 
 TEST(Utf8Encoding, WritesEachLengthAndReadsBackTheSame) {
-  for (const char32_t code_point : {U'\0', U'A', U'\u00E9', U'\u07FF', U'\u0800', U'\uFFFD', U'\U00010000', U'\U0010FFFF'}) {
+  for (const char32_t code_point :
+       {U'\0', U'A', U'\u00E9', U'\u07FF', U'\u0800', U'\uFFFD', U'\U00010000', U'\U0010FFFF'}) {
     std::string written;
     append_utf8(written, code_point);
     EXPECT_TRUE(is_valid_utf8(written)) << static_cast<unsigned>(code_point);
@@ -153,7 +168,8 @@ TEST(Utf8Cut, FirstCharactersNeverSplitsOneAndACutTextRepairsToItsWholeCharacter
     const std::string piece = text.substr(0, cut);
     const bool on_boundary = boundaries[whole] == cut;
     EXPECT_EQ(is_valid_utf8(piece), on_boundary) << cut;
-    EXPECT_EQ(repair_utf8(piece, Utf8Repair::replace_each_part), text.substr(0, boundaries[whole]) + (on_boundary ? "" : R))
+    EXPECT_EQ(repair_utf8(piece, Utf8Repair::replace_each_part),
+              text.substr(0, boundaries[whole]) + (on_boundary ? "" : R))
         << cut;
     EXPECT_EQ(repair_utf8(piece, Utf8Repair::drop), text.substr(0, boundaries[whole])) << cut;
   }

@@ -18,7 +18,10 @@ constexpr const char* PAGE = "https://www.goodfirms.co/directory/seo";
 
 json candidate(const std::string& name, const std::string& website = "", const std::string& profile = "",
                const std::string& card_text = "", const json& social = json::array()) {
-  return {{"name", name}, {"website", website}, {"profile_url", profile}, {"card_text", card_text},
+  return {{"name", name},
+          {"website", website},
+          {"profile_url", profile},
+          {"card_text", card_text},
           {"social_links", social}};
 }
 
@@ -57,12 +60,18 @@ TEST(IsSocial, MatchesSocialDomainsAndTheirSubdomainsOnly) {
     std::string address;
     bool social;
   } cases[] = {
-      {"https://www.facebook.com/acme", true},  {"https://m.facebook.com/acme", true},
-      {"https://LinkedIn.com/company/acme", true}, {"https://x.com/acme", true},
-      {"https://www.tiktok.com/@acme", true},    {"https://box.com/acme", false},
-      {"https://notfacebook.com/acme", false},   {"https://youtube.com.example.net/", false},
-      {"facebook.com/acme", false},              {"/company/acme", false},
-      {"", false},                               {"https://[broken/", false},
+      {"https://www.facebook.com/acme", true},
+      {"https://m.facebook.com/acme", true},
+      {"https://LinkedIn.com/company/acme", true},
+      {"https://x.com/acme", true},
+      {"https://www.tiktok.com/@acme", true},
+      {"https://box.com/acme", false},
+      {"https://notfacebook.com/acme", false},
+      {"https://youtube.com.example.net/", false},
+      {"facebook.com/acme", false},
+      {"/company/acme", false},
+      {"", false},
+      {"https://[broken/", false},
   };
   for (const auto& c : cases) EXPECT_EQ(_is_social(c.address), c.social) << c.address;
 }
@@ -73,9 +82,13 @@ TEST(ExtractCardFields, ReadsEmailsPhonesAndAddressFromListingText) {
     std::string text, name;
     CardFields expected;
   } cases[] = {
-      {"emails sorted, lower-cased, de-duplicated", "Mail B@x.com or a@x.com or A@X.COM", "Acme",
+      {"emails sorted, lower-cased, de-duplicated",
+       "Mail B@x.com or a@x.com or A@X.COM",
+       "Acme",
        {"a@x.com, b@x.com", "", ""}},
-      {"at most five emails", "f@a.io e@a.io d@a.io c@a.io b@a.io a@a.io", "Acme",
+      {"at most five emails",
+       "f@a.io e@a.io d@a.io c@a.io b@a.io a@a.io",
+       "Acme",
        {"a@a.io, b@a.io, c@a.io, d@a.io, e@a.io", "", ""}},
       {"phone trimmed of punctuation", "Call +1 (555) 123-4567. Now", "Acme", {"", "+1 (555) 123-4567", ""}},
       {"bracketed area code keeps its opening bracket", "Tel. (212) 555-0117", "Acme", {"", "(212) 555-0117", ""}},
@@ -85,12 +98,18 @@ TEST(ExtractCardFields, ReadsEmailsPhonesAndAddressFromListingText) {
       {"years across a line break read as one number", "Since 2019\n2020 best", "Acme", {"", "2019 2020", ""}},
       {"word character before a number", "ref abc1234567", "Acme", {"", "", ""}},
       {"repeated phone kept once", "555-123-4567 or 555-123-4567", "Acme", {"", "555-123-4567", ""}},
-      {"address line between name and reviews", "Acme\n12 Main Street, Springfield\n4.9 (20 reviews)", "Acme",
+      {"address line between name and reviews",
+       "Acme\n12 Main Street, Springfield\n4.9 (20 reviews)",
+       "Acme",
        {"", "", "12 Main Street, Springfield"}},
-      {"price line is never the address", "Acme\n$5,000+ minimum\nOak Road, Leeds", "Acme",
+      {"price line is never the address",
+       "Acme\n$5,000+ minimum\nOak Road, Leeds",
+       "Acme",
        {"", "", "Oak Road, Leeds"}},
       {"line without comma is never the address", "Acme\nSpringfield\n", "Acme", {"", "", ""}},
-      {"line equal to the name is never the address", "Acme, Inc\r\n\r\nBerlin, Germany", "ACME, inc",
+      {"line equal to the name is never the address",
+       "Acme, Inc\r\n\r\nBerlin, Germany",
+       "ACME, inc",
        {"", "", "Berlin, Germany"}},
       {"service words disqualify", "Services, Branding\nProjects, 12\nLondon, UK", "Acme", {"", "", "London, UK"}},
       {"empty text", "", "Acme", {"", "", ""}},
@@ -104,11 +123,11 @@ TEST(ExtractCardFields, ReadsEmailsPhonesAndAddressFromListingText) {
 }
 
 TEST(NormalizeDirectoryCandidates, FillsEveryFieldOfARow) {
-  const json payload = payload_of({candidate(
-      "  Acme   Digital ", "https://acme.com/?utm_source=goodfirms#top", "/company/acme",
-      "Acme Digital\n12 Main Street, Springfield\nhello@acme.com\n+44 20 7946 0958",
-      {"https://www.linkedin.com/company/acme?utm_source=x", "https://linkedin.com/company/acme?ref=y#a",
-       "https://example.org/acme", "/relative/facebook.com", "https://facebook.com/acme"})});
+  const json payload = payload_of(
+      {candidate("  Acme   Digital ", "https://acme.com/?utm_source=goodfirms#top", "/company/acme",
+                 "Acme Digital\n12 Main Street, Springfield\nhello@acme.com\n+44 20 7946 0958",
+                 {"https://www.linkedin.com/company/acme?utm_source=x", "https://linkedin.com/company/acme?ref=y#a",
+                  "https://example.org/acme", "/relative/facebook.com", "https://facebook.com/acme"})});
   const auto rows = normalize_directory_candidates(payload, PAGE, 50, "");
   ASSERT_EQ(rows.size(), 1u);
   const DirectoryRow& row = rows[0];
@@ -130,8 +149,7 @@ TEST(NormalizeDirectoryCandidates, FillsEveryFieldOfARow) {
   EXPECT_EQ(row.location, PAGE);
   EXPECT_EQ(row.status, "Directory listing extracted");
   EXPECT_EQ(row.attribution, "Source: goodfirms.co");
-  EXPECT_TRUE(std::regex_match(row.extracted_at,
-                               std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{6})?\+00:00)")))
+  EXPECT_TRUE(std::regex_match(row.extracted_at, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{6})?\+00:00)")))
       << row.extracted_at;
 }
 
@@ -159,11 +177,27 @@ TEST(NormalizeDirectoryCandidates, TellsWebsitesProfilesAndIdentitiesApart) {
 
 TEST(NormalizeDirectoryCandidates, SkipsListingChromeAndTheDirectorysOwnBrand) {
   std::vector<json> candidates;
-  for (const char* name : {"About Us", "Get started for free", "Still have questions?", "Still have questions",
-                           "Legal & Compliance", "legal and compliance", "All Digital Marketing Agencies", "Compare",
-                           "GoodFirms", "Good Firms", "good_firms", "Good-Firms", "", "   ", "All Agencies in London",
-                           "Get Started Today", "About", "Popular searches", "For agencies and partners",
-                           "Writers Guild", "Comparely"}) {
+  for (const char* name : {"About Us",
+                           "Get started for free",
+                           "Still have questions?",
+                           "Still have questions",
+                           "Legal & Compliance",
+                           "legal and compliance",
+                           "All Digital Marketing Agencies",
+                           "Compare",
+                           "GoodFirms",
+                           "Good Firms",
+                           "good_firms",
+                           "Good-Firms",
+                           "",
+                           "   ",
+                           "All Agencies in London",
+                           "Get Started Today",
+                           "About",
+                           "Popular searches",
+                           "For agencies and partners",
+                           "Writers Guild",
+                           "Comparely"}) {
     candidates.push_back(candidate(name));
   }
   const auto rows = normalize_directory_candidates(payload_of(candidates), PAGE, 50, "");
@@ -175,13 +209,12 @@ TEST(NormalizeDirectoryCandidates, StopsAtTheRequestedNumberOfUsableRows) {
   std::vector<json> candidates{candidate("About Us")};
   for (int i = 1; i <= 20; ++i) candidates.push_back(candidate("Company " + std::to_string(i)));
   const auto rows = normalize_directory_candidates(payload_of(candidates), PAGE, 5, "");
-  EXPECT_THAT(names_of(rows),
-              ::testing::ElementsAre("Company 1", "Company 2", "Company 3", "Company 4", "Company 5"));
+  EXPECT_THAT(names_of(rows), ::testing::ElementsAre("Company 1", "Company 2", "Company 3", "Company 4", "Company 5"));
 }
 
 TEST(NormalizeDirectoryCandidates, CategoryFallsBackToHeadingThenTitle) {
-  const auto from_title = normalize_directory_candidates(payload_of({candidate("Acme")}, "", "  Top   SEO  "),
-                                                         PAGE, 5, "");
+  const auto from_title =
+      normalize_directory_candidates(payload_of({candidate("Acme")}, "", "  Top   SEO  "), PAGE, 5, "");
   ASSERT_EQ(from_title.size(), 1u);
   EXPECT_EQ(from_title[0].category, "Top SEO");
   EXPECT_EQ(from_title[0].keyword, "Top SEO");

@@ -46,7 +46,8 @@ class DirectorySite {
       std::string body = "<!doctype html><html><head><title>Many</title></head><body>";
       for (int i = 0; i < count; ++i) {
         const std::string id = std::to_string(i);
-        body += "<article><h3>Company " + id + "</h3><a href=\"https://c" + id + ".example/\">Visit website</a></article>";
+        body +=
+            "<article><h3>Company " + id + "</h3><a href=\"https://c" + id + ".example/\">Visit website</a></article>";
       }
       response.set_content(body + "</body></html>", "text/html");
     });

@@ -33,8 +33,10 @@ std::string listings(int first, int count) {
   std::string html;
   for (int i = first; i < first + count; ++i) {
     const std::string id = std::to_string(i);
-    html += "<article><h3>Agency " + id + "</h3><p>" + id + " Main Street, Springfield</p>"
-            "<a href=\"https://agency" + id + ".example/?utm_source=dir\">Visit website</a></article>";
+    html += "<article><h3>Agency " + id + "</h3><p>" + id +
+            " Main Street, Springfield</p>"
+            "<a href=\"https://agency" +
+            id + ".example/?utm_source=dir\">Visit website</a></article>";
   }
   return html;
 }
@@ -84,8 +86,8 @@ class HarvestSite {
                            "text/html");
     });
     server_.Get("/growing", [](const httplib::Request&, httplib::Response& response) {
-      response.set_content("<html><head><title>Growing</title><style>article{min-height:400px}</style></head><body>" + listings(0, 5) + GROWING_SCRIPT +
-                               "</body></html>",
+      response.set_content("<html><head><title>Growing</title><style>article{min-height:400px}</style></head><body>" +
+                               listings(0, 5) + GROWING_SCRIPT + "</body></html>",
                            "text/html");
     });
     server_.Get("/captcha", [](const httplib::Request&, httplib::Response& response) {
@@ -97,21 +99,19 @@ class HarvestSite {
                            "text/html");
     });
     server_.Get("/surrogates", [](const httplib::Request&, httplib::Response& response) {
-      response.set_content("<html><head><title>Odd text</title></head><body>" + listings(0, 2) + LONE_SURROGATES +
-                               "</body></html>",
-                           "text/html");
+      response.set_content(
+          "<html><head><title>Odd text</title></head><body>" + listings(0, 2) + LONE_SURROGATES + "</body></html>",
+          "text/html");
     });
     server_.Get("/deep-value", [](const httplib::Request&, httplib::Response& response) {
-      response.set_content("<html><head><title>Deep</title></head><body>" + listings(0, 2) + DEEP_VALUE +
-                               "</body></html>",
-                           "text/html");
+      response.set_content(
+          "<html><head><title>Deep</title></head><body>" + listings(0, 2) + DEEP_VALUE + "</body></html>", "text/html");
     });
     server_.Get("/private/list", [](const httplib::Request&, httplib::Response& response) {
       response.set_content("<html><body>" + listings(0, 3) + "</body></html>", "text/html");
     });
-    server_.Get("/redirect", [](const httplib::Request&, httplib::Response& response) {
-      response.set_redirect("/private/list");
-    });
+    server_.Get("/redirect",
+                [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/private/list"); });
     server_.Get("/moved", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/list"); });
     server_.Get("/empty", [](const httplib::Request&, httplib::Response& response) {
       response.set_content("<html><body><h2>Nothing listed</h2><p>Come back later.</p></body></html>", "text/html");
@@ -188,8 +188,9 @@ TEST(ExtractDirectoryPage, HarvestsListingsUpToTheRequestedNumber) {
   HarvestSite site;
   const HarvestRun run = harvest(site.url("/list"), 10);
   ASSERT_EQ(run.error, "");
-  EXPECT_THAT(run.log, ::testing::ElementsAre("Checking the website's robots.txt rules...",
-                                              "No robots.txt restrictions found. Opening the public directory page..."));
+  EXPECT_THAT(run.log,
+              ::testing::ElementsAre("Checking the website's robots.txt rules...",
+                                     "No robots.txt restrictions found. Opening the public directory page..."));
   ASSERT_EQ(run.rows.size(), 10u);
   EXPECT_EQ(run.rows[0].name, "Agency 0");
   EXPECT_EQ(run.rows[0].website, "https://agency0.example/");

@@ -39,15 +39,16 @@ inline void write_zip(const std::filesystem::path& path, const std::map<std::str
 inline std::map<std::string, std::string> crafted_workbook_parts(const std::string& sheet_data,
                                                                  const std::string& shared_strings = "") {
   std::map<std::string, std::string> parts{
-      {"xl/workbook.xml",
-       "<workbook xmlns=\"" + SPREADSHEET_NAMESPACE +
-           "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-           "<sheets><sheet name=\"Websites\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+      {"xl/workbook.xml", "<workbook xmlns=\"" + SPREADSHEET_NAMESPACE +
+                              "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                              "<sheets><sheet name=\"Websites\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
       {"xl/_rels/workbook.xml.rels",
        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-       "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+       "<Relationship Id=\"rId1\" "
+       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
        "Target=\"worksheets/sheet1.xml\"/>"
-       "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
+       "<Relationship Id=\"rId2\" "
+       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
        "Target=\"sharedStrings.xml\"/></Relationships>"},
       {"xl/worksheets/sheet1.xml",
        "<worksheet xmlns=\"" + SPREADSHEET_NAMESPACE + "\"><sheetData>" + sheet_data + "</sheetData></worksheet>"},

@@ -125,9 +125,8 @@ TEST(Export, AFolderThatCannotBeWrittenIsReportedWithTheReason) {
   std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
   std::filesystem::permissions(exports, std::filesystem::perms(0555));
   for (const char* ext : {"csv", "xlsx"}) {
-    const std::string message = test::run_as_ordinary_user([&] {
-      return export_error([&] { export_rows(MIXED_RECORDS, exports, "website_contacts", ext); });
-    });
+    const std::string message = test::run_as_ordinary_user(
+        [&] { return export_error([&] { export_rows(MIXED_RECORDS, exports, "website_contacts", ext); }); });
     EXPECT_THAT(message, HasSubstr("Cannot write " + exports.string() + "/website_contacts_")) << ext;
     EXPECT_THAT(message, HasSubstr("Permission denied")) << ext;
   }
@@ -155,14 +154,13 @@ TEST(ExportXlsx, WritesTextAsTextCellsAndWholeNumbersAsNumbers) {
   ZipArchive archive(path);
   EXPECT_THAT(archive.read("xl/workbook.xml").value(), HasSubstr("<sheet name=\"Sheet1\""));
   EXPECT_THAT(archive.read("xl/workbook.xml").value(), Not(HasSubstr("<sheet name=\"Sheet2\"")));
-  EXPECT_THAT(sheet_cells(path),
-              ::testing::ElementsAre("A1:inlineStr:id", "B1:inlineStr:website", "C1:inlineStr:email",
-                                     "D1:inlineStr:status", "E1:inlineStr:note",  //
-                                     "A2::7", "B2:inlineStr:https://acme.example/",
-                                     "C2:inlineStr:a@acme.example, b@acme.example",  //
-                                     "A3::6", "B3:inlineStr:https://beta.example/",
-                                     "D3:inlineStr:Say \"hi\"\nthen go",  //
-                                     "B4:inlineStr:=1+1", "E4:inlineStr:Café ÿ"));
+  EXPECT_THAT(sheet_cells(path), ::testing::ElementsAre("A1:inlineStr:id", "B1:inlineStr:website", "C1:inlineStr:email",
+                                                        "D1:inlineStr:status", "E1:inlineStr:note",  //
+                                                        "A2::7", "B2:inlineStr:https://acme.example/",
+                                                        "C2:inlineStr:a@acme.example, b@acme.example",  //
+                                                        "A3::6", "B3:inlineStr:https://beta.example/",
+                                                        "D3:inlineStr:Say \"hi\"\nthen go",  //
+                                                        "B4:inlineStr:=1+1", "E4:inlineStr:Café ÿ"));
 }
 
 struct HostileText {
@@ -299,7 +297,8 @@ std::string with_file_size_limit(rlim_t limit, const std::function<std::string()
 }
 
 // A disk that fills up half-way through the second export of the same name within one second: each
-// format fails, whatever its writer does with the error, and leaves the earlier file as it was. The Excel writer reports success on a cut-short worksheet of its own accord.
+// format fails, whatever its writer does with the error, and leaves the earlier file as it was. The Excel writer
+// reports success on a cut-short worksheet of its own accord.
 TEST(Export, AFailedExportLeavesAnEarlierFileOfTheSameNameAsItWasAndNoTemporaryFile) {
   std::vector<Record> large;
   for (int i = 0; i < 5000; ++i) large.push_back({{"website", "https://site" + std::to_string(i) + ".example/"}});

@@ -34,11 +34,26 @@ TEST(TextLines, SplitsAtEveryLineBoundaryAndDropsWhatIsNotUtf8) {
       {"a\nb\n", {"a", "b"}},
       {"a\n\nb", {"a", "", "b"}},
       {"a\r\nb\rc\n\n", {"a", "b", "c", ""}},
-      {"a\vb\fc\x1C" "d\x1D" "e\x1E" "f", {"a", "b", "c", "d", "e", "f"}},
-      {"a\xC2\x85" "b\xE2\x80\xA8" "c\xE2\x80\xA9" "d", {"a", "b", "c", "d"}},
-      {"\xEF\xBB\xBF" "a\r\n", {"a"}},
-      {"a\x1F" "b\tc", {"a\x1F" "b\tc"}},  // unit separator and tab do not end a line
-      {"ac\xFF" "me\xE2\x82.example\xC3", {"acme.example"}},
+      {"a\vb\fc\x1C"
+       "d\x1D"
+       "e\x1E"
+       "f",
+       {"a", "b", "c", "d", "e", "f"}},
+      {"a\xC2\x85"
+       "b\xE2\x80\xA8"
+       "c\xE2\x80\xA9"
+       "d",
+       {"a", "b", "c", "d"}},
+      {"\xEF\xBB\xBF"
+       "a\r\n",
+       {"a"}},
+      {"a\x1F"
+       "b\tc",
+       {"a\x1F"
+        "b\tc"}},  // unit separator and tab do not end a line
+      {"ac\xFF"
+       "me\xE2\x82.example\xC3",
+       {"acme.example"}},
   };
   for (const auto& c : cases) EXPECT_EQ(text_lines(c.bytes), c.expected) << c.bytes;
 }
@@ -52,11 +67,16 @@ TEST(CsvValues, ReadsFieldsAsWrittenRowByRow) {
   const Case cases[] = {
       {"plain", "a,b\nc,d\n", {"a", "b", "c", "d"}},
       {"no final line break", "a,b\nc,d", {"a", "b", "c", "d"}},
-      {"byte-order mark ignored", "\xEF\xBB\xBF" "a\n", {"a"}},
-      {"quoted comma, quote and line break", "\"x, y\",\"say \"\"hi\"\"\"\n\"two\nlines\",z\n",
+      {"byte-order mark ignored",
+       "\xEF\xBB\xBF"
+       "a\n",
+       {"a"}},
+      {"quoted comma, quote and line break",
+       "\"x, y\",\"say \"\"hi\"\"\"\n\"two\nlines\",z\n",
        {"x, y", "say \"hi\"", "two\nlines", "z"}},
       {"missing-value words stay text", "NA,null,NaN,\n", {"NA", "null", "NaN", ""}},
-      {"blank lines skipped, short lines padded", "\n \t\na,b,c\n\nd\n  \ne,f\n   ",
+      {"blank lines skipped, short lines padded",
+       "\n \t\na,b,c\n\nd\n  \ne,f\n   ",
        {"a", "b", "c", "d", "", "", "e", "f", ""}},
       {"spaces before a field are no blank line", "  a\n", {"  a"}},
       {"CR and CR LF line ends", "a\rb\r\nc", {"a", "b", "c"}},
@@ -78,7 +98,8 @@ TEST(CsvValues, RefusesWhatItCannotReadAndNamesTheLine) {
     return std::string("no error");
   };
   EXPECT_EQ(error_of("\n\na\nb,c\n"), "Cannot read list.csv: line 4 has 2 fields, but line 3 has 1");
-  EXPECT_EQ(error_of("a,\"open\nstill open\n"), "Cannot read list.csv: the quoted field that starts on line 1 is never closed");
+  EXPECT_EQ(error_of("a,\"open\nstill open\n"),
+            "Cannot read list.csv: the quoted field that starts on line 1 is never closed");
   EXPECT_EQ(error_of("ok\n\"two\nlines\"\ncaf\xE9\n"),
             "Cannot read list.csv: it is not UTF-8 text (line 4); save it as CSV UTF-8 and try again");
 }
@@ -121,8 +142,8 @@ TEST(WorkbookValues, ReadsTypedCellsOfTheFirstSheetAsText) {
   worksheet_write_string(second, 0, 0, "second-sheet.example", nullptr);
   ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
 
-  EXPECT_THAT(workbook_values(path), ElementsAre("acme.example", "42", "3.25", "2024-01-15", "2024-01-15 10:30:00",
-                                                 "TRUE", "Line\r\nbreak"));
+  EXPECT_THAT(workbook_values(path),
+              ElementsAre("acme.example", "42", "3.25", "2024-01-15", "2024-01-15 10:30:00", "TRUE", "Line\r\nbreak"));
 }
 
 TEST(WorkbookValues, ReadsRichTextRunsNestedToAnyDepth) {
@@ -301,8 +322,8 @@ TEST(WorkbookValues, ReadsInMemoryBoundedByTheFileSize) {
     std::string sheet_data, shared_strings;
     for (std::size_t row = 1; row <= ROWS; ++row) {
       const std::string number = std::to_string(row);
-      sheet_data += "<row r=\"" + number + "\"><c r=\"A" + number + "\" t=\"s\"><v>" + std::to_string(row - 1) +
-                    "</v></c></row>";
+      sheet_data +=
+          "<row r=\"" + number + "\"><c r=\"A" + number + "\" t=\"s\"><v>" + std::to_string(row - 1) + "</v></c></row>";
       shared_strings += "<si><t>https://www.business-number-" + number + ".example/contact</t></si>";
     }
     test::write_crafted_workbook(folder / cases[2].name, sheet_data, shared_strings);
@@ -313,7 +334,8 @@ TEST(WorkbookValues, ReadsInMemoryBoundedByTheFileSize) {
     const std::string outcome = test::run_in_child([&] {
       const std::size_t peak_before = test::peak_resident_mebibytes();
       const std::size_t count = workbook_values(path).size();
-      return std::to_string(count) + " values, " + std::to_string(test::peak_resident_mebibytes() - peak_before) + " MiB";
+      return std::to_string(count) + " values, " + std::to_string(test::peak_resident_mebibytes() - peak_before) +
+             " MiB";
     });
     std::size_t count = 0, growth = 0;
     ASSERT_EQ(std::sscanf(outcome.c_str(), "%zu values, %zu MiB", &count, &growth), 2) << outcome;
@@ -340,7 +362,8 @@ TEST(WorkbookValues, RefusesWorkbooksFarLargerThanAnyWebsiteList) {
   const std::string long_text(MAX_VALUE_CHARACTERS, 'a');
   std::string eight_long_runs, many_references;
   for (int i = 0; i < 8; ++i) eight_long_runs += "<r><t>" + long_text + "</t></r>";
-  for (std::size_t i = 0; i <= MAX_WORKSHEET_TEXT_BYTES / long_text.size(); ++i) many_references += "<c t=\"s\"><v>0</v></c>";
+  for (std::size_t i = 0; i <= MAX_WORKSHEET_TEXT_BYTES / long_text.size(); ++i)
+    many_references += "<c t=\"s\"><v>0</v></c>";
   std::string too_deep_opening, too_deep_closing;
   for (std::size_t i = 0; i < MAX_MARKUP_DEPTH; ++i) {
     too_deep_opening += "<r>";

@@ -33,7 +33,9 @@ TEST(WebsitesFromValues, PicksDistinctNormalisedAddresses) {
       {"whole-cell header words in any case are skipped",
        {"Website", " URLS ", "domains", "DOMAIN", "url", "websites", "acme.example"},
        {"https://acme.example/"}},
-      {"a cell of two words is no header but holds a space", {"website url", "acme.example"}, {"https://acme.example/"}},
+      {"a cell of two words is no header but holds a space",
+       {"website url", "acme.example"},
+       {"https://acme.example/"}},
       {"separators split one cell into several addresses",
        {"a.example; b.example | c.example", "d.example\ne.example", "f.example,,g.example\r\n"},
        {"https://a.example/", "https://b.example/", "https://c.example/", "https://d.example/", "https://e.example/",
@@ -180,14 +182,16 @@ TEST(ReadWebsiteFile, RefusesALineOrCellLongerThanASpreadsheetCell) {
   const auto write = [&](const std::string& name, const std::string& value) {
     const auto path = folder / name;
     if (path.extension() == ".xlsx") {
-      test::write_crafted_workbook(path, test::inline_string_row("", "acme.example") + test::inline_string_row("", value));
+      test::write_crafted_workbook(path,
+                                   test::inline_string_row("", "acme.example") + test::inline_string_row("", value));
     } else {
       std::ofstream(path, std::ios::binary) << "acme.example\n" << value << "\n";
     }
     return path;
   };
   for (const char* extension : {".txt", ".csv", ".xlsx"}) {
-    EXPECT_THAT(read_website_file(write(std::string("longest") + extension, longest)), ElementsAre("https://acme.example/"))
+    EXPECT_THAT(read_website_file(write(std::string("longest") + extension, longest)),
+                ElementsAre("https://acme.example/"))
         << extension;
     const auto path = write(std::string("too-long") + extension, too_long);
     EXPECT_EQ(error_of(path), "refused: Cannot read " + path.string() +

@@ -75,8 +75,8 @@ class DirectoryScanJob : public ::testing::Test {
     acme.page("/", "<p>Write to sales@acme.test or hello@acme.test</p><a href='/contact'>Contact</a>");
     acme.page("/contact", "<p>Call +44 20 7946 0199</p>");
     acme.start();
-    const std::string list_page = replaced(
-        replaced(fixture("agencies_with_websites.html"), "{{ACME}}", acme_website), "{{QUIET}}", quiet_website);
+    const std::string list_page = replaced(replaced(fixture("agencies_with_websites.html"), "{{ACME}}", acme_website),
+                                           "{{QUIET}}", quiet_website);
     directory.page("/list", list_page);
     directory.page("/links", fixture("website_links.html"));
     directory.stalled("/held");
@@ -97,7 +97,7 @@ class DirectoryScanJob : public ::testing::Test {
   }
 
   JobOutcome scan(const std::string& path, bool enrich = true, std::size_t max_results = 50,
-                            const DirectoryScanOptions& options = quick_options()) {
+                  const DirectoryScanOptions& options = quick_options()) {
     return run_directory_scan({directory.url(path), max_results, "web agencies", enrich}, stop, database,
                               reports.callbacks(), options);
   }
@@ -180,8 +180,7 @@ TEST_F(DirectoryScanJob, APageThatMayNotBeHarvestedEndsTheScanBeforeItStarts) {
   const JobOutcome refused =
       run_directory_scan({refusing.url("/list"), 50, "", true}, stop, database, reports.callbacks(), quick_options());
   EXPECT_EQ(refused.end, JobEnd::not_started);
-  EXPECT_EQ(refused.message,
-            "Directory scan not started: This URL is disallowed by the website's robots.txt rules");
+  EXPECT_EQ(refused.message, "Directory scan not started: This URL is disallowed by the website's robots.txt rules");
   EXPECT_THAT(refusing.paths(), ElementsAre("/robots.txt"));
 
   const JobOutcome invalid =
@@ -206,8 +205,7 @@ TEST_F(DirectoryScanJob, ARedirectedPageIsJudgedAndStoredUnderTheAddressItEndedA
   const JobOutcome refused =
       run_directory_scan({site.url("/redirect"), 50, "", false}, stop, database, reports.callbacks(), quick_options());
   EXPECT_EQ(refused.end, JobEnd::not_started);
-  EXPECT_EQ(refused.message,
-            "Directory scan not started: This URL is disallowed by the website's robots.txt rules");
+  EXPECT_EQ(refused.message, "Directory scan not started: This URL is disallowed by the website's robots.txt rules");
   EXPECT_TRUE(reports.rows.empty());
   EXPECT_TRUE(stored().empty());
 
@@ -373,8 +371,8 @@ TEST(EnrichedDirectoryRow, SetsTheStatusFromTheMergedContactsAndTheScan) {
   row.email = "a@x.test";
   row.social_links = "https://x.com/acme";
   row.contact_page = "https://acme.test/old";
-  ContactFindings findings{"b@x.test, A@x.test", "", "+1 555 0199", "https://x.com/acme, https://facebook.com/acme",
-                           "", "No contacts found", 1};
+  ContactFindings findings{"b@x.test, A@x.test", "", "+1 555 0199", "https://x.com/acme, https://facebook.com/acme", "",
+                           "No contacts found",  1};
   const DirectoryRow enriched = enriched_directory_row(row, findings);
   EXPECT_EQ(enriched.email, "a@x.test, b@x.test");
   EXPECT_EQ(enriched.phone, "+1 555 0100, +1 555 0199") << "the extra phones stand in for a missing phone list";

@@ -53,7 +53,8 @@ TEST(MapsJobMessage, CountsAndStopPrefixes) {
   const Case cases[] = {
       {0, false, false, "Extraction completed. Saved 0 new leads."},
       {1, false, false, "Extraction completed. Saved 1 new lead."},
-      {2, true, false, "Collection stopped early; all collected listings were processed. Extraction completed. Saved 2 new leads."},
+      {2, true, false,
+       "Collection stopped early; all collected listings were processed. Extraction completed. Saved 2 new leads."},
       {1, false, true, "Detail extraction stopped early. Extraction completed. Saved 1 new lead."},
       {3, true, true, "Detail extraction stopped early. Extraction completed. Saved 3 new leads."},
   };
@@ -68,7 +69,8 @@ TEST(MapsJobMessage, CountsAndStopPrefixes) {
             "Extraction failed: net::ERR_CONNECTION_REFUSED at http://127.0.0.1:9/");
   EXPECT_EQ(maps_job_failed_message("Page.navigate: Chromium closed the DevTools connection", 2),
             "Extraction failed: Page.navigate: Chromium closed the DevTools connection. Saved 2 new leads.");
-  EXPECT_EQ(maps_job_failed_message("The browser exited.", 1), "Extraction failed: The browser exited. Saved 1 new lead.");
+  EXPECT_EQ(maps_job_failed_message("The browser exited.", 1),
+            "Extraction failed: The browser exited. Saved 1 new lead.");
 }
 
 TEST(MapsJob, StoresNewLeadsSkipsKnownOnesAndEndsWithTheCompletedMessage) {
@@ -105,21 +107,24 @@ TEST(MapsJob, ThreeQueriesSaveEachLeadWithItsOwnQueryAndSkipTheOneTheyShare) {
   test::TempFolder folder;
   const Database store(folder / "leads.db");
   test::FixtureMapService service;
-  service.search_results_for("/maps/search/bakery+Leeds", {{"/maps/place/Oven/@1.5,2.5", "/maps/place/Shared/@3.5,4.5"}});
-  service.search_results_for("/maps/search/bakery+York", {{"/maps/place/Shared/@3.5,4.5", "/maps/place/Crumb/@5.5,6.5"}});
+  service.search_results_for("/maps/search/bakery+Leeds",
+                             {{"/maps/place/Oven/@1.5,2.5", "/maps/place/Shared/@3.5,4.5"}});
+  service.search_results_for("/maps/search/bakery+York",
+                             {{"/maps/place/Shared/@3.5,4.5", "/maps/place/Crumb/@5.5,6.5"}});
   service.search_results_for("/maps/search/cafe+Leeds", {{"/maps/place/Bean/@7.5,8.5"}});
   const std::pair<const char*, const char*> places[] = {
       {"Oven", "+1 555 0101"}, {"Shared", "+1 555 0202"}, {"Crumb", "+1 555 0303"}, {"Bean", "+1 555 0404"}};
-  for (const auto& [name, phone] : places) service.place(name, test::listing_page(std::string(name) + " Shop", "", phone));
+  for (const auto& [name, phone] : places)
+    service.place(name, test::listing_page(std::string(name) + " Shop", "", phone));
   service.serve_places();
 
   Reports reports;
   StopFlag collection_stop, extraction_stop;
   MapsJobRequest request{"", "", 5, false, {{"bakery", "Leeds"}, {"bakery", "York"}, {"cafe", "Leeds"}}};
-  EXPECT_EQ(run_maps_job(store, request, collection_stop, extraction_stop, reports.callbacks(),
-                         test_speed(service.origin()))
-                .end,
-            JobEnd::finished);
+  EXPECT_EQ(
+      run_maps_job(store, request, collection_stop, extraction_stop, reports.callbacks(), test_speed(service.origin()))
+          .end,
+      JobEnd::finished);
 
   Lines stored;
   for (const Record& lead : store.get_leads()) {
@@ -168,8 +173,9 @@ TEST(MapsJob, StopDuringCollectionStillProcessesWhatWasCollected) {
   run_maps_job(store, {"shop", "Bath", 10, false}, collection_stop, extraction_stop, callbacks,
                test_speed(service.origin()));
   EXPECT_EQ(reports.leads.size(), 1u);
-  EXPECT_EQ(reports.trail.back(),
-            "done: Collection stopped early; all collected listings were processed. Extraction completed. Saved 1 new lead.");
+  EXPECT_EQ(
+      reports.trail.back(),
+      "done: Collection stopped early; all collected listings were processed. Extraction completed. Saved 1 new lead.");
 }
 
 TEST(MapsJob, ABrowserThatDiesAgainAfterItsRestartFailsTheRunAndCountsTheSavedLeads) {
@@ -188,8 +194,8 @@ TEST(MapsJob, ABrowserThatDiesAgainAfterItsRestartFailsTheRunAndCountsTheSavedLe
     EXPECT_TRUE(test::kill_and_wait_until_gone({test::browser_of(getpid())}));
   };
   StopFlag collection_stop, extraction_stop;
-  const JobOutcome outcome = run_maps_job(store, {"shop", "Bath", 5, false}, collection_stop, extraction_stop, callbacks,
-                                      test_speed(service.origin()));
+  const JobOutcome outcome = run_maps_job(store, {"shop", "Bath", 5, false}, collection_stop, extraction_stop,
+                                          callbacks, test_speed(service.origin()));
 
   EXPECT_EQ(outcome.end, JobEnd::failed);
   ASSERT_EQ(reports.leads.size(), 2u);

@@ -41,11 +41,15 @@ TEST_F(MapsQueriesFile, ReadsQueriesInFileOrderFromTextAndCsv) {
     Queries queries;
   };
   const Case cases[] = {
-      {"tabs.txt", "plumber\tLeeds\n\n  \nroofer \t Bath, Somerset \r\n",
+      {"tabs.txt",
+       "plumber\tLeeds\n\n  \nroofer \t Bath, Somerset \r\n",
        {{"plumber", "Leeds"}, {"roofer", "Bath, Somerset"}}},
-      {"commas.txt", "\xEF\xBB\xBF" "Keyword, Location\nSEO agency, New York\nbakery,Rome, Italy",
+      {"commas.txt",
+       "\xEF\xBB\xBF"
+       "Keyword, Location\nSEO agency, New York\nbakery,Rome, Italy",
        {{"SEO agency", "New York"}, {"bakery", "Rome, Italy"}}},
-      {"quoted.csv", "keyword,location\n\"Smith, Jones law\",\"Cork\"\r\n\ncafe,Oslo\n",
+      {"quoted.csv",
+       "keyword,location\n\"Smith, Jones law\",\"Cork\"\r\n\ncafe,Oslo\n",
        {{"Smith, Jones law", "Cork"}, {"cafe", "Oslo"}}},
       {"tab-separated.CSV", "cafe\tOslo\ncafe\tBergen\n", {{"cafe", "Oslo"}, {"cafe", "Bergen"}}},
       // A header only counts as one on the first line.

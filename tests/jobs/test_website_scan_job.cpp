@@ -77,8 +77,8 @@ TEST_F(WebsiteScanJob, ScansSavesAndReportsEveryWebsite) {
   EXPECT_EQ(outcome.message, "Website scan completed: 3/3.");
   EXPECT_EQ(outcome.unsaved, 0u);
   EXPECT_THAT(reports.progress, ElementsAre(33, 66, 100));
-  EXPECT_THAT(reports.statuses, ElementsAre("Scanning 1/3: " + site.url("/"), "Scanning 2/3: " + refused,
-                                            "Scanning 3/3: not a website"));
+  EXPECT_THAT(reports.statuses,
+              ElementsAre("Scanning 1/3: " + site.url("/"), "Scanning 2/3: " + refused, "Scanning 3/3: not a website"));
   ASSERT_EQ(reports.rows.size(), 3u);
   EXPECT_EQ(reports.rows[0], (ScanRow{site.url("/"), "hello@one.test", "+44 20 7946 0000", "", site.url("/contact"),
                                       "Contacts found (2 pages scanned)"}));
@@ -163,7 +163,7 @@ TEST_F(WebsiteScanJob, AWebsiteThatNeverFinishesAnsweringFailsAndTheRunGoesOn) {
     return enrich_website(website, std::move(stopped), settings);
   };
   const JobOutcome outcome = run_website_scan({dripping.url("/home"), site.url("/")}, stop, database,
-                                                       reports.callbacks(), scan_with_short_deadline);
+                                              reports.callbacks(), scan_with_short_deadline);
   EXPECT_EQ(outcome.message, "Website scan completed: 2/2.");
   ASSERT_EQ(reports.rows.size(), 2u);
   EXPECT_THAT(reports.rows[0].status, StartsWith("Failed: Read timed out: the answer from " + dripping.url("/home")));
@@ -176,7 +176,8 @@ TEST_F(WebsiteScanJob, ARowThatCannotBeSavedIsReportedWithTheReasonAndCounted) {
   ASSERT_EQ(sqlite3_open((folder / "data" / "leads.db").c_str(), &connection), SQLITE_OK);
   const std::string refuse_inserts =
       "CREATE TRIGGER refuse BEFORE INSERT ON website_scans WHEN NEW.website = 'not a website' BEGIN SELECT "
-      "RAISE(ABORT, '" + reason + "'); END;";
+      "RAISE(ABORT, '" +
+      reason + "'); END;";
   ASSERT_EQ(sqlite3_exec(connection, refuse_inserts.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(connection);
 
@@ -255,8 +256,7 @@ TEST(ParallelWebsiteScan, ScansUpToTheGivenNumberOfWebsitesAtOnce) {
   WebsitesAnsweringInGroups sites(8, 4);
   StopFlag stop;
   Reports reports;
-  const JobOutcome outcome =
-      run_website_scan(sites.websites(), stop, database, reports.callbacks(), quick_scan, 4);
+  const JobOutcome outcome = run_website_scan(sites.websites(), stop, database, reports.callbacks(), quick_scan, 4);
 
   EXPECT_EQ(outcome.message, "Website scan completed: 8/8.");
   EXPECT_EQ(outcome.unsaved, 0u);
@@ -341,8 +341,8 @@ TEST(ScanRowFromFindings, AddsThePageCountToTheStatus) {
   for (const auto& row_case : cases) {
     EXPECT_EQ(scan_row_from_findings("shop.test", row_case.findings).status, row_case.status);
   }
-  ContactFindings findings{"a@shop.test", "+1 555 0100", "+1 555 0100", "https://x.com/shop", "https://shop.test/c",
-                           "Contacts found", 3};
+  ContactFindings findings{
+      "a@shop.test", "+1 555 0100", "+1 555 0100", "https://x.com/shop", "https://shop.test/c", "Contacts found", 3};
   EXPECT_EQ(scan_row_from_findings("shop.test", findings),
             (ScanRow{"shop.test", "a@shop.test", "+1 555 0100", "https://x.com/shop", "https://shop.test/c",
                      "Contacts found (3 pages scanned)"}));

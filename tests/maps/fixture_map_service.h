@@ -41,21 +41,20 @@ class FixtureMapService {
     consent_answer_given_ = true;
   }
 
-  void place(const std::string& name, const std::string& html) {
-    places_[name] = html;
-  }
+  void place(const std::string& name, const std::string& html) { places_[name] = html; }
 
   // Adds the search, consent and listing pages and starts serving; routes are fixed from here on.
   void serve_places() {
     serve_searches();
     serve_consent();
-    site_.server().Get(R"(/maps/place/([^/]+).*)", [this](const httplib::Request& request, httplib::Response& response) {
-      const std::string name = request.matches[1];
-      std::lock_guard lock(mutex_);
-      ++opened_[name];
-      const auto found = places_.find(name);
-      response.set_content(found == places_.end() ? "<h1>Unknown</h1>" : found->second, "text/html; charset=utf-8");
-    });
+    site_.server().Get(
+        R"(/maps/place/([^/]+).*)", [this](const httplib::Request& request, httplib::Response& response) {
+          const std::string name = request.matches[1];
+          std::lock_guard lock(mutex_);
+          ++opened_[name];
+          const auto found = places_.find(name);
+          response.set_content(found == places_.end() ? "<h1>Unknown</h1>" : found->second, "text/html; charset=utf-8");
+        });
     site_.start();
   }
 
@@ -197,7 +196,8 @@ class FixtureMapService {
 
 // A listing page with every field the scraper reads; the website and phone only when given.
 inline std::string listing_page(const std::string& name, const std::string& website, const std::string& phone) {
-  std::string html = "<h1> " + name + " </h1>"
+  std::string html = "<h1> " + name +
+                     " </h1>"
                      "<button jsaction=\"pane.rating.category\">Pizza  restaurant</button>"
                      "<div class=\"F7nice\"><span aria-hidden=\"true\">4.5</span>"
                      "<span aria-label=\"120 reviews\">(120)</span></div>"

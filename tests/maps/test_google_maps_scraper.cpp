@@ -14,9 +14,9 @@
 
 #include "browser/browser_error.h"
 #include "maps/fixture_map_service.h"
+#include "maps/google_maps_scraper.h"
 #include "support/child_processes.h"
 #include "support/loopback_server.h"
-#include "maps/google_maps_scraper.h"
 #include "web/site_scan.h"
 
 namespace ft {
@@ -71,8 +71,8 @@ class MapsScraperTest : public ::testing::Test {
 };
 
 TEST_F(MapsScraperTest, CollectsAcrossScrollsThenReadsEveryListing) {
-  service_.search_results({{"/maps/place/Alpha/@41.9,12.49,17z?hl=en&authuser=0", "/maps/place/Alpha/@41.9,12.49,17z?hl=en&authuser=1",
-                            "/maps/place/Beta/@41.8,12.4,17z"},
+  service_.search_results({{"/maps/place/Alpha/@41.9,12.49,17z?hl=en&authuser=0",
+                            "/maps/place/Alpha/@41.9,12.49,17z?hl=en&authuser=1", "/maps/place/Beta/@41.8,12.4,17z"},
                            {"/maps/place/Alpha/@41.9,12.49,17z?hl=en&x=2", "/maps/place/Gamma/data=1"}});
   service_.place("Alpha", listing_page("Alpha Pizza", "http://alpha.test/home", "+39 06 123"));
   service_.place("Beta", listing_page("Beta Pizza", "", "+39 06 456"));
@@ -205,10 +205,10 @@ TEST_F(MapsScraperTest, AFailingListingIsLoggedAndTheRunGoesOn) {
     leads_.push_back(lead);
     return true;
   }).run("x", "y", 2);
-  EXPECT_EQ(logs_, (Lines{"Opening Google Maps search directly: x y", "Collecting result links...",
-                          "Found listing 1", "Found listing 2", "Opening 2 business detail pages...",
-                          "Extracting 1/2", "Failed to extract listing: database is locked", "Extracting 2/2",
-                          "Saved: Beta", "Run finished. Saved: 1. Duplicates skipped: 0."}));
+  EXPECT_EQ(logs_, (Lines{"Opening Google Maps search directly: x y", "Collecting result links...", "Found listing 1",
+                          "Found listing 2", "Opening 2 business detail pages...", "Extracting 1/2",
+                          "Failed to extract listing: database is locked", "Extracting 2/2", "Saved: Beta",
+                          "Run finished. Saved: 1. Duplicates skipped: 0."}));
 }
 
 TEST_F(MapsScraperTest, ExtractionStopEndsBeforeTheNextListing) {
@@ -224,9 +224,8 @@ TEST_F(MapsScraperTest, ExtractionStopEndsBeforeTheNextListing) {
   stopping_after_the_first.extraction_stopped = [&] { return extraction_stop.load(); };
   auto run = scraper_with(stopping_after_the_first);
   run.run("x", "y", 2);
-  EXPECT_EQ(logs_, (Lines{"Opening Google Maps search directly: x y", "Collecting result links...",
-                          "Found listing 1", "Found listing 2", "Opening 2 business detail pages...",
-                          "Extracting 1/2", "Saved: Alpha",
+  EXPECT_EQ(logs_, (Lines{"Opening Google Maps search directly: x y", "Collecting result links...", "Found listing 1",
+                          "Found listing 2", "Opening 2 business detail pages...", "Extracting 1/2", "Saved: Alpha",
                           "Detail extraction stop requested. Saving completed results and ending safely.",
                           "Run finished. Saved: 1. Duplicates skipped: 0."}));
   EXPECT_EQ(service_.opened("Beta"), 0);
@@ -251,8 +250,9 @@ TEST_F(MapsScraperTest, ASearchPageThatDoesNotLoadFailsTheRunAfterTeardown) {
 
 TEST_F(MapsScraperTest, EnrichmentFillsContactsAndKeepsTheListingsPhone) {
   test::LoopbackServer business;
-  business.page("/", "<p>Write to hello@alpha.test or call +39 06 5550 1234.</p>"
-                     "<a href='https://www.facebook.com/alphapizza'>Facebook</a><a href='/contact'>Contact us</a>");
+  business.page("/",
+                "<p>Write to hello@alpha.test or call +39 06 5550 1234.</p>"
+                "<a href='https://www.facebook.com/alphapizza'>Facebook</a><a href='/contact'>Contact us</a>");
   business.page("/contact", "<p>Bookings: +39 06 5550 9876</p>");
   business.start();
   const std::string unreachable = "http://127.0.0.1:" + std::to_string(test::closed_loopback_port()) + "/";
@@ -323,7 +323,8 @@ TEST_F(MapsScraperTest, NoPauseFollowsAListingLostWithItsBrowser) {
   test::LoopbackServer held;
   held.stalled("/maps/place/Held/@1,2");
   held.start();
-  service_.search_results({{"/maps/place/Alpha/@1.5,2.5", held.url("/maps/place/Held/@1,2"), "/maps/place/Gamma/@1.5,2.5"}});
+  service_.search_results(
+      {{"/maps/place/Alpha/@1.5,2.5", held.url("/maps/place/Held/@1,2"), "/maps/place/Gamma/@1.5,2.5"}});
   service_.place("Alpha", listing_page("Alpha", "", ""));
   service_.place("Gamma", listing_page("Gamma", "", ""));
   service_.serve_places();
@@ -360,7 +361,8 @@ TEST_F(MapsScraperTest, NoPauseFollowsAListingLostWithItsBrowser) {
 class MapsScraperQueriesTest : public MapsScraperTest {
  protected:
   void SetUp() override {
-    service_.search_results_for("/maps/search/pizza+Rome", {{"/maps/place/Alpha/@1.5,2.5", "/maps/place/Beta/@1.5,2.5"}});
+    service_.search_results_for("/maps/search/pizza+Rome",
+                                {{"/maps/place/Alpha/@1.5,2.5", "/maps/place/Beta/@1.5,2.5"}});
     service_.search_results_for("/maps/search/pasta+Rome", {{"/maps/place/Delta/@1.5,2.5"}});
     for (const char* name : {"Alpha", "Beta", "Gamma", "Delta"}) service_.place(name, listing_page(name, "", ""));
   }
@@ -388,27 +390,47 @@ class MapsScraperQueriesTest : public MapsScraperTest {
 };
 
 TEST_F(MapsScraperQueriesTest, RunsEachQueryInOneBrowserWithItsOwnKeywordAndLocation) {
-  service_.search_results_for("/maps/search/pizza+Milan", {{"/maps/place/Beta/@1.5,2.5", "/maps/place/Gamma/@1.5,2.5"}});
+  service_.search_results_for("/maps/search/pizza+Milan",
+                              {{"/maps/place/Beta/@1.5,2.5", "/maps/place/Gamma/@1.5,2.5"}});
   service_.serve_places();
   auto run = scraper_keeping_names_once();
   EXPECT_EQ(run.run_queries(queries_, 2, false), 3);
 
-  EXPECT_EQ(logs_, (Lines{"Query 1/3: pizza in Rome", "Opening Google Maps search directly: pizza Rome",
-                          "Collecting result links...", "Found listing 1", "Found listing 2",
-                          "Opening 2 business detail pages...", "Extracting 1/2", "Saved: Alpha", "Extracting 2/2",
-                          "Saved: Beta", "Run finished. Saved: 2. Duplicates skipped: 0.",
-                          "Query 2/3: pizza in Milan", "Opening Google Maps search directly: pizza Milan",
-                          "Collecting result links...", "Found listing 1", "Found listing 2",
-                          "Opening 2 business detail pages...", "Extracting 1/2", "Duplicate skipped: Beta",
-                          "Extracting 2/2", "Saved: Gamma", "Run finished. Saved: 1. Duplicates skipped: 1.",
-                          "Query 3/3: pasta in Rome", "Opening Google Maps search directly: pasta Rome",
-                          "Collecting result links...", "Found listing 1", "No more new listings found.",
-                          "Opening 1 business detail pages...", "Extracting 1/1", "Saved: Delta",
+  EXPECT_EQ(logs_, (Lines{"Query 1/3: pizza in Rome",
+                          "Opening Google Maps search directly: pizza Rome",
+                          "Collecting result links...",
+                          "Found listing 1",
+                          "Found listing 2",
+                          "Opening 2 business detail pages...",
+                          "Extracting 1/2",
+                          "Saved: Alpha",
+                          "Extracting 2/2",
+                          "Saved: Beta",
+                          "Run finished. Saved: 2. Duplicates skipped: 0.",
+                          "Query 2/3: pizza in Milan",
+                          "Opening Google Maps search directly: pizza Milan",
+                          "Collecting result links...",
+                          "Found listing 1",
+                          "Found listing 2",
+                          "Opening 2 business detail pages...",
+                          "Extracting 1/2",
+                          "Duplicate skipped: Beta",
+                          "Extracting 2/2",
+                          "Saved: Gamma",
+                          "Run finished. Saved: 1. Duplicates skipped: 1.",
+                          "Query 3/3: pasta in Rome",
+                          "Opening Google Maps search directly: pasta Rome",
+                          "Collecting result links...",
+                          "Found listing 1",
+                          "No more new listings found.",
+                          "Opening 1 business detail pages...",
+                          "Extracting 1/1",
+                          "Saved: Delta",
                           "Run finished. Saved: 1. Duplicates skipped: 0."}));
   EXPECT_EQ(kept(), (Lines{"Alpha (pizza in Rome)", "Beta (pizza in Rome)", "Gamma (pizza in Milan)",
                            "Delta (pasta in Rome)"}));
-  EXPECT_EQ(phases_, (Lines{"collecting", "extracting", "collecting", "extracting", "collecting", "extracting",
-                            "finished"}));
+  EXPECT_EQ(phases_,
+            (Lines{"collecting", "extracting", "collecting", "extracting", "collecting", "extracting", "finished"}));
   ASSERT_EQ(browsers_.size(), 5u);
   EXPECT_NE(browsers_[0], 0);
   EXPECT_EQ(std::count(browsers_.begin(), browsers_.end(), browsers_[0]), 5) << "one browser serves every query";
@@ -590,7 +612,8 @@ TEST(MapsScraperConsent, AConsentPageStillShownAfterTheWaitFailsTheSearch) {
 class MapsScraperRecoveryTest : public MapsScraperTest {
  protected:
   void SetUp() override {
-    service_.search_results({{"/maps/place/Alpha/@1.5,2.5", "/maps/place/Beta/@1.5,2.5", "/maps/place/Gamma/@1.5,2.5"}});
+    service_.search_results(
+        {{"/maps/place/Alpha/@1.5,2.5", "/maps/place/Beta/@1.5,2.5", "/maps/place/Gamma/@1.5,2.5"}});
     for (const char* name : {"Alpha", "Beta", "Gamma"}) service_.place(name, listing_page(name, "", ""));
     service_.serve_places();
   }

@@ -28,7 +28,9 @@ TEST(MapsSearchAddress, JoinsTrimsAndFormEncodesTheQuery) {
        "https://maps.test/maps/search/caf%C3%A9+%26+bar%2F1+M%C3%BCnchen"},
       {"a_b.c-d~e", "x+y?#", "a_b.c-d~e x+y?#", "https://maps.test/maps/search/a_b.c-d~e+x%2By%3F%23"},
       // No-break and ideographic spaces are whitespace to the trim.
-      {"\xC2\xA0" "dentist", "Tokyo\xE3\x80\x80", "dentist Tokyo", "https://maps.test/maps/search/dentist+Tokyo"},
+      {"\xC2\xA0"
+       "dentist",
+       "Tokyo\xE3\x80\x80", "dentist Tokyo", "https://maps.test/maps/search/dentist+Tokyo"},
   };
   for (const auto& c : cases) {
     const std::string query = maps_search_query(c.keyword, c.location);
@@ -70,19 +72,19 @@ TEST_P(ExtractLatLngTest, TakesTheFirstAtLatitudeCommaLongitude) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ExtractLatLngTest,
-    ::testing::Values(
-        CoordinatesCase{"https://www.google.com/maps/place/Acme/@40.7127753,-74.0059728,17z/data=!3m1",
-                        {"40.7127753", "-74.0059728"}},
-        CoordinatesCase{"/maps/@-33.8688,151.2093", {"-33.8688", "151.2093"}},
-        CoordinatesCase{"@1.5,2.5 then @3.5,4.5", {"1.5", "2.5"}},
-        CoordinatesCase{"@40,-74 and later @1.25,2.50", {"1.25", "2.50"}},
-        CoordinatesCase{"@123.4,567.8", {"123.4", "567.8"}},  // out of range still counts
-        CoordinatesCase{"@\u0664\u0660.\u0665,\u0667\u0664.\u0661", {"\u0664\u0660.\u0665", "\u0667\u0664.\u0661"}},
-        CoordinatesCase{"\xFF@1.0,2.0", {"1.0", "2.0"}},  // invalid UTF-8 before the match
-        CoordinatesCase{"@40,-74", {"", ""}}, CoordinatesCase{"@+40.1,-74.2", {"", ""}},
-        CoordinatesCase{"@40.1,+74.2", {"", ""}}, CoordinatesCase{"@40.1, -74.2", {"", ""}},
-        CoordinatesCase{"@40.7.1,2.3", {"", ""}}, CoordinatesCase{"40.1,-74.2", {"", ""}},
-        CoordinatesCase{"", {"", ""}}));
+    ::testing::Values(CoordinatesCase{"https://www.google.com/maps/place/Acme/@40.7127753,-74.0059728,17z/data=!3m1",
+                                      {"40.7127753", "-74.0059728"}},
+                      CoordinatesCase{"/maps/@-33.8688,151.2093", {"-33.8688", "151.2093"}},
+                      CoordinatesCase{"@1.5,2.5 then @3.5,4.5", {"1.5", "2.5"}},
+                      CoordinatesCase{"@40,-74 and later @1.25,2.50", {"1.25", "2.50"}},
+                      CoordinatesCase{"@123.4,567.8", {"123.4", "567.8"}},  // out of range still counts
+                      CoordinatesCase{"@\u0664\u0660.\u0665,\u0667\u0664.\u0661",
+                                      {"\u0664\u0660.\u0665", "\u0667\u0664.\u0661"}},
+                      CoordinatesCase{"\xFF@1.0,2.0", {"1.0", "2.0"}},  // invalid UTF-8 before the match
+                      CoordinatesCase{"@40,-74", {"", ""}}, CoordinatesCase{"@+40.1,-74.2", {"", ""}},
+                      CoordinatesCase{"@40.1,+74.2", {"", ""}}, CoordinatesCase{"@40.1, -74.2", {"", ""}},
+                      CoordinatesCase{"@40.7.1,2.3", {"", ""}}, CoordinatesCase{"40.1,-74.2", {"", ""}},
+                      CoordinatesCase{"", {"", ""}}));
 
 }  // namespace
 }  // namespace ft

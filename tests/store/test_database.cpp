@@ -66,8 +66,9 @@ TEST_F(DatabaseTest, CreatesTheFolderAndTheFourTablesInOrder) {
   EXPECT_TRUE(std::filesystem::is_regular_file(db_path));
   EXPECT_EQ(db.path(), db_path);
   std::vector<std::string> tables;
-  for (const auto& row : query(db_path, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                                        "'sqlite_%' ORDER BY rowid")) {
+  for (const auto& row : query(db_path,
+                               "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                               "'sqlite_%' ORDER BY rowid")) {
     tables.push_back(row.text("name"));
   }
   EXPECT_THAT(tables, ElementsAre("leads", "website_scans", "runs", "directory_leads"));
@@ -82,20 +83,19 @@ TEST_F(DatabaseTest, CreatesTheFolderAndTheFourTablesInOrder) {
   EXPECT_THAT(columns("leads"),
               ElementsAre("id INTEGER", "name TEXT", "category TEXT", "address TEXT", "phone TEXT", "website TEXT",
                           "email TEXT", "phone_extra TEXT", "social_links TEXT", "contact_page TEXT", "rating TEXT",
-                          "review_count TEXT", "opening_hours TEXT", "maps_url TEXT", "latitude TEXT",
-                          "longitude TEXT", "keyword TEXT", "location TEXT", "extracted_at TEXT", "created_at TEXT",
-                          "updated_at TEXT"));
-  EXPECT_THAT(columns("website_scans"), ElementsAre("id INTEGER", "website TEXT", "email TEXT", "phone TEXT",
-                                                    "social_links TEXT", "contact_page TEXT", "status TEXT",
-                                                    "scanned_at TEXT"));
-  EXPECT_THAT(columns("runs"), ElementsAre("id INTEGER", "keyword TEXT", "location TEXT", "max_results INTEGER",
-                                           "status TEXT", "total_saved INTEGER", "total_duplicates INTEGER",
-                                           "started_at TEXT", "completed_at TEXT"));
+                          "review_count TEXT", "opening_hours TEXT", "maps_url TEXT", "latitude TEXT", "longitude TEXT",
+                          "keyword TEXT", "location TEXT", "extracted_at TEXT", "created_at TEXT", "updated_at TEXT"));
+  EXPECT_THAT(columns("website_scans"),
+              ElementsAre("id INTEGER", "website TEXT", "email TEXT", "phone TEXT", "social_links TEXT",
+                          "contact_page TEXT", "status TEXT", "scanned_at TEXT"));
+  EXPECT_THAT(columns("runs"),
+              ElementsAre("id INTEGER", "keyword TEXT", "location TEXT", "max_results INTEGER", "status TEXT",
+                          "total_saved INTEGER", "total_duplicates INTEGER", "started_at TEXT", "completed_at TEXT"));
   EXPECT_THAT(columns("directory_leads"),
-              ElementsAre("id INTEGER", "provider TEXT", "source_id TEXT", "name TEXT", "category TEXT",
-                          "address TEXT", "phone TEXT", "website TEXT", "email TEXT", "social_links TEXT",
-                          "contact_page TEXT", "source_url TEXT", "latitude TEXT", "longitude TEXT", "keyword TEXT",
-                          "location TEXT", "status TEXT", "attribution TEXT", "extracted_at TEXT", "updated_at TEXT"));
+              ElementsAre("id INTEGER", "provider TEXT", "source_id TEXT", "name TEXT", "category TEXT", "address TEXT",
+                          "phone TEXT", "website TEXT", "email TEXT", "social_links TEXT", "contact_page TEXT",
+                          "source_url TEXT", "latitude TEXT", "longitude TEXT", "keyword TEXT", "location TEXT",
+                          "status TEXT", "attribution TEXT", "extracted_at TEXT", "updated_at TEXT"));
   // Beside the indexes behind the three unique constraints, one per duplicate rule after the first.
   std::vector<std::string> declared_indexes;
   for (const auto& row :
@@ -128,7 +128,8 @@ TEST_F(DatabaseTest, EveryDuplicateLookupSearchesAnIndex) {
     sqlite::Connection connection(db_path);
     sqlite::Transaction transaction(connection, sqlite::Transaction::Kind::write);
     for (int i = 0; i < 2000; ++i) {
-      auto insert = connection.prepare("INSERT INTO leads (name, address, phone, website, maps_url) VALUES (?, ?, ?, ?, ?)");
+      auto insert =
+          connection.prepare("INSERT INTO leads (name, address, phone, website, maps_url) VALUES (?, ?, ?, ?, ?)");
       const std::string n = std::to_string(i);
       insert.bind(1, "Business " + n);
       insert.bind(2, n + " Main St");
@@ -256,8 +257,7 @@ TEST_F(DatabaseTest, StoresTheLeadInColumnOrderWithOneTimeOfSaving) {
   EXPECT_THAT(column_names(row),
               ElementsAre("id", "name", "category", "address", "phone", "website", "email", "phone_extra",
                           "social_links", "contact_page", "rating", "review_count", "opening_hours", "maps_url",
-                          "latitude", "longitude", "keyword", "location", "extracted_at", "created_at",
-                          "updated_at"));
+                          "latitude", "longitude", "keyword", "location", "extracted_at", "created_at", "updated_at"));
   EXPECT_EQ(row.fields()[0].value, Value{std::int64_t{1}});
   EXPECT_EQ(from_record<Lead>(row), lead);
   // A field the lead lacks is empty text, never NULL.
@@ -307,16 +307,19 @@ TEST_F(DatabaseTest, StoredTextThatIsNotUtf8ReadsBackWithReplacementCharacters) 
   sqlite::Connection(db_path).execute(
       "INSERT INTO website_scans (website, email, status) "
       "VALUES (CAST(X'61FF62' AS TEXT), CAST(X'636166C3' AS TEXT), CAST(X'C3A9E282AC' AS TEXT))");
-  sqlite::Connection(db_path).execute("INSERT INTO directory_leads (provider, source_id, name) "
-                                      "VALUES ('goodfirms', 'x', CAST(X'EDA08041' AS TEXT))");
+  sqlite::Connection(db_path).execute(
+      "INSERT INTO directory_leads (provider, source_id, name) "
+      "VALUES ('goodfirms', 'x', CAST(X'EDA08041' AS TEXT))");
   const auto scans = db.get_scans();
   ASSERT_EQ(scans.size(), 1u);
-  EXPECT_EQ(*scans[0].find("website"), Value{std::string("a\xEF\xBF\xBD" "b")});
+  EXPECT_EQ(*scans[0].find("website"), Value{std::string("a\xEF\xBF\xBD"
+                                                         "b")});
   EXPECT_EQ(*scans[0].find("email"), Value{std::string("caf\xEF\xBF\xBD")});
   EXPECT_EQ(*scans[0].find("status"), Value{std::string("é€")});
   const auto listings = db.get_directory_leads();
   ASSERT_EQ(listings.size(), 1u);
-  EXPECT_EQ(*listings[0].find("name"), Value{std::string("\xEF\xBF\xBD" "A")});
+  EXPECT_EQ(*listings[0].find("name"), Value{std::string("\xEF\xBF\xBD"
+                                                         "A")});
 }
 
 TEST_F(DatabaseTest, TextsAreReadOldestFirstInTheColumnsAsked) {
@@ -325,18 +328,20 @@ TEST_F(DatabaseTest, TextsAreReadOldestFirstInTheColumnsAsked) {
   {
     sqlite::Connection connection(db_path);
     connection.execute("INSERT INTO website_scans (website, email, status) VALUES ('https://c.example/', 42, NULL)");
-    connection.execute("INSERT INTO website_scans (website, status) VALUES ('https://d.example/', CAST(X'41FF42' AS TEXT))");
+    connection.execute(
+        "INSERT INTO website_scans (website, status) VALUES ('https://d.example/', CAST(X'41FF42' AS TEXT))");
   }
   const std::string_view columns[] = {"status", "website", "email", "no_such_column"};
   std::vector<std::vector<std::string>> rows;
-  const std::size_t count = db.read_texts_oldest_first(StoredTable::website_scans, columns, [&](auto texts) {
-    rows.emplace_back(texts.begin(), texts.end());
-  });
+  const std::size_t count = db.read_texts_oldest_first(
+      StoredTable::website_scans, columns, [&](auto texts) { rows.emplace_back(texts.begin(), texts.end()); });
   EXPECT_EQ(count, 4u);
   EXPECT_THAT(rows, ElementsAre(ElementsAre("Done", "https://a.example/", "a@a.example", ""),
                                 ElementsAre("Failed: timed out", "https://b.example/", "", ""),
                                 ElementsAre("", "https://c.example/", "42", ""),
-                                ElementsAre("A\xEF\xBF\xBD" "B", "https://d.example/", "", "")));
+                                ElementsAre("A\xEF\xBF\xBD"
+                                            "B",
+                                            "https://d.example/", "", "")));
 
   std::size_t leads = 0;
   const std::string_view lead_columns[] = {"name"};
@@ -354,8 +359,8 @@ TEST_F(DatabaseTest, ScanningAWebsiteAgainKeepsOnlyTheLatestResultFirst) {
 
   auto rows = db.get_scans();
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_THAT(column_names(rows[0]), ElementsAre("id", "website", "email", "phone", "social_links", "contact_page",
-                                                 "status", "scanned_at"));
+  EXPECT_THAT(column_names(rows[0]),
+              ElementsAre("id", "website", "email", "phone", "social_links", "contact_page", "status", "scanned_at"));
   EXPECT_EQ(from_record<ScanRow>(rows[0]), again);
   EXPECT_EQ(rows[0].text("id"), "3");
   EXPECT_EQ(from_record<ScanRow>(rows[1]), other);
@@ -422,8 +427,8 @@ TEST_F(DatabaseTest, WritersOnSeveralThreadsAllGetTheirTurn) {
     writers.emplace_back([&, t] {
       Database own(db_path);
       for (int i = 0; i < scans_each; ++i) {
-        own.save_website_scan({"https://site-" + std::to_string(t) + "-" + std::to_string(i) + ".example/", "", "",
-                               "", "", "Done"});
+        own.save_website_scan(
+            {"https://site-" + std::to_string(t) + "-" + std::to_string(i) + ".example/", "", "", "", "", "Done"});
         if (i % 5 == 0) own.get_scans();
       }
     });

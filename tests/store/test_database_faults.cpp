@@ -112,8 +112,9 @@ TEST(DatabaseFaults, ASaveToAReadOnlyStoreCarriesTheReadOnlyCode) {
 
   const std::string code = test::run_as_ordinary_user([&] {
     Database db(path);
-    return std::to_string(
-        sqlite_code_of([&] { db.save_website_scan({"https://beta.example/", "", "", "", "", "Done"}); }));
+    return std::to_string(sqlite_code_of([&] {
+      db.save_website_scan({"https://beta.example/", "", "", "", "", "Done"});
+    }));
   });
   EXPECT_EQ(code, std::to_string(SQLITE_READONLY));
 }
@@ -174,8 +175,9 @@ TEST(DatabaseFaults, AWriterBlockedLongerThanFiveSecondsFailsAndLeavesNothing) {
   other.execute("BEGIN EXCLUSIVE");
 
   const auto started = Clock::now();
-  const std::string message =
-      error_of([&] { db.save_website_scan({"https://acme.example/", "", "", "", "", "Done"}); });
+  const std::string message = error_of([&] {
+    db.save_website_scan({"https://acme.example/", "", "", "", "", "Done"});
+  });
   const auto waited = Clock::now() - started;
   EXPECT_EQ(message, "database is locked");
   EXPECT_GE(waited, std::chrono::milliseconds(4500));

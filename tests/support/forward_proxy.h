@@ -133,7 +133,8 @@ class ForwardProxy {
     const int port = std::atoi(authority.c_str() + 10);
     if (port <= 0 || port > 65535) return -1;
 
-    std::string forwarded = request_line.substr(0, target_start) + " " + path + request_line.substr(target_end) + "\r\n";
+    std::string forwarded =
+        request_line.substr(0, target_start) + " " + path + request_line.substr(target_end) + "\r\n";
     std::size_t at = line_end + 2;
     while (at < head_end + 2) {
       const auto end = head.find("\r\n", at);

@@ -9,8 +9,7 @@
 namespace ft::test {
 
 // gzip of `head`, then `block` repeated `copies` times, then `tail`.
-inline std::string gzip_bomb(std::string_view head, std::string_view block, std::size_t copies,
-                             std::string_view tail) {
+inline std::string gzip_bomb(std::string_view head, std::string_view block, std::size_t copies, std::string_view tail) {
   z_stream stream{};
   if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
     throw std::runtime_error("zlib cannot start a gzip stream");

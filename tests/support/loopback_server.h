@@ -29,8 +29,7 @@ class LoopbackServer {
   LoopbackServer() : server_(std::make_unique<httplib::Server>()), scheme_("http") { bind(); }
 
   explicit LoopbackServer(const SelfSignedCertificate& certificate)
-      : server_(std::make_unique<httplib::SSLServer>(certificate.certificate(), certificate.key())),
-        scheme_("https") {
+      : server_(std::make_unique<httplib::SSLServer>(certificate.certificate(), certificate.key())), scheme_("https") {
     bind();
   }
 
@@ -74,9 +73,8 @@ class LoopbackServer {
   }
 
   void redirect(const std::string& path, const std::string& location) {
-    server_->Get(path, [location](const httplib::Request&, httplib::Response& response) {
-      response.set_redirect(location);
-    });
+    server_->Get(path,
+                 [location](const httplib::Request&, httplib::Response& response) { response.set_redirect(location); });
   }
 
   // Waits, without answering, until the server shuts down.
@@ -162,7 +160,9 @@ class RawResponder {
   RawResponder(const RawResponder&) = delete;
   RawResponder& operator=(const RawResponder&) = delete;
 
-  std::string url(std::string_view path) const { return "http://127.0.0.1:" + std::to_string(port_) + std::string(path); }
+  std::string url(std::string_view path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+  }
 
  private:
   void serve() {

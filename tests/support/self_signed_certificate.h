@@ -27,8 +27,8 @@ class SelfSignedCertificate {
     X509_gmtime_adj(X509_getm_notAfter(certificate_), 86400);
     X509_set_pubkey(certificate_, key_);
     X509_NAME* name = X509_get_subject_name(certificate_);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1,
-                               -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1,
+                               0);
     X509_set_issuer_name(certificate_, name);
     std::string names = "IP:127.0.0.1,DNS:localhost";
     for (const auto& host : host_names) names += ",DNS:" + host;

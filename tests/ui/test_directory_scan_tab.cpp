@@ -43,7 +43,8 @@ std::string replaced(std::string text, const std::string& placeholder, const std
 
 QStringList column_texts(const QAbstractItemView* view, int column) {
   QStringList texts;
-  for (int row = 0; row < view->model()->rowCount(); ++row) texts << view->model()->index(row, column).data().toString();
+  for (int row = 0; row < view->model()->rowCount(); ++row)
+    texts << view->model()->index(row, column).data().toString();
   return texts;
 }
 
@@ -116,7 +117,8 @@ TEST_F(DirectoryScanTab, HarvestsEnrichesSavesAndShowsEveryListingOfAPastedPage)
 
   click_start();
   EXPECT_EQ(status_->text(), "Preparing directory scan...");
-  for (const char* name : {"directory_btn", "directory_url", "directory_source", "directory_country", "directory_keyword"}) {
+  for (const char* name :
+       {"directory_btn", "directory_url", "directory_source", "directory_country", "directory_keyword"}) {
     EXPECT_FALSE(widget(name)->isEnabled()) << name;
   }
   EXPECT_TRUE(widget("directory_stop")->isEnabled());

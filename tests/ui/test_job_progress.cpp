@@ -3,10 +3,10 @@
 // test moves by hand; the bar shows the usual values at the start and the end.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QComboBox>
 #include <QTest>
 #include <atomic>
 #include <fstream>
@@ -81,9 +81,8 @@ TEST_F(JobProgress, AMapSearchCountsItsExtractionOnTheBarAndEndsAtAHundred) {
   auto* bar = widget<QProgressBar>("progress");
   // The bar's value and text as each value arrives.
   QStringList shown;
-  QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
-    shown << QString::number(value) + " " + bar->text();
-  });
+  QObject::connect(bar, &QProgressBar::valueChanged,
+                   [&](int value) { shown << QString::number(value) + " " + bar->text(); });
 
   widget<QLineEdit>("keyword")->setText("bakery");
   widget<QLineEdit>("location")->setText("Leeds");

@@ -26,8 +26,8 @@ TEST(ItemCountAfter, ReadsTheCountsOfAJobsOwnProgressLines) {
       {"Scanning 24/300: https://acme.example/", "Scanning ", std::pair<std::size_t, std::size_t>{24, 300}},
       {"Processing 1/1: Acme: Plumbing 2/3", "Processing ", std::pair<std::size_t, std::size_t>{1, 1}},
       {"Extracting 999999999/999999999", "Extracting ", std::pair<std::size_t, std::size_t>{999999999, 999999999}},
-      {"Extracting 0/10", "Extracting ", std::nullopt},        // counted from 1
-      {"Extracting 11/10", "Extracting ", std::nullopt},       // beyond the total
+      {"Extracting 0/10", "Extracting ", std::nullopt},   // counted from 1
+      {"Extracting 11/10", "Extracting ", std::nullopt},  // beyond the total
       {"Extracting 3/10 listings", "Extracting ", std::nullopt},
       {"Extracting 3 of 10", "Extracting ", std::nullopt},
       {"Extracting /10", "Extracting ", std::nullopt},

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <QAbstractItemView>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
-#include <QRegularExpression>
-#include <sqlite3.h>
 #include <thread>
 
 #include "ferntrace/settings.h"
@@ -58,7 +58,8 @@ TEST_F(MainWindowStartUp, OnAnEmptyFolderCreatesTheFoldersAndTheStore) {
   EXPECT_EQ(window.website_tab().row_count(), 0);
   const auto lines = log_lines();
   ASSERT_EQ(lines.size(), 2);
-  EXPECT_TRUE(QRegularExpression(R"(^\[\d\d:\d\d:\d\d\] Loaded 0 existing leads from database\.$)").match(lines[1]).hasMatch())
+  EXPECT_TRUE(
+      QRegularExpression(R"(^\[\d\d:\d\d:\d\d\] Loaded 0 existing leads from database\.$)").match(lines[1]).hasMatch())
       << lines[1].toStdString();
   EXPECT_TRUE(lines[0].endsWith("] Leads are stored in " +
                                 QString::fromStdString((base_dir() / "data" / "leads.db").string()) + "."))

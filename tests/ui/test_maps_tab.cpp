@@ -13,8 +13,8 @@
 #include <atomic>
 #include <fstream>
 
-#include "support/child_processes.h"
 #include "maps/fixture_map_service.h"
+#include "support/child_processes.h"
 #include "support/loopback_server.h"
 #include "ui/maps_tab.h"
 #include "window_fixture.h"
@@ -38,7 +38,8 @@ JobSettings map_service_settings(const std::string& origin) {
 
 QStringList column_texts(const QAbstractItemView* view, int column) {
   QStringList texts;
-  for (int row = 0; row < view->model()->rowCount(); ++row) texts << view->model()->index(row, column).data().toString();
+  for (int row = 0; row < view->model()->rowCount(); ++row)
+    texts << view->model()->index(row, column).data().toString();
   return texts;
 }
 
@@ -76,8 +77,8 @@ class MapsTabTest : public WindowTest {
 };
 
 // The visible browser needs a display; the suite runs under xvfb-run.
-#define REQUIRE_DISPLAY()                                                                  \
-  if (qEnvironmentVariableIsEmpty("DISPLAY")) {                                            \
+#define REQUIRE_DISPLAY()                                                                    \
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) {                                              \
     GTEST_SKIP() << "the visible map browser needs a display; run the tests under xvfb-run"; \
   }
 
@@ -89,8 +90,8 @@ TEST_F(MapsTabTest, ASearchSavesAndShowsOnlyNewLeadsAndResumeAddsNothingTwice) {
   FixtureMapService service;
   service.search_results({{"/maps/place/Known/@1.5,2.5", "/maps/place/Fresh/@3.5,4.5"}});
   service.place("Known", listing_page("Known Bakery", "", "+1 555 0101"));
-  service.place("Fresh",
-                listing_page("Fresh Bakery", "http://localhost:" + std::to_string(website.port()) + "/", "+1 555 0202"));
+  service.place(
+      "Fresh", listing_page("Fresh Bakery", "http://localhost:" + std::to_string(website.port()) + "/", "+1 555 0202"));
   service.serve_places();
   // Saved by an earlier run: shown at start-up and, by its phone, a duplicate of the listing.
   std::filesystem::create_directory(base_dir() / "data");
@@ -110,7 +111,8 @@ TEST_F(MapsTabTest, ASearchSavesAndShowsOnlyNewLeadsAndResumeAddsNothingTwice) {
   EXPECT_EQ(window_->maps_phase(), "collecting");
   EXPECT_EQ(widget<QPushButton>("stop_btn")->text(), "Stop collection");
   EXPECT_TRUE(widget("stop_btn")->isEnabled());
-  for (const char* name : {"start_btn", "resume_btn", "clear_maps_btn"}) EXPECT_FALSE(widget(name)->isEnabled()) << name;
+  for (const char* name : {"start_btn", "resume_btn", "clear_maps_btn"})
+    EXPECT_FALSE(widget(name)->isEnabled()) << name;
   ASSERT_TRUE(wait_for_search_end());
 
   EXPECT_EQ(log_messages().back(), "Extraction completed. Saved 1 new lead.");
@@ -250,8 +252,10 @@ class MapsTabQueriesTest : public MapsTabTest {
 
 TEST_F(MapsTabQueriesTest, LoadedQueriesRunInOneGoAndResumeRepeatsThem) {
   FixtureMapService service;
-  service.search_results_for("/maps/search/bakery+Leeds", {{"/maps/place/Oven/@1.5,2.5", "/maps/place/Shared/@3.5,4.5"}});
-  service.search_results_for("/maps/search/bakery+York", {{"/maps/place/Shared/@3.5,4.5", "/maps/place/Crumb/@5.5,6.5"}});
+  service.search_results_for("/maps/search/bakery+Leeds",
+                             {{"/maps/place/Oven/@1.5,2.5", "/maps/place/Shared/@3.5,4.5"}});
+  service.search_results_for("/maps/search/bakery+York",
+                             {{"/maps/place/Shared/@3.5,4.5", "/maps/place/Crumb/@5.5,6.5"}});
   for (const char* name : {"Oven", "Shared", "Crumb"}) {
     service.place(name, listing_page(std::string(name) + " Bakery", "", std::string("+1 ") + name));
   }
@@ -304,7 +308,8 @@ TEST_F(MapsTabQueriesTest, ClearingTheKeywordOrLoadingNoQueriesReturnsToTheSingl
   ASSERT_EQ(desktop_.boxes.size(), 1u);
   EXPECT_EQ(desktop_.last_box().kind, "warning");
   EXPECT_EQ(desktop_.last_box().title, "Invalid queries file");
-  EXPECT_TRUE(desktop_.last_box().text.startsWith("Line 1 of bad.txt has no location.")) << desktop_.last_box().text.toStdString();
+  EXPECT_TRUE(desktop_.last_box().text.startsWith("Line 1 of bad.txt has no location."))
+      << desktop_.last_box().text.toStdString();
   EXPECT_EQ(queries_label()->text(), "2 queries loaded");
 }
 
@@ -340,7 +345,8 @@ TEST_F(MapsTabQueriesTest, TheFirstStopFinishesTheCurrentQueryAndTheSecondStopsI
   listing_released = true;
   ASSERT_TRUE(wait_for_search_end());
 
-  EXPECT_EQ(log_messages().back(), "Detail extraction stopped early. Extraction completed. Saved 1 new lead over 1 query.");
+  EXPECT_EQ(log_messages().back(),
+            "Detail extraction stopped early. Extraction completed. Saved 1 new lead over 1 query.");
   EXPECT_FALSE(log_messages().contains("Query 2/2: shop in York"));
   EXPECT_EQ(service.opened("Second"), 0);
 }

@@ -11,7 +11,9 @@ namespace {
 
 using Cells = RecordTableModel::Cells;
 
-RecordTableModel keyed_model() { return RecordTableModel({{"Company", "name"}, {"Listing", "url"}, {"Status", "status"}}, {0, 1}); }
+RecordTableModel keyed_model() {
+  return RecordTableModel({{"Company", "name"}, {"Listing", "url"}, {"Status", "status"}}, {0, 1});
+}
 
 std::vector<std::string> column(const RecordTableModel& model, int column) {
   std::vector<std::string> texts;
@@ -64,7 +66,8 @@ TEST(RecordTableModel, RecordsReadBackTheCellsUnderTheFieldNames) {
   ASSERT_EQ(records.size(), 1u);
   std::vector<std::pair<std::string, std::string>> fields;
   for (const auto& field : records[0].fields()) fields.emplace_back(field.name, value_text(field.value));
-  EXPECT_EQ(fields, (std::vector<std::pair<std::string, std::string>>{{"name", "Acme"}, {"url", "u1"}, {"status", "ok"}}));
+  EXPECT_EQ(fields,
+            (std::vector<std::pair<std::string, std::string>>{{"name", "Acme"}, {"url", "u1"}, {"status", "ok"}}));
   EXPECT_EQ(model.data(model.index(0, 0), Qt::DisplayRole).toString(), "Acme");
   EXPECT_EQ(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Listing");
 }

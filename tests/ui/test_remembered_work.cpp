@@ -38,9 +38,7 @@ JobSettings headless_map_service(const std::string& origin) {
 
 class RememberedWork : public WindowTest {
  protected:
-  void TearDown() override {
-    EXPECT_TRUE(children_left_after_a_grace().empty()) << "a browser outlived its job";
-  }
+  void TearDown() override { EXPECT_TRUE(children_left_after_a_grace().empty()) << "a browser outlived its job"; }
 
   template <class Widget = QWidget>
   Widget* widget(const char* name) const {
@@ -170,8 +168,8 @@ TEST_F(RememberedWork, ATypedListPathIsReadOnLeavingTheFieldAndEnterScansIt) {
   EXPECT_TRUE(window_->db().get_scans().empty());
 
   press_enter_in("website_file");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return status->text().startsWith("Website scan completed: 2/2."); },
-                              JOB_DEADLINE_MS))
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return status->text().startsWith("Website scan completed: 2/2."); }, JOB_DEADLINE_MS))
       << status->text().toStdString();
   EXPECT_EQ(window_->db().get_scans().size(), 2u);
 

@@ -35,7 +35,8 @@ Lead lead(const std::string& name, const std::string& rating = "", const std::st
 
 QStringList shown_column(const ResultTable* table, int column) {
   QStringList texts;
-  for (int row = 0; row < table->model()->rowCount(); ++row) texts << table->model()->index(row, column).data().toString();
+  for (int row = 0; row < table->model()->rowCount(); ++row)
+    texts << table->model()->index(row, column).data().toString();
   return texts;
 }
 
@@ -56,7 +57,8 @@ class ResultTables : public WindowTest {
 
   void click_header(ResultTable* table, int column) {
     QHeaderView* header = table->horizontalHeader();
-    const QPoint middle(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    const QPoint middle(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, middle);
   }
 
@@ -124,11 +126,9 @@ TEST_F(ResultTables, TheFilterBoxHidesRowsWithoutTheTextWhileEveryRowIsStillExpo
     const char* typed;
     QStringList shown;
   } cases[] = {
-      {"ACME", {"Acme Plumbing"}},
-      {"zeta.EXAMPLE", {"Zeta Roofing"}},  // any column
-      {"ärzte", {"Ärzte Berlin"}},         // letters beyond ASCII in either case
-      {"nothing like it", {}},
-      {"", {"Acme Plumbing", "Ärzte Berlin", "Zeta Roofing"}},
+      {"ACME", {"Acme Plumbing"}}, {"zeta.EXAMPLE", {"Zeta Roofing"}},  // any column
+      {"ärzte", {"Ärzte Berlin"}},                                      // letters beyond ASCII in either case
+      {"nothing like it", {}},     {"", {"Acme Plumbing", "Ärzte Berlin", "Zeta Roofing"}},
   };
   for (const auto& filtering : cases) {
     SCOPED_TRACE(filtering.typed);
@@ -161,15 +161,16 @@ TEST_F(ResultTables, CtrlCCopiesTheSelectedRowsAsTabSeparatedLinesInTheOrderShow
   const QAbstractItemModel* shown = table->model();
   ASSERT_EQ(shown_column(table, NAME_COLUMN), QStringList({"Tab\tand\nline", "Alpha", "Bravo", "Delta"}));
   QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(shown->index(0, 0)).center());
-  QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ShiftModifier, table->visualRect(shown->index(2, 0)).center());
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                    table->visualRect(shown->index(2, 0)).center());
   QGuiApplication::clipboard()->clear();
   QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
 
   const QString empties_after_rating = QString("\t").repeated(4);
-  EXPECT_EQ(QGuiApplication::clipboard()->text(),
-            "Tab and line\t\t\t\thttps://c.example\t\t\t\t4.5" + empties_after_rating + "\n" +
-                "Alpha\t\t\t\thttps://a.example\t\t\t\t5" + empties_after_rating + "\n" +
-                "Bravo\t\t\t\t\t\t\t\t" + empties_after_rating + "\n");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "Tab and line\t\t\t\thttps://c.example\t\t\t\t4.5" +
+                                                      empties_after_rating + "\n" +
+                                                      "Alpha\t\t\t\thttps://a.example\t\t\t\t5" + empties_after_rating +
+                                                      "\n" + "Bravo\t\t\t\t\t\t\t\t" + empties_after_rating + "\n");
   EXPECT_EQ(QGuiApplication::clipboard()->text().count('\n'), 3);
 }
 
@@ -235,7 +236,8 @@ TEST_F(ResultTables, TheContextMenuCopiesAndOpensOnlyWebAddressesThroughTheDeskt
 
   QGuiApplication::clipboard()->clear();
   use_context_menu(table, 0, "Copy");
-  EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("https://acme.example/\t")) << QGuiApplication::clipboard()->text().toStdString();
+  EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("https://acme.example/\t"))
+      << QGuiApplication::clipboard()->text().toStdString();
 }
 
 TEST_F(ResultTables, ColumnsFitTheirTextsUpToAMaximumAndKeepAWidthTheOperatorChose) {
@@ -254,7 +256,8 @@ TEST_F(ResultTables, ColumnsFitTheirTextsUpToAMaximumAndKeepAWidthTheOperatorCho
 
   header->resizeSection(NAME_COLUMN, 90);
   const int rating_width = header->sectionSize(RATING_COLUMN);
-  window_->maps_tab().add_lead_row(lead("An even longer name that would have widened the name column further", "123456789.123456"));
+  window_->maps_tab().add_lead_row(
+      lead("An even longer name that would have widened the name column further", "123456789.123456"));
   EXPECT_EQ(header->sectionSize(NAME_COLUMN), 90);
   EXPECT_GT(header->sectionSize(RATING_COLUMN), rating_width);
 }

@@ -38,7 +38,8 @@ QStringList headers(const QAbstractItemView* view) {
 
 QStringList column_texts(const QAbstractItemView* view, int column) {
   QStringList texts;
-  for (int row = 0; row < view->model()->rowCount(); ++row) texts << view->model()->index(row, column).data().toString();
+  for (int row = 0; row < view->model()->rowCount(); ++row)
+    texts << view->model()->index(row, column).data().toString();
   return texts;
 }
 
@@ -139,18 +140,21 @@ TEST_F(Tabs, InputsAndTablesAreBuiltAsSpecifiedForTheOperator) {
             QStringList({"Name", "Category", "Address", "Phone", "Website", "Email", "Contact Page", "Social Links",
                          "Rating", "Reviews", "Maps URL", "Keyword", "Location"}));
 
-  EXPECT_EQ(window.findChild<QLineEdit*>("website_file")->placeholderText(), "Upload a .txt, .csv, .xlsx, or .xls file");
+  EXPECT_EQ(window.findChild<QLineEdit*>("website_file")->placeholderText(),
+            "Upload a .txt, .csv, .xlsx, or .xls file");
   EXPECT_EQ(window.findChild<QLabel*>("scan_log")->text(), "Upload a website list to begin.");
   EXPECT_EQ(headers(window.findChild<QAbstractItemView*>("scan_table")),
             QStringList({"Website", "Email", "Phone", "Contact Page", "Social Links", "Status"}));
 
   auto* source = window.findChild<QComboBox*>("directory_source");
   ASSERT_EQ(source->count(), 4);
-  EXPECT_EQ(std::pair(source->itemText(3), source->itemData(3).toString()), std::pair(QString("Custom URL"), QString("custom")));
+  EXPECT_EQ(std::pair(source->itemText(3), source->itemData(3).toString()),
+            std::pair(QString("Custom URL"), QString("custom")));
   EXPECT_EQ(window.findChild<QComboBox*>("directory_country")->currentText(), "Global / All Countries");
   EXPECT_EQ(window.findChild<QLineEdit*>("directory_keyword")->text(), "SEO agencies");
   auto* directory_max = window.findChild<QSpinBox*>("directory_max");
-  EXPECT_EQ(std::tuple(directory_max->minimum(), directory_max->maximum(), directory_max->value()), std::tuple(1, 500, 50));
+  EXPECT_EQ(std::tuple(directory_max->minimum(), directory_max->maximum(), directory_max->value()),
+            std::tuple(1, 500, 50));
   EXPECT_TRUE(window.findChild<QCheckBox*>("directory_enrich")->isChecked());
   EXPECT_EQ(headers(window.findChild<QAbstractItemView*>("directory_table")),
             QStringList({"Company", "Directory", "Category", "Address", "Phone", "Website", "Email", "Contact Page",
@@ -274,7 +278,8 @@ TEST_F(Tabs, RunningStatesEnableAndDisableTheRightWidgets) {
 
   auto& directory = window.directory_tab();
   directory.set_directory_running(true);
-  for (const char* name : {"directory_btn", "directory_url", "directory_source", "directory_country", "directory_keyword"}) {
+  for (const char* name :
+       {"directory_btn", "directory_url", "directory_source", "directory_country", "directory_keyword"}) {
     EXPECT_FALSE(window.findChild<QWidget*>(name)->isEnabled()) << name;
   }
   EXPECT_TRUE(window.findChild<QWidget*>("directory_stop")->isEnabled());
@@ -414,7 +419,8 @@ TEST_F(Tabs, AnExcelExportThatCutLongTextsSaysSoBesideTheCompletedExport) {
   window.maps_tab().add_lead_row(lead_named(std::string(33000, 'n')));
   QTest::mouseClick(window.findChild<QPushButton*>("xlsx_btn"), Qt::LeftButton);
   ASSERT_EQ(desktop_.last_box().title, "Export complete");
-  EXPECT_TRUE(log_lines().last().endsWith("was longer than the 32,767 characters an Excel cell holds and was cut to fit."))
+  EXPECT_TRUE(
+      log_lines().last().endsWith("was longer than the 32,767 characters an Excel cell holds and was cut to fit."))
       << log_lines().last().toStdString();
 }
 
@@ -435,8 +441,8 @@ TEST_F(Tabs, AStoreThatCannotBeReadFailsTheExportWithAWarningAndTheWindowCarries
       ASSERT_EQ(desktop_.boxes.size(), 1u) << button;
       EXPECT_EQ(desktop_.last_box().kind, "warning") << button;
       EXPECT_EQ(desktop_.last_box().title, "Export failed") << button;
-      EXPECT_TRUE(desktop_.last_box().text.startsWith(
-          QString::fromStdString("The stored rows could not be read: " + reason)))
+      EXPECT_TRUE(
+          desktop_.last_box().text.startsWith(QString::fromStdString("The stored rows could not be read: " + reason)))
           << desktop_.last_box().text.toStdString();
     }
     EXPECT_EQ(files_written(), files_before);

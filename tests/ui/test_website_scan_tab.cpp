@@ -26,7 +26,8 @@ constexpr int JOB_DEADLINE_MS = 90'000;
 
 QStringList column_texts(const QAbstractItemView* view, int column) {
   QStringList texts;
-  for (int row = 0; row < view->model()->rowCount(); ++row) texts << view->model()->index(row, column).data().toString();
+  for (int row = 0; row < view->model()->rowCount(); ++row)
+    texts << view->model()->index(row, column).data().toString();
   return texts;
 }
 
@@ -199,8 +200,7 @@ TEST_F(WebsiteScanTab, ParallelSitesScansThatManyWebsitesAtOnceAndAStopLetsThemA
   QSignalSpy progress(window_->findChild<QProgressBar*>("scan_progress"), &QProgressBar::valueChanged);
   click("scan_btn");
   // Three home pages are being read together, none of them answered yet.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return first.entered() && second.entered() && third.entered(); },
-                              JOB_DEADLINE_MS));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return first.entered() && second.entered() && third.entered(); }, JOB_DEADLINE_MS));
   EXPECT_EQ(window_->website_tab().row_count(), 0);
 
   click("scan_stop");

@@ -11,8 +11,8 @@
 #include "store/database.h"
 #include "support/temp_folder.h"
 #include "ui/main_window.h"
-#include "ui/startup.h"
 #include "ui/scripted_desktop.h"
+#include "ui/startup.h"
 
 // Failed expectations show texts, not the bytes of a QString.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -33,7 +33,8 @@ class WindowTest : public ::testing::Test {
   Database store() { return Database(base_dir() / "data" / "leads.db"); }
 
   // Tests of the browser jobs pass fast job settings for pages served on this machine.
-  MainWindow& open_window(const JobSettings& job_settings = {}, const std::filesystem::path& assets_dir = FT_ASSETS_DIR) {
+  MainWindow& open_window(const JobSettings& job_settings = {},
+                          const std::filesystem::path& assets_dir = FT_ASSETS_DIR) {
     window_ = open_main_window(DataLocation::beside(base_dir()), assets_dir, desktop_, job_settings);
     if (!window_) throw std::runtime_error("the window did not open: " + desktop_.last_box().text.toStdString());
     return *window_;

@@ -24,7 +24,7 @@ class PdfShopOnBothSchemes {
     HttpSettings settings = quick_http_settings();
     settings.ca_file = (folder_ / "ca.pem").string();
     settings.connect_to = {"shop.test:443:127.0.0.1:" + std::to_string(secure_.port()),
-                          "shop.test:80:127.0.0.1:" + std::to_string(plain_.port())};
+                           "shop.test:80:127.0.0.1:" + std::to_string(plain_.port())};
     return settings;
   }
 

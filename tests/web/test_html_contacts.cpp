@@ -55,46 +55,98 @@ INSTANTIATE_TEST_SUITE_P(
     Pages, ExtractFromHtml,
     ::testing::Values(
         PageCase{"EmptyPage", "", "https://acme.example/", {}, {}, {}},
-        PageCase{"CharacterReferenceInPlaceOfAt", "<p>info&#64;acme.com and sales&commat;acme.com</p>", "",
-                 {"info@acme.com", "sales@acme.com"}, {}, {}},
-        PageCase{"SameAddressInTwoCasesIsOneEntry", "<p>Info@Acme.COM</p><p>info@acme.com</p>", "", {"info@acme.com"}, {}, {}},
-        PageCase{"AddressInScriptIsFoundByThePatternSearch", "<script>var e = 'hello@acme.com';</script>", "",
-                 {"hello@acme.com"}, {}, {}},
+        PageCase{"CharacterReferenceInPlaceOfAt",
+                 "<p>info&#64;acme.com and sales&commat;acme.com</p>",
+                 "",
+                 {"info@acme.com", "sales@acme.com"},
+                 {},
+                 {}},
+        PageCase{"SameAddressInTwoCasesIsOneEntry",
+                 "<p>Info@Acme.COM</p><p>info@acme.com</p>",
+                 "",
+                 {"info@acme.com"},
+                 {},
+                 {}},
+        PageCase{"AddressInScriptIsFoundByThePatternSearch",
+                 "<script>var e = 'hello@acme.com';</script>",
+                 "",
+                 {"hello@acme.com"},
+                 {},
+                 {}},
         PageCase{"AddressesLongerThan254OctetsAreNone",
                  "<p>" + std::string(246, 'a') + "@acme.com</p><a href='mailto:" + std::string(246, 'b') +
                      "%40acme.com'>x</a><p>info@acme.com</p>",
-                 "", {"info@acme.com"}, {}, {}},
+                 "",
+                 {"info@acme.com"},
+                 {},
+                 {}},
         PageCase{"ImageNamesAreNotAddresses", "<img src='logo@2x.png'><link href='icons@3x.webp'>", "", {}, {}, {}},
         // The escaped "@" hides these from the pattern search, so only the link itself can yield them.
         PageCase{"MailtoWithSubjectAndInCapitals",
-                 "<a href='mailto:info%40acme.com?subject=Hello%20there'>a</a><a href='MAILTO:Sales%40Acme.com'>b</a>", "",
-                 {"info@acme.com", "sales@acme.com"}, {}, {}},
+                 "<a href='mailto:info%40acme.com?subject=Hello%20there'>a</a><a href='MAILTO:Sales%40Acme.com'>b</a>",
+                 "",
+                 {"info@acme.com", "sales@acme.com"},
+                 {},
+                 {}},
         PageCase{"MailtoWithTwoAddressesYieldsThemOnlyFromThePatternSearch",
-                 "<a href='mailto:a@x.com,b%40y.com'>both</a>", "", {"a@x.com"}, {}, {}},
+                 "<a href='mailto:a@x.com,b%40y.com'>both</a>",
+                 "",
+                 {"a@x.com"},
+                 {},
+                 {}},
         PageCase{"CloudflareProtectedAddresses",
                  "<span data-cfemail='5a33343c351a3b39373f74393537'>[email&#160;protected]</span>"
                  "<a data-cfemail='2172404d44526160424c440f626e6c'></a><i data-cfemail='zz12'></i>",
-                 "", {"info@acme.com", "sales@acme.com"}, {}, {}},
+                 "",
+                 {"info@acme.com", "sales@acme.com"},
+                 {},
+                 {}},
         PageCase{"SpelledOutAddressesInVisibleText",
-                 "<p>Write to info [at] acme [dot] com, sales(at)acme(dot)co(dot)uk or jobs at acme dot org.</p>", "",
-                 {"info@acme.com", "jobs@acme.org", "sales@acme.co.uk"}, {}, {}},
-        PageCase{"SpelledOutAddressInScriptIsIgnored", "<script>var a = 'ops [at] acme [dot] com';</script>", "", {}, {}, {}},
-        PageCase{"PhoneDigitCountsAndSeparators",
-                 "<p>A: 12-34-56; B: 1111111; C: +123456789012; D: 123 456 789 012; E: 123456789012; F: 12345678901.</p>",
-                 "", {}, {"+123456789012", "123 456 789 012", "12345678901"}, {}},
+                 "<p>Write to info [at] acme [dot] com, sales(at)acme(dot)co(dot)uk or jobs at acme dot org.</p>",
+                 "",
+                 {"info@acme.com", "jobs@acme.org", "sales@acme.co.uk"},
+                 {},
+                 {}},
+        PageCase{"SpelledOutAddressInScriptIsIgnored",
+                 "<script>var a = 'ops [at] acme [dot] com';</script>",
+                 "",
+                 {},
+                 {},
+                 {}},
+        PageCase{
+            "PhoneDigitCountsAndSeparators",
+            "<p>A: 12-34-56; B: 1111111; C: +123456789012; D: 123 456 789 012; E: 123456789012; F: 12345678901.</p>",
+            "",
+            {},
+            {"+123456789012", "123 456 789 012", "12345678901"},
+            {}},
         // Text nodes are joined with spaces, so numbers in neighbouring elements run together.
-        PageCase{"NeighbouringNumbersRunTogether", "<ul><li>12-34-56</li><li>1111111</li></ul>", "", {}, {"12-34-56 1111111"}, {}},
+        PageCase{"NeighbouringNumbersRunTogether",
+                 "<ul><li>12-34-56</li><li>1111111</li></ul>",
+                 "",
+                 {},
+                 {"12-34-56 1111111"},
+                 {}},
         // The match begins at the first digit; a closing bracket takes back its opening one from just
         // before the match, and one without any is dropped rather than stored half.
         PageCase{"BracketedAreaCodeKeepsItsOpeningBracket",
-                 "<p>Call (012) 3456789 or (212) 555-0117 or +1 (646) 555-0199</p>", "", {},
-                 {"(012) 3456789", "(212) 555-0117", "+1 (646) 555-0199"}, {}},
+                 "<p>Call (012) 3456789 or (212) 555-0117 or +1 (646) 555-0199</p>",
+                 "",
+                 {},
+                 {"(012) 3456789", "(212) 555-0117", "+1 (646) 555-0199"},
+                 {}},
         PageCase{"LoneClosingBracketIsDropped", "<p>Office: 212) 555-0117</p>", "", {}, {"212 555-0117"}, {}},
         PageCase{"DigitsGluedToLettersAreNotPhones", "<p>Part AB1234567 or 7654321XY</p>", "", {}, {}, {}},
-        PageCase{"TelLinkWithEscapedPlus", "<a href='tel:%2B49%2030%201234567?ext=2'>Call</a>", "", {}, {"+49 30 1234567"}, {}},
+        PageCase{"TelLinkWithEscapedPlus",
+                 "<a href='tel:%2B49%2030%201234567?ext=2'>Call</a>",
+                 "",
+                 {},
+                 {"+49 30 1234567"},
+                 {}},
         PageCase{"SocialLinksWithoutQueryAndFragment",
                  "<a href='https://www.facebook.com/acme?ref=home#top'>f</a><a href='https://facebook.com/acme'>f</a>"
-                 "<a href='https://de.linkedin.com/company/acme;jsessionid=1'>l</a><a href='https://notfacebook.com/acme'>n</a>"
+                 "<a href='https://de.linkedin.com/company/acme;jsessionid=1'>l</a><a "
+                 "href='https://notfacebook.com/acme'>n</a>"
                  "<a href='HTTPS://WWW.X.COM/Acme'>x</a><a href='https://youtube.com'>y</a>",
                  "",
                  {},
@@ -102,28 +154,51 @@ INSTANTIATE_TEST_SUITE_P(
                  {"https://WWW.X.COM/Acme", "https://de.linkedin.com/company/acme", "https://facebook.com/acme",
                   "https://www.facebook.com/acme", "https://youtube.com/"}},
         PageCase{"RelativeLinksOnASocialNetworkPage",
-                 "<a href='/acmebakery/about?x=1'>About</a><a href=''>Home</a><a href='photos'>Photos</a><a href='https://acme.example/'>Site</a>",
-                 "https://www.facebook.com/acmebakery", {}, {},
+                 "<a href='/acmebakery/about?x=1'>About</a><a href=''>Home</a><a href='photos'>Photos</a><a "
+                 "href='https://acme.example/'>Site</a>",
+                 "https://www.facebook.com/acmebakery",
+                 {},
+                 {},
                  {"https://www.facebook.com/acmebakery", "https://www.facebook.com/acmebakery/about",
                   "https://www.facebook.com/photos"}},
         PageCase{"SchemeRelativeLinksAndLinksWrappedAcrossLines",
                  "<a href='//www.instagram.com/acme'>i</a><a href='/&#9;/twitter.com/acme'>t</a>"
                  "<a href='https:&#10;//tiktok.com/@acme'>k</a><a href='/twitter.com/acme'>own page</a>",
-                 "https://acme.example/contact", {}, {},
+                 "https://acme.example/contact",
+                 {},
+                 {},
                  {"https://tiktok.com/@acme", "https://twitter.com/acme", "https://www.instagram.com/acme"}},
         PageCase{"UnreadableLinkIsSkippedAndTheRestIsKept",
                  "<a href='http://[broken'>x</a><a href='https://twitter.com/acme'>t</a><p>info@acme.com</p>",
-                 "https://acme.example/", {"info@acme.com"}, {}, {"https://twitter.com/acme"}},
-        PageCase{"UnclosedTags", "<div><p>Mail <a href='mailto:x@y.com'>x@y.com<div><span>+49 30 1234567", "",
-                 {"x@y.com"}, {"+49 30 1234567"}, {}},
-        PageCase{"InvalidUtf8",
-                 std::string("<p>\xFF\xFEinfo@acme.com \xC3 call +49 30 1234567</p><a href='https://x.com/\xE2\x82'>x</a>"),
-                 "", {"info@acme.com"}, {"+49 30 1234567"}, {"https://x.com/\xEF\xBF\xBD"}},
+                 "https://acme.example/",
+                 {"info@acme.com"},
+                 {},
+                 {"https://twitter.com/acme"}},
+        PageCase{"UnclosedTags",
+                 "<div><p>Mail <a href='mailto:x@y.com'>x@y.com<div><span>+49 30 1234567",
+                 "",
+                 {"x@y.com"},
+                 {"+49 30 1234567"},
+                 {}},
+        PageCase{
+            "InvalidUtf8",
+            std::string("<p>\xFF\xFEinfo@acme.com \xC3 call +49 30 1234567</p><a href='https://x.com/\xE2\x82'>x</a>"),
+            "",
+            {"info@acme.com"},
+            {"+49 30 1234567"},
+            {"https://x.com/\xEF\xBF\xBD"}},
         PageCase{"ThreeMegabytesOfDigitsAndDashesBeforeTheContacts",
-                 repeated("1-", 1500000) + " <p>info@acme.com +44 20 7946 0958</p>", "", {"info@acme.com"},
-                 {"+44 20 7946 0958"}, {}},
-        PageCase{"AMillionCharactersOfAnchors", repeated("<a>", 333333) + "<a href='https://x.com/acme'>x</a>", "",
-                 {}, {}, {"https://x.com/acme"}}),
+                 repeated("1-", 1500000) + " <p>info@acme.com +44 20 7946 0958</p>",
+                 "",
+                 {"info@acme.com"},
+                 {"+44 20 7946 0958"},
+                 {}},
+        PageCase{"AMillionCharactersOfAnchors",
+                 repeated("<a>", 333333) + "<a href='https://x.com/acme'>x</a>",
+                 "",
+                 {},
+                 {},
+                 {"https://x.com/acme"}}),
     [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
 
 TEST(ExtractFromHtmlPage, RealisticContactPage) {
@@ -132,9 +207,9 @@ TEST(ExtractFromHtmlPage, RealisticContactPage) {
                                  "orders@northwind-bakery.example", "press@northwind-bakery.example",
                                  "wholesale@northwind-bakery.example"}));
   EXPECT_EQ(found.phones, (Texts{"(020) 7946 0959", "+44 20 7946 0958"}));
-  EXPECT_EQ(found.social_links, (Texts{"https://instagram.com/northwindbakery/",
-                                       "https://uk.linkedin.com/company/northwind-bakery",
-                                       "https://www.facebook.com/northwindbakery"}));
+  EXPECT_EQ(found.social_links,
+            (Texts{"https://instagram.com/northwindbakery/", "https://uk.linkedin.com/company/northwind-bakery",
+                   "https://www.facebook.com/northwindbakery"}));
 }
 
 TEST(ExtractFromHtmlPage, BinaryGarbageAroundAnAddress) {
@@ -204,23 +279,24 @@ TEST(CleanEmail, DecodesTrimsLowersAndValidates) {
 
 TEST(CleanPhone, KeepsTheWrittenFormWithinTheDigitRules) {
   const CleanCase cases[] = {
-      {"12-34-56", ""},                 // 6 digits
-      {"1234567", "1234567"},           // 7 digits
-      {"1111111", ""},                  // one distinct digit
-      {"1212121", ""},                  // two distinct digits
-      {"123456789012345", ""},          // 15 digits, no plus, no separator
+      {"12-34-56", ""},         // 6 digits
+      {"1234567", "1234567"},   // 7 digits
+      {"1111111", ""},          // one distinct digit
+      {"1212121", ""},          // two distinct digits
+      {"123456789012345", ""},  // 15 digits, no plus, no separator
       {"+123456789012345", "+123456789012345"},
-      {"+1234567890123456", ""},        // 16 digits
-      {"12345678901", "12345678901"},   // 11 digits without separators
-      {"123456789012", ""},             // 12 digits without separators
-      {"123/456789012", ""},            // "/" is not a separator here
+      {"+1234567890123456", ""},       // 16 digits
+      {"12345678901", "12345678901"},  // 11 digits without separators
+      {"123456789012", ""},            // 12 digits without separators
+      {"123/456789012", ""},           // "/" is not a separator here
       {"123 456 789 012", "123 456 789 012"},
       {"123.456.789.012", "123.456.789.012"},
       {"(012) 3456789", "(012) 3456789"},
       {" -+49\t30\n1234567.; ", "+49 30 1234567"},
       {"%2B49%2030%201234567", "+49 30 1234567"},
       {"+49&nbsp;30&#160;1234567", "+49 30 1234567"},
-      {"\xD9\xA0\xD9\xA1\xD9\xA2\xD9\xA3\xD9\xA4\xD9\xA5\xD9\xA6", "\xD9\xA0\xD9\xA1\xD9\xA2\xD9\xA3\xD9\xA4\xD9\xA5\xD9\xA6"},
+      {"\xD9\xA0\xD9\xA1\xD9\xA2\xD9\xA3\xD9\xA4\xD9\xA5\xD9\xA6",
+       "\xD9\xA0\xD9\xA1\xD9\xA2\xD9\xA3\xD9\xA4\xD9\xA5\xD9\xA6"},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(_clean_phone(c.input), c.expected) << c.input;

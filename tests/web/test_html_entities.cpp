@@ -17,11 +17,13 @@ TEST(HtmlReferences, DecodesAsTheStandardsTokenizerDoes) {
       {"info&#64;acme.com", "info@acme.com"},
       {"info&#x40;acme.com &#X40;", "info@acme.com @"},
       {"a&commat;b &amp; c", "a@b & c"},
-      {"&amp &lt&gt; &copy2024", "& <> \xC2\xA9" "2024"},   // legacy names need no ";"
+      {"&amp &lt&gt; &copy2024",
+       "& <> \xC2\xA9"
+       "2024"},                                                             // legacy names need no ";"
       {"&notit; &notin; &notinx", "\xC2\xACit; \xE2\x88\x89 \xC2\xACinx"},  // longest name wins
       {"&commat &unknown; & &; &#; &#x; &#xZ", "&commat &unknown; & &; &#; &#x; &#xZ"},
       {"&CounterClockwiseContourIntegral;", "\xE2\x88\xB3"},
-      {"&acE;", "\xE2\x88\xBE\xCC\xB3"},                    // two code points
+      {"&acE;", "\xE2\x88\xBE\xCC\xB3"},  // two code points
       {"&#0; &#xD800; &#x110000; &#99999999999999999999;", "\xEF\xBF\xBD \xEF\xBF\xBD \xEF\xBF\xBD \xEF\xBF\xBD"},
       {"&#128;&#x9F;&#x81;", "\xE2\x82\xAC\xC5\xB8\xC2\x81"},  // Windows-1252 except the holes
       {"&#65&#66;C", "ABC"},

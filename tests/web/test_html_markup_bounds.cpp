@@ -114,8 +114,7 @@ TEST(PathologicalPages, KeepTheLinksAndTextBeyondTheDepth) {
   const std::string page = repeated("<div>", 199990) + CONTACTS + repeated("</div>", 199990) + "<a href='/after'>x</a>";
   HtmlDocument document(page);
   EXPECT_EQ(hrefs(document), (std::vector<std::string>{"https://www.facebook.com/acme", "/contact", "/after"}));
-  EXPECT_EQ(document.visible_text(),
-            "Write to info@acme.example or call +44 20 7946 0958 Facebook Contact x");
+  EXPECT_EQ(document.visible_text(), "Write to info@acme.example or call +44 20 7946 0958 Facebook Contact x");
 }
 
 }  // namespace

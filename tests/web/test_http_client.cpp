@@ -7,9 +7,9 @@
 #include <string>
 #include <thread>
 
+#include "quick_http_settings.h"
 #include "support/loopback_server.h"
 #include "support/temp_folder.h"
-#include "quick_http_settings.h"
 
 namespace ft {
 namespace {
@@ -113,7 +113,8 @@ TEST(HttpClient, DecodesBodiesByDeclaredThenMetaCharsetElseUtf8) {
        padding + "<meta charset=latin1>\xEF\xBF\xBD"},
       {"header wins over meta", "text/html; charset=utf-8", "<meta charset=latin1>\xC3\xA9",
        "<meta charset=latin1>\xC3\xA9"},
-      {"no charset: UTF-8 with replacement", "text/html", "ok \xC3\xA9 bad \xFF end", "ok \xC3\xA9 bad \xEF\xBF\xBD end"},
+      {"no charset: UTF-8 with replacement", "text/html", "ok \xC3\xA9 bad \xFF end",
+       "ok \xC3\xA9 bad \xEF\xBF\xBD end"},
       {"unknown charset: UTF-8 with replacement", "text/html; charset=x-no-such-charset", "\xC3\xA9\xFE",
        "\xC3\xA9\xEF\xBF\xBD"},
       {"truncated sequence at the end", "text/html", "abc\xE2\x82", "abc\xEF\xBF\xBD"},

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/url_parts.h"
-#include "support/loopback_server.h"
 #include "pdf_shop_on_both_schemes.h"
 #include "quick_http_settings.h"
+#include "support/loopback_server.h"
 #include "web/site_scan.h"
 
 namespace ft {
@@ -51,7 +51,8 @@ TEST(EnrichWebsite, AStopBeforeTheFirstRequestRequestsNothing) {
   LoopbackServer site;
   site.serve_folder(SITES / "agency");
   site.start();
-  ContactFindings findings = enrich_website(site.url("/"), [] { return true; }, quick_http_settings());
+  ContactFindings findings = enrich_website(
+      site.url("/"), [] { return true; }, quick_http_settings());
   EXPECT_EQ(findings, (ContactFindings{"", "", "", "", "", "Stopped", 0}));
   EXPECT_EQ(site.request_count(), 0u);
 }
@@ -101,8 +102,9 @@ TEST(EnrichWebsite, ReadsNineOfTwentyRelevantPages) {
   EXPECT_EQ(findings.scan_status, "No contacts found");
   EXPECT_EQ(findings.contact_page, site.url("/contact-8")) << "the last contact page read";
   const std::vector<std::string> paths = site.paths();
-  EXPECT_EQ(std::count_if(paths.begin(), paths.end(), [](const std::string& path) { return path.starts_with("/contact-"); }),
-            8);
+  EXPECT_EQ(
+      std::count_if(paths.begin(), paths.end(), [](const std::string& path) { return path.starts_with("/contact-"); }),
+      8);
   // The first relevant page's eleven new guesses jump the queue and fail, costing no budget.
   EXPECT_EQ(paths.size(), 9u + 11u);
 }
@@ -160,9 +162,10 @@ TEST(EnrichWebsite, StaysOnTheSiteAcrossWwwButNotOntoSubDomains) {
   LoopbackServer site;
   site.server().Get("/", [](const httplib::Request& request, httplib::Response& response) {
     if (request.get_header_value("Host") == "www.shop.test") {
-      response.set_content("<a href='http://shop.test/contact'>Contact</a>"
-                           "<a href='http://store.shop.test/about'>About the store</a>",
-                           "text/html");
+      response.set_content(
+          "<a href='http://shop.test/contact'>Contact</a>"
+          "<a href='http://store.shop.test/about'>About the store</a>",
+          "text/html");
     } else {
       response.set_content("<p>other home</p>", "text/html");
     }
@@ -239,9 +242,7 @@ TEST(EnrichWebsite, SkipsFurtherPagesThatFail) {
   LoopbackServer site;
   site.page("/", "<a href='/contact'>Contact</a><a href='/support'>Support</a><a href='/about'>About</a>");
   site.stalled("/contact");
-  site.server().Get("/support", [](const httplib::Request&, httplib::Response& response) {
-    response.status = 503;
-  });
+  site.server().Get("/support", [](const httplib::Request&, httplib::Response& response) { response.status = 503; });
   site.page("/about", "<p>hello@shop.test</p>");
   site.start();
   ContactFindings findings = enrich_website(site.url("/"), {}, quick_http_settings());

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "pdf_shop_on_both_schemes.h"
+#include "quick_http_settings.h"
 #include "support/gzip_bomb.h"
 #include "support/loopback_server.h"
 #include "support/peak_memory.h"
-#include "pdf_shop_on_both_schemes.h"
-#include "quick_http_settings.h"
 #include "web/page_fetch.h"
 
 namespace ft {
@@ -121,7 +121,7 @@ TEST(Fetch, FallsBackFromHttpsToHttpAfterAnyFailure) {
   HttpSettings settings = quick_http_settings();
   // The https attempt reaches a server that speaks no TLS.
   settings.connect_to = {"shop.test:443:127.0.0.1:" + std::to_string(plain.port()),
-                        "shop.test:80:127.0.0.1:" + std::to_string(plain.port())};
+                         "shop.test:80:127.0.0.1:" + std::to_string(plain.port())};
   HttpClient session(settings);
   FetchResult page = fetch("https://shop.test/", &session);
   EXPECT_EQ(page.html, "<p>plain</p>");
@@ -157,14 +157,15 @@ TEST(Fetch, FailsOnAnUntrustedCertificateAndNamesTheFailure) {
 TEST(Fetch, ReadsAnEndlessPageOnlyUpToItsFirstMillionCharacters) {
   LoopbackServer site;
   site.server().Get("/", [&site](const httplib::Request&, httplib::Response& response) {
-    response.set_chunked_content_provider("text/html; charset=x-unknown-charset", [&site](size_t, httplib::DataSink& sink) {
-      static const std::string chunk = [] {
-        std::string text;
-        while (text.size() < 60000) text += "<p>caf\xC3\xA9 \xFF</p>";
-        return text;
-      }();
-      return !site.stopping() && sink.write(chunk.data(), chunk.size());
-    });
+    response.set_chunked_content_provider("text/html; charset=x-unknown-charset",
+                                          [&site](size_t, httplib::DataSink& sink) {
+                                            static const std::string chunk = [] {
+                                              std::string text;
+                                              while (text.size() < 60000) text += "<p>caf\xC3\xA9 \xFF</p>";
+                                              return text;
+                                            }();
+                                            return !site.stopping() && sink.write(chunk.data(), chunk.size());
+                                          });
   });
   site.start();
   FetchResult page = fetch(site.url("/"));
@@ -198,9 +199,8 @@ TEST(Fetch, ReportsTimeOutsResetsRefusalsAndRedirectLoops) {
   });
   site.redirect("/loop", "/loop");
   site.start();
-  const std::vector<std::string> urls = {
-      site.url("/stall"), site.url("/reset"), site.url("/loop"),
-      "http://127.0.0.1:" + std::to_string(test::closed_loopback_port()) + "/"};
+  const std::vector<std::string> urls = {site.url("/stall"), site.url("/reset"), site.url("/loop"),
+                                         "http://127.0.0.1:" + std::to_string(test::closed_loopback_port()) + "/"};
   HttpClient session(quick_http_settings());
   for (const auto& url : urls) {
     FetchResult page = fetch(url, &session);

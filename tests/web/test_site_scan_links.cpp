@@ -57,28 +57,20 @@ TEST(ContactPriority, FindsTheFirstGroupWithAWordAsSubstring) {
 
 TEST(IsContactPage, LooksOnlyAtTheDecodedPath) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"https://shop.test/Contact-Us", true},
-      {"https://shop.test/help/faq", true},
-      {"https://shop.test/%63ontact", true},
-      {"https://shop.test/about", false},
-      {"https://shop.test/?page=contact", false},
-      {"https://contact.shop.test/", false},
+      {"https://shop.test/Contact-Us", true},     {"https://shop.test/help/faq", true},
+      {"https://shop.test/%63ontact", true},      {"https://shop.test/about", false},
+      {"https://shop.test/?page=contact", false}, {"https://contact.shop.test/", false},
   };
   for (const auto& [url, expected] : cases) EXPECT_EQ(_is_contact_page(url), expected) << url;
 }
 
 TEST(LooksLikeHtmlPage, RejectsFilesByExtensionAtTheEndOfAPathOrSegment) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"https://shop.test/brochure.pdf", false},
-      {"https://shop.test/files/report.PDF/", false},
-      {"https://shop.test/a.docx", false},
-      {"https://shop.test/photo.jpeg?size=large", false},
-      {"https://shop.test/app.js", false},
-      {"https://shop.test/sitemap.xml", false},
-      {"https://shop.test/data.json", true},
-      {"https://shop.test/index.jsp", true},
-      {"https://shop.test/brochure.pdf.html", true},
-      {"https://shop.test/contact", true},
+      {"https://shop.test/brochure.pdf", false},     {"https://shop.test/files/report.PDF/", false},
+      {"https://shop.test/a.docx", false},           {"https://shop.test/photo.jpeg?size=large", false},
+      {"https://shop.test/app.js", false},           {"https://shop.test/sitemap.xml", false},
+      {"https://shop.test/data.json", true},         {"https://shop.test/index.jsp", true},
+      {"https://shop.test/brochure.pdf.html", true}, {"https://shop.test/contact", true},
       {"https://shop.test/?file=a.pdf", true},
   };
   for (const auto& [url, expected] : cases) EXPECT_EQ(_looks_like_html_page(url), expected) << url;
@@ -112,9 +104,9 @@ TEST(CollectLinks, KeepsOnlyHtmlPagesOfTheSameSite) {
     <a href="ftp://www.shop.test/contact">Contact by ftp</a>
     <a href="/contact-form.pdf">Contact form</a>
     <a href="/contact">Contact again</a>)html";
-  EXPECT_THAT(collect_links(html, "https://www.shop.test/", 3),
-              ElementsAre("https://shop.test/contact", "https://www.shop.test/contact",
-                          "http://www.shop.test:8080/support"));
+  EXPECT_THAT(
+      collect_links(html, "https://www.shop.test/", 3),
+      ElementsAre("https://shop.test/contact", "https://www.shop.test/contact", "http://www.shop.test:8080/support"));
 }
 
 TEST(CollectLinks, GuessesLieAtTheRootOfThePagesOwnSchemeAndHost) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/ascii.h"
 #include "core/text.h"
 #include "core/url_parts.h"
 
@@ -63,13 +64,6 @@ bool is_ascii(std::string_view text) {
 
 bool is_digits(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::string ascii_lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
 }
 
 std::vector<std::string_view> split(std::string_view text, char separator) {

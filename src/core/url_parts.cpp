@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 
+#include "core/ascii.h"
+
 namespace ft {
 namespace {
 
@@ -32,14 +34,6 @@ bool is_ascii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 bool is_hex_digit(char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 // Full Unicode lower-casing for hosts written with non-ASCII letters.
 std::string lower_host(std::string_view host) {

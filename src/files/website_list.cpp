@@ -4,6 +4,7 @@
 #include <array>
 #include <unordered_set>
 
+#include "core/ascii.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "core/unicode_text.h"
@@ -20,14 +21,6 @@ namespace ft {
 namespace {
 
 constexpr std::array<std::string_view, 6> HEADER_WORDS{"url", "urls", "domain", "domains", "website", "websites"};
-
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 bool is_header_cell(const std::string& cleaned) {
   const std::string lower = ascii_lower(cleaned);

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/ascii.h"
 #include "core/errors.h"
 #include "files/csv_reader.h"
 #include "files/file_bytes.h"
@@ -17,14 +18,6 @@ namespace {
 
 // Far beyond any list of searches one run can work through; a larger file is not a queries file.
 constexpr std::uintmax_t MOST_FILE_BYTES = std::uintmax_t{16} << 20;
-
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 // Splits a line of text at its first tab, or at its first comma when it has no tab.
 std::optional<std::pair<std::string_view, std::string_view>> split_line(std::string_view line) {

@@ -1,12 +1,12 @@
 #include "maps/google_maps_scraper.h"
 
 #include <algorithm>
-#include <cctype>
 #include <future>
 #include <random>
 #include <unordered_set>
 
 #include "browser/recoverable_tab.h"
+#include "core/ascii.h"
 #include "core/text.h"
 #include "maps/extracted_at.h"
 #include "maps/map_coordinates.h"
@@ -39,11 +39,6 @@ constexpr std::array<std::string_view, 4> CHALLENGE_MARKERS{"captcha", "unusual 
                                                             "not a robot"};
 
 std::string plural(std::size_t count) { return count == 1 ? "" : "s"; }
-
-std::string ascii_lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 
 std::string message_of(const std::exception_ptr& failure) {
   try {

@@ -5,13 +5,12 @@
 #include <cmath>
 #include <optional>
 
+#include "core/ascii.h"
 #include "ui/record_table_model.h"
 
 namespace ft {
 
 namespace {
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 // Ratings and review counts sort by value, so that "9" comes before "10". "nan" and "inf" are
 // names, not numbers: a value that compares with nothing would break the sort.

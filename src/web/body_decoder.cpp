@@ -2,10 +2,9 @@
 
 #include <unicode/ucnv.h>
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 
+#include "core/ascii.h"
 #include "core/utf8.h"
 
 namespace ft {
@@ -16,13 +15,6 @@ namespace {
 constexpr std::size_t META_PRESCAN_BYTES = 1024;
 // Longer names are no charset anyone declares; they are not worth a lookup.
 constexpr std::size_t LONGEST_CHARSET_NAME = 64;
-
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower;
-}
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 

@@ -1,11 +1,11 @@
 #include "web/contact_links.h"
 
 #include <algorithm>
-#include <cctype>
 #include <exception>
 #include <tuple>
 #include <unordered_set>
 
+#include "core/ascii.h"
 #include "core/percent_encoding.h"
 #include "core/text.h"
 #include "core/url_parts.h"
@@ -18,13 +18,6 @@ namespace {
 
 // ASCII lower-casing is enough here: no other character lower-cases to a letter of the words
 // and extensions compared against (the Kelvin sign's "k" occurs in none of them).
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower;
-}
-
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && ascii_lower(text.substr(0, prefix.size())) == prefix;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/ascii.h"
 #include "web/html_markup_bounds.h"
 
 namespace ft {
@@ -22,8 +23,6 @@ const GumboVector* children_of(const GumboNode* node) {
   if (is_element(node)) return &node->v.element.children;
   return nullptr;
 }
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
@@ -78,9 +77,7 @@ std::string HtmlElement::tag_name() const {
   if (element.tag != GUMBO_TAG_UNKNOWN) return gumbo_normalized_tagname(element.tag);
   GumboStringPiece original = element.original_tag;
   gumbo_tag_from_original_text(&original);
-  std::string name(original.data, original.length);
-  std::transform(name.begin(), name.end(), name.begin(), ascii_lower);
-  return name;
+  return ascii_lower(std::string_view(original.data, original.length));
 }
 
 bool HtmlElement::has_tag(std::string_view tag_name) const {

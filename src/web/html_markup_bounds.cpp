@@ -1,10 +1,11 @@
 #include "web/html_markup_bounds.h"
 
-#include <algorithm>
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include "core/ascii.h"
 
 namespace ft {
 
@@ -48,14 +49,6 @@ const Names SPECIAL_ELEMENTS = {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lower_name(std::string_view name) {
-  std::string lower(name);
-  std::transform(lower.begin(), lower.end(), lower.begin(), ascii_lower);
-  return lower;
-}
-
 // How deep the parser will nest the page, followed tag by tag with the rules that open and close
 // elements. It is an estimate that errs high: what matters is that gumbo's stack of open elements
 // and list of formatting elements stay near MAX_ELEMENT_DEPTH whatever the markup does.
@@ -306,7 +299,7 @@ std::size_t comment_end(std::string_view html, std::size_t body) {
 std::size_t raw_text_end(std::string_view html, std::size_t from, std::string_view name) {
   for (std::size_t at = html.find("</", from); at != std::string_view::npos; at = html.find("</", at + 2)) {
     const std::size_t after = at + 2 + name.size();
-    if (after <= html.size() && lower_name(html.substr(at + 2, name.size())) == name &&
+    if (after <= html.size() && ascii_lower(html.substr(at + 2, name.size())) == name &&
         (after == html.size() || is_space(html[after]) || html[after] == '/' || html[after] == '>')) {
       return at;
     }
@@ -343,7 +336,7 @@ std::string bound_html_markup(std::string_view html) {
     } else if (rest.starts_with("</") && rest.size() > 2 && is_ascii_letter(rest[2])) {
       const Tag tag = read_tag(html, at + 2);
       if (tag.end == std::string_view::npos) break;
-      const std::string name = lower_name(html.substr(at + 2, tag.name_end - at - 2));
+      const std::string name = ascii_lower(html.substr(at + 2, tag.name_end - at - 2));
       if (!nesting.close(name)) {
         replace(at, tag.end, "");
       } else if (tag.attribute_count > MAX_ATTRIBUTES_PER_ELEMENT) {
@@ -359,7 +352,7 @@ std::string bound_html_markup(std::string_view html) {
         replace(at, html.size(), "");
         break;
       }
-      const std::string name = lower_name(html.substr(at + 1, tag.name_end - at - 1));
+      const std::string name = ascii_lower(html.substr(at + 1, tag.name_end - at - 1));
       // The parser adds a repeated html or body tag's attributes to the first one's, comparing each
       // with all it holds so far: only the first of each is worth reading.
       if ((name == "html" || name == "body") && !document_elements_seen.insert(name).second) {

@@ -1,23 +1,16 @@
 #include "web/page_fetch.h"
 
-#include <algorithm>
-#include <cctype>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "core/ascii.h"
 #include "core/text.h"
 #include "core/utf8.h"
 
 namespace ft {
 
 namespace {
-
-std::string ascii_lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 bool is_error_status(long status) { return status >= 400 && status <= 599; }
 

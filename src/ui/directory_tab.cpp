@@ -33,7 +33,7 @@ namespace ft {
 
 namespace {
 
-const std::vector<TableColumn> DIRECTORY_COLS{
+const std::vector<TableColumn> DIRECTORY_COLUMNS{
     {"Company", "name"},
     {"Directory", "provider"},
     {"Category", "category"},
@@ -74,7 +74,7 @@ DirectoryTab::DirectoryTab(TabContext context, StopFlag& directory_stop_event, Q
   directory_status_ = new QLabel("Paste a public directory results URL to begin.");
   directory_status_->setObjectName("directory_status");
   directory_status_->setWordWrap(true);
-  model_ = new RecordTableModel(DIRECTORY_COLS, {COMPANY_COLUMN, LISTING_URL_COLUMN}, this);
+  model_ = new RecordTableModel(DIRECTORY_COLUMNS, {COMPANY_COLUMN, LISTING_URL_COLUMN}, this);
   directory_table_ = make_result_table("directory_table", model_, context_.desktop);
 
   auto* layout = new QVBoxLayout(this);

@@ -28,7 +28,7 @@ namespace ft {
 
 namespace {
 
-const std::vector<TableColumn> SCAN_COLS{
+const std::vector<TableColumn> SCAN_COLUMNS{
     {"Website", "website"},           {"Email", "email"},   {"Phone", "phone"}, {"Contact Page", "contact_page"},
     {"Social Links", "social_links"}, {"Status", "status"},
 };
@@ -61,7 +61,7 @@ WebsiteTab::WebsiteTab(TabContext context, StopFlag& scan_stop_event, QWidget* p
   scan_log_ = new QLabel("Upload a website list to begin.");
   scan_log_->setObjectName("scan_log");
   scan_log_->setWordWrap(true);
-  model_ = new RecordTableModel(SCAN_COLS, {WEBSITE_COLUMN}, this);
+  model_ = new RecordTableModel(SCAN_COLUMNS, {WEBSITE_COLUMN}, this);
   scan_table_ = make_result_table("scan_table", model_, context_.desktop);
 
   auto* layout = new QVBoxLayout(this);

@@ -8,26 +8,45 @@ find_package(ZLIB REQUIRED)
 
 set(FERNTRACE_TEST_DATA_DIR ${CMAKE_SOURCE_DIR}/tests/fixtures)
 
-# ft_add_test(NAME SOURCES a.cpp b.cpp LIBS ft_core ... [ENV VAR=VALUE ...])
+# Every test carries one of these labels, so that `ctest -L unit` runs the fast part alone:
+#   unit     no browser, no window, quick
+#   browser  starts Chromium
+#   window   drives the real window (offscreen)
+#   slow     takes long (a label of its own, or beside browser)
+
+# ft_add_test(NAME SOURCES a.cpp b.cpp LIBS ft_core ... [ENV VAR=VALUE ...] [LABELS browser slow ...])
+# LABELS defaults to unit.
 function(ft_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE FT_TEST_DATA_DIR="${FERNTRACE_TEST_DATA_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300 ENVIRONMENT "${T_ENV}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300 ENVIRONMENT "${T_ENV}" LABELS "${T_LABELS}")
 endfunction()
 
-# ft_add_test_folder(PREFIX [SOURCES shared.cpp ...] LIBS ft_x ...)
+# ft_add_test_folder(PREFIX [SOURCES shared.cpp ...] LIBS ft_x ... [BROWSER test_a ...] [SLOW test_b ...])
 # Every test_*.cpp in the calling folder becomes its own test program PREFIX_test_*, built with
 # the shared SOURCES, linked with LIBS and the loopback fixture servers, and able to include
-# "support/..." headers. FT_FOLDER_TESTS is set to the programs made, for per-folder additions.
+# "support/..." headers. The programs named in BROWSER start Chromium and those in SLOW take long;
+# the others are unit tests. FT_FOLDER_TESTS is set to the programs made, for per-folder additions.
 function(ft_add_test_folder prefix)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;BROWSER;SLOW" ${ARGN})
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
   set(made)
   foreach(source IN LISTS test_sources)
     get_filename_component(name ${source} NAME_WE)
-    ft_add_test(${prefix}_${name} SOURCES ${source} ${T_SOURCES} LIBS ${T_LIBS} PkgConfig::HTTPLIB OpenSSL::SSL)
+    set(labels)
+    if(name IN_LIST T_BROWSER)
+      list(APPEND labels browser)
+    endif()
+    if(name IN_LIST T_SLOW)
+      list(APPEND labels slow)
+    endif()
+    ft_add_test(${prefix}_${name} SOURCES ${source} ${T_SOURCES} LIBS ${T_LIBS} PkgConfig::HTTPLIB OpenSSL::SSL
+                LABELS ${labels})
     target_include_directories(${prefix}_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     list(APPEND made ${prefix}_${name})
   endforeach()

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -57,10 +58,20 @@ inline std::vector<int> children_left_after_a_grace() {
   return live_children();
 }
 
-// The browser that `launcher` started: its child, which leads a process group of its own.
+// The program a live process runs; empty once it has gone.
+inline std::filesystem::path program_of(int pid) {
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+}
+
+// The browser that `launcher` started: its child, which leads a process group of its own. A child
+// still running the launcher's own program has not reached exec yet, so its command line and user
+// data folder are not the browser's.
 inline int browser_of(int launcher) {
+  const auto launcher_program = program_of(launcher);
   for (const auto& process : live_processes()) {
-    if (process.parent == launcher && process.group == process.pid) return process.pid;
+    if (process.parent == launcher && process.group == process.pid && program_of(process.pid) != launcher_program)
+      return process.pid;
   }
   return 0;
 }

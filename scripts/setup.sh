@@ -11,7 +11,7 @@ packages=(
   chromium fonts-dejavu-core
   dpkg-dev desktop-file-utils debootstrap
   libgtest-dev libgmock-dev libcpp-httplib-dev xvfb xauth x11-utils
-  libbenchmark-dev hyperfine clang-format
+  libbenchmark-dev hyperfine clang-format clang libclang-rt-14-dev
 )
 missing=()
 for package in "${packages[@]}"; do

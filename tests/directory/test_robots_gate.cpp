@@ -21,7 +21,8 @@ namespace {
 
 using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
-const HttpSettings QUICK_SETTINGS{std::chrono::milliseconds(3000), std::chrono::milliseconds(1000)};
+const HttpSettings QUICK_SETTINGS{.connect_timeout = std::chrono::milliseconds(3000),
+                                  .read_timeout = std::chrono::milliseconds(1000)};
 
 // A loopback site whose answers each test sets.
 class RobotsSite {
@@ -258,7 +259,8 @@ class SilentListener {
 TEST(CheckRobots, NetworkFailuresRefuseWithTheClientsReason) {
   SilentListener stalled;
   const RobotsVerdict silent =
-      check_robots(stalled.page(), {std::chrono::milliseconds(2000), std::chrono::milliseconds(300)});
+      check_robots(stalled.page(), {.connect_timeout = std::chrono::milliseconds(2000),
+                                    .read_timeout = std::chrono::milliseconds(300)});
   EXPECT_FALSE(silent.allowed);
   EXPECT_EQ(silent.reason.rfind("Could not verify robots.txt: Read timed out", 0), 0u) << silent.reason;
 

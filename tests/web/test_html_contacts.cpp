@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {},
                  {"https://x.com/acme"}}),
-    [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PageCase>& page_case) { return std::string(page_case.param.name); });
 
 TEST(ExtractFromHtmlPage, RealisticContactPage) {
   PageContacts found = extract_from_html(read_fixture("contact_page.html"), "https://northwind-bakery.example/contact");

@@ -93,19 +93,44 @@ std::string relationships_part_of(std::string_view part) {
   return (folder.empty() ? "" : folder + "/") + "_rels/" + std::string(name) + ".rels";
 }
 
-// "_x000D_" and the like stand for characters that XML cannot carry as they are.
+constexpr std::size_t EXCEL_ESCAPE_LENGTH = 7;  // _xHHHH_
+
+// The UTF-16 code unit of the "_xHHHH_" escape at `at`, or nothing when there is none.
+std::optional<char32_t> excel_escape_at(std::string_view text, std::size_t at) {
+  unsigned unit = 0;
+  if (at + EXCEL_ESCAPE_LENGTH > text.size() || text.compare(at, 2, "_x") != 0 || text[at + 6] != '_' ||
+      std::from_chars(text.data() + at + 2, text.data() + at + 6, unit, 16).ptr != text.data() + at + 6) {
+    return std::nullopt;
+  }
+  return unit;
+}
+
+bool is_high_surrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low_surrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// "_x000D_" and the like stand for characters that XML cannot carry as they are. The escapes
+// count UTF-16 code units: a surrogate pair of two escapes is one character, and a lone
+// surrogate, which no UTF-8 text can hold, reads as U+FFFD.
 std::string unescape_excel(std::string text) {
   if (text.find("_x") == std::string::npos) return text;
   std::string out;
   for (std::size_t i = 0; i < text.size();) {
-    unsigned code = 0;
-    if (i + 7 <= text.size() && text.compare(i, 2, "_x") == 0 && text[i + 6] == '_' &&
-        std::from_chars(text.data() + i + 2, text.data() + i + 6, code, 16).ptr == text.data() + i + 6) {
-      append_utf8(out, code);
-      i += 7;
-    } else {
+    const auto unit = excel_escape_at(text, i);
+    if (!unit) {
       out += text[i++];
+      continue;
     }
+    i += EXCEL_ESCAPE_LENGTH;
+    char32_t code_point = *unit;
+    if (is_high_surrogate(*unit)) {
+      const auto low = excel_escape_at(text, i);
+      if (low && is_low_surrogate(*low)) {
+        code_point = 0x10000 + ((*unit - 0xD800) << 10) + (*low - 0xDC00);
+        i += EXCEL_ESCAPE_LENGTH;
+      }
+    }
+    if (is_high_surrogate(code_point) || is_low_surrogate(code_point)) code_point = U'\uFFFD';
+    append_utf8(out, code_point);
   }
   return out;
 }
@@ -342,6 +367,7 @@ class XlsxReader {
       if (name == "v" && !seen_value) {
         seen_value = true;
         value = xml.finish_element();
+        if (value.size() > MAX_VALUE_BYTES) refuse_long_value(path_);
       } else if (name == "is" && !seen_inline) {
         seen_inline = true;
         inline_text = string_item_text(xml, path_);

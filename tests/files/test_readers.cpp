@@ -183,6 +183,33 @@ TEST(WorkbookValues, ReadsTextWhateverTheMarkupAroundIt) {
   EXPECT_THAT(workbook_values(path), ElementsAre("a&b.example", "<cdata>.example", " ", "first.exampleA"));
 }
 
+// The escapes stand for UTF-16 code units, as Excel writes them: a pair is one character, and a
+// surrogate without its partner, which UTF-8 cannot carry, reads as U+FFFD.
+TEST(WorkbookValues, ReadsExcelEscapesAsUtf16CodeUnits) {
+  test::TempFolder folder;
+  const auto path = folder / "escapes.xlsx";
+  struct Case {
+    std::string text, expected;
+  };
+  const Case cases[] = {
+      {"_x0041__x000D_", "A\r"},
+      {"_xD83D__xDE00_.example", "\U0001F600.example"},
+      {"_xd83d__xde00_", "\U0001F600"},
+      {"_xD800_", "\uFFFD"},
+      {"_xDC00__xD800_x", "\uFFFD\uFFFDx"},
+      {"_xD83D_x_xDE00_", "\uFFFDx\uFFFD"},
+      {"_xD83D__xD83D__xDE00_", "\uFFFD\U0001F600"},
+      {"_x005F_xD800_", "_xD800_"},
+  };
+  for (const auto& c : cases) {
+    test::write_crafted_workbook(path,
+                                 test::inline_string_row("", c.text) + "<row><c t=\"str\"><v>" + c.text +
+                                     "</v></c><c t=\"s\"><v>0</v></c></row>",
+                                 "<si><t>" + c.text + "</t></si>");
+    EXPECT_THAT(workbook_values(path), ElementsAre(c.expected, c.expected, c.expected)) << c.text;
+  }
+}
+
 // Entities are neither loaded from outside nor expanded, so a few bytes of declarations cannot
 // grow into gigabytes of text nor reveal a local file.
 TEST(WorkbookValues, NeitherLoadsNorExpandsEntities) {
@@ -388,6 +415,9 @@ TEST(WorkbookValues, RefusesWorkbooksFarLargerThanAnyWebsiteList) {
       {"repeated.xlsx", "<row>" + many_references + "</row>", "<si><t>" + long_text + "</t></si>",
        "the cells of its first worksheet hold more than 256 MiB of text, more than any list of websites needs; "
        "check that this is a list of websites"},
+      {"long-value.xlsx", "<row><c t=\"str\"><v>" + std::string(MAX_VALUE_BYTES + 1, 'a') + "</v></c></row>", "",
+       "a line or cell holds more than 32767 characters, more than a spreadsheet cell can; check that this is a "
+       "list of websites"},
       {"deep.xlsx", "<row><c t=\"s\"><v>0</v></c></row>", "<si>" + too_deep_opening + too_deep_closing + "</si>",
        "the elements of its part xl/sharedStrings.xml nest more than 200000 levels deep, more than any list of "
        "websites needs; check that this is a list of websites"},

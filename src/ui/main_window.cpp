@@ -13,9 +13,9 @@
 
 namespace ft {
 
-MainWindow::MainWindow(DataLocation data, std::filesystem::path assets_dir, Desktop& desktop, JobSettings job_settings,
+MainWindow::MainWindow(DataLocation location, std::filesystem::path assets_dir, Desktop& desktop, JobSettings job_settings,
                        QWidget* parent)
-    : QMainWindow(parent), data_(std::move(data)), db_(data_.database), job_settings_(std::move(job_settings)) {
+    : QMainWindow(parent), data_(std::move(location)), db_(data_.database), job_settings_(std::move(job_settings)) {
   setWindowTitle("Ferntrace");
   build_ui(assets_dir, desktop);
   connect_signals();

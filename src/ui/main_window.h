@@ -27,7 +27,7 @@ class MainWindow : public QMainWindow {
   // Opens (and if need be creates) the store and loads every stored result; throws the store's
   // error when the database cannot be opened. Icons come from assets_dir. The inputs and the place
   // of the last session come back from the settings file (1250 x 780 when none is remembered).
-  MainWindow(DataLocation data, std::filesystem::path assets_dir, Desktop& desktop, JobSettings job_settings = {},
+  MainWindow(DataLocation location, std::filesystem::path assets_dir, Desktop& desktop, JobSettings job_settings = {},
              QWidget* parent = nullptr);
   ~MainWindow() override;
 

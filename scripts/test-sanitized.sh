@@ -4,7 +4,8 @@
 #   scripts/test-sanitized.sh address,undefined -L unit
 #   scripts/test-sanitized.sh thread -R 'jobs_|browser_|store_|CliWebsiteScan'
 # address/undefined build into build-asan/, thread into build-tsan/. FERNTRACE_BUILD_GUI=OFF in the
-# environment leaves the desktop application and its tests out. Known reports from system libraries
+# environment leaves the desktop application and its tests out; FERNTRACE_BUILD_TARGETS (space-separated)
+# builds only those targets, for a run whose ctest arguments pick only their tests. Known reports from system libraries
 # are suppressed by tests/sanitizers/*.supp, each entry with its reason.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,7 +42,9 @@ export TSAN_OPTIONS="$common:second_deadlock_stack=1:suppressions=$supp/tsan.sup
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERNTRACE_SANITIZE="$sanitizers" \
   -DFERNTRACE_BUILD_GUI="${FERNTRACE_BUILD_GUI:-ON}" -DFERNTRACE_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j"${FERNTRACE_BUILD_JOBS:-2}"
+targets=()
+for target in ${FERNTRACE_BUILD_TARGETS:-}; do targets+=(--target "$target"); done
+cmake --build "$build" -j"${FERNTRACE_BUILD_JOBS:-2}" "${targets[@]}"
 
 cd "$build"
 xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure --timeout 900 "$@"

@@ -32,10 +32,15 @@ case ",$sanitizers," in
     ;;
 esac
 
-# Test discovery runs the test programs at build time, so the options hold for the build as well.
+# Every report also lands in $build/sanitizer-reports/, so that one from a child process whose exit
+# status a test does not look at still fails the run. Test discovery runs the test programs at
+# build time, so the options hold for the build as well.
 supp=$root/tests/sanitizers
-common=halt_on_error=1:print_stacktrace=1
-export ASAN_OPTIONS="$common:detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0:strict_init_order=1"
+reports=$root/$build/sanitizer-reports
+rm -rf "$reports"
+mkdir -p "$reports"
+common=halt_on_error=1:print_stacktrace=1:log_exe_name=1:log_path=$reports/report
+export ASAN_OPTIONS="$common:detect_leaks=1:check_initialization_order=1:strict_init_order=1"
 export LSAN_OPTIONS="$common:suppressions=$supp/lsan.supp"
 export UBSAN_OPTIONS="$common:suppressions=$supp/ubsan.supp"
 export TSAN_OPTIONS="$common:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
@@ -47,4 +52,14 @@ for target in ${FERNTRACE_BUILD_TARGETS:-}; do targets+=(--target "$target"); do
 cmake --build "$build" -j"${FERNTRACE_BUILD_JOBS:-2}" "${targets[@]}"
 
 cd "$build"
-xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure --timeout 900 "$@"
+status=0
+xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure --timeout 900 "$@" || status=$?
+if compgen -G "$reports/report*" >/dev/null; then
+  for report in "$reports"/report*; do
+    echo "== $report" >&2
+    cat "$report" >&2
+  done
+  echo "Sanitizer reports above (kept in $reports)." >&2
+  exit 1
+fi
+exit "$status"

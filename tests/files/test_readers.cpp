@@ -21,6 +21,19 @@
 namespace ft {
 namespace {
 
+// AddressSanitizer and ThreadSanitizer reserve terabytes of address space for their shadow memory,
+// so a process built with them cannot live under a small address-space limit at all.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define FT_SHADOW_MEMORY 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(FT_SHADOW_MEMORY)
+constexpr bool ADDRESS_SPACE_LIMITABLE = false;
+#else
+constexpr bool ADDRESS_SPACE_LIMITABLE = true;
+#endif
+
 using ::testing::ElementsAre;
 using Lines = std::vector<std::string>;
 
@@ -240,7 +253,7 @@ TEST(WorkbookValues, NeitherLoadsNorExpandsEntities) {
     // In a child process with little memory, so that an expansion fails the test rather than the machine.
     const std::string outcome = test::run_in_child([&] {
       const rlimit limit{std::size_t{1} << 30, std::size_t{1} << 30};
-      setrlimit(RLIMIT_AS, &limit);
+      if (ADDRESS_SPACE_LIMITABLE) setrlimit(RLIMIT_AS, &limit);
       std::string text;
       try {
         for (const auto& value : workbook_values(path)) text += "[" + value + "]";

@@ -145,6 +145,14 @@ TEST(CollectLinks, BytesOfTheBaseThatAreNotUtf8BecomeReplacementCharacters) {
               ElementsAre("https://sh\xEF\xBF\xBDop.test:80\xEF\xBF\xBD/contact"));
 }
 
+TEST(CollectLinks, ABaseWithoutAHostGivesNoLinks) {
+  for (const char* base : {"http:", "https:///contact", "http://www./", "/contact", ""}) {
+    EXPECT_THAT(collect_links("<a href='/contact'>Contact</a><a href='https://shop.test/help'>Help</a>", base),
+                ElementsAre())
+        << base;
+  }
+}
+
 TEST(CollectLinks, AnUnreadableHrefEndsThePageLinksButKeepsThoseBeforeIt) {
   const std::string html = R"html(
     <a href="/about">About</a>

@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string base_host;
   try {
-    base_host = site_host(base_url);
+    // Bytes of the base that are not UTF-8 stand for U+FFFD, as in the links made from it.
+    base_host = site_host(ft::repair_utf8(base_url, ft::Utf8Repair::replace_each_part));
   } catch (const ft::UrlError&) {
     return 0;  // the caller's own address is unreadable; that is the caller's error
   }

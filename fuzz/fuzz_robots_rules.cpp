@@ -2,11 +2,11 @@
 // every time, and keeps the rules' plain meanings: no rules allow everything, "Disallow: /" for
 // every agent blocks everything, and a trailing comment, a byte-order mark, an empty group for
 // every agent, or the case of the agent's letters changes nothing.
-#include <fuzzer/FuzzedDataProvider.h>
-
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/url_parts.h"
 #include "directory/robots_rules.h"
@@ -33,10 +33,17 @@ bool splits(const std::string& url) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  FuzzedDataProvider provider(data, size);
-  const std::string agent = provider.ConsumeRandomLengthString(64);
-  const std::string url = "https://example.com/" + provider.ConsumeRandomLengthString(256);
-  const std::string content = provider.ConsumeRemainingBytesAsString();
+  // The agent, then the path after "https://example.com/", each on a line of its own; the rules follow.
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  const auto next_line = [&input] {
+    const std::size_t end = std::min(input.find('\n'), input.size());
+    const std::string line(input.substr(0, end));
+    input.remove_prefix(std::min(end + 1, input.size()));
+    return line;
+  };
+  const std::string agent = next_line();
+  const std::string url = "https://example.com/" + next_line();
+  const std::string content(input);
 
   const bool allowed = ft::_robots_can_fetch(content, url, agent);
   FT_FUZZ_CHECK(ft::_robots_can_fetch(content, url, agent) == allowed, "the same question gets the same answer");

@@ -35,6 +35,7 @@ std::string_view trim_punctuation(std::string_view text) {
   const size_t first = text.find_first_not_of(TRIMMED_PUNCTUATION);
   if (first == std::string_view::npos) return {};
   const size_t last = text.find_last_not_of(TRIMMED_AT_END);
+  if (last == std::string_view::npos) return {};  // only spaces between the punctuation
   std::string_view trimmed = text.substr(first, last - first + 1);
   // "http://[::1]" would lose the bracket that closes its host and become unreadable.
   const std::string_view authority = authority_of(trimmed);

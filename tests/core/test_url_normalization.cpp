@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // a space uncovered by the trimming goes at the end and stays next to the host
                       NormalizeCase{"https://example.com/path .", "https://example.com/path"},
                       NormalizeCase{"example.com/a. . .", "https://example.com/a"},
-                      NormalizeCase{"\" example.com\"", ""},
+                      NormalizeCase{"\" example.com\"", ""}, NormalizeCase{"( .", ""},
                       // what a dropped fragment, empty query or empty parameters uncover is trimmed too
                       NormalizeCase{"https://example.com/a #top", "https://example.com/a"},
                       NormalizeCase{"https://example.com/a.?", "https://example.com/a"},

@@ -17,6 +17,9 @@ namespace ft {
 namespace {
 
 constexpr std::string_view TRIMMED_PUNCTUATION = "\"'<>()[]{}.,;";
+// At the end a space uncovered by the punctuation goes too: the next cleaning would drop it, and
+// the address would change when normalized again.
+constexpr std::string_view TRIMMED_AT_END = "\"'<>()[]{}.,; ";
 constexpr size_t MAX_LABEL_LENGTH = 63;
 
 // The authority of text that may or may not begin with a scheme and "//".
@@ -31,7 +34,8 @@ std::string_view authority_of(std::string_view text) {
 std::string_view trim_punctuation(std::string_view text) {
   const size_t first = text.find_first_not_of(TRIMMED_PUNCTUATION);
   if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(TRIMMED_PUNCTUATION);
+  const size_t last = text.find_last_not_of(TRIMMED_AT_END);
+  if (last == std::string_view::npos) return {};  // only spaces between the punctuation
   std::string_view trimmed = text.substr(first, last - first + 1);
   // "http://[::1]" would lose the bracket that closes its host and become unreadable.
   const std::string_view authority = authority_of(trimmed);
@@ -200,7 +204,7 @@ std::optional<std::string> normalized_port(const AuthorityParts& authority) {
   return ":" + digits;
 }
 
-std::string normalize_or_throw(std::string_view url) {
+std::string normalize_once(std::string_view url) {
   const std::string cleaned = clean_text(url);
   const std::string_view trimmed = trim_punctuation(cleaned);
   if (trimmed.empty()) return {};
@@ -222,7 +226,13 @@ std::string normalize_or_throw(std::string_view url) {
 
 std::string normalize_url(std::string_view url) {
   try {
-    return normalize_or_throw(url);
+    // Dropping a fragment or an empty query can leave an end that the trimming would take off, so
+    // settle on the address that normalizes to itself. Each further round only shortens it.
+    std::string normalized = normalize_once(url);
+    for (std::string again = normalize_once(normalized); again != normalized; again = normalize_once(normalized)) {
+      normalized = std::move(again);
+    }
+    return normalized;
   } catch (const UrlError&) {
     return {};
   }

@@ -9,6 +9,7 @@
 #include "core/percent_encoding.h"
 #include "core/text.h"
 #include "core/url_parts.h"
+#include "core/utf8.h"
 #include "web/html_contacts.h"
 #include "web/html_document.h"
 
@@ -108,13 +109,17 @@ bool _looks_like_html_page(std::string_view url) {
 }
 
 std::vector<std::string> collect_links(std::string_view html, std::string_view base_url, int limit) {
+  // The links carry parts of the base, and an address from outside may hold bytes that are not UTF-8.
+  const std::string base = repair_utf8(base_url, Utf8Repair::replace_each_part);
+  const std::string base_host = site_host(base);
+  // Without a host the page has no site to stay on, and every link would lack one too.
+  if (base_host.empty()) return {};
   std::vector<Candidate> candidates;
-  add_real_links(html, base_url, candidates);
-  add_guesses(base_url, candidates);
+  add_real_links(html, base, candidates);
+  add_guesses(base, candidates);
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const Candidate& a, const Candidate& b) { return a.key < b.key; });
 
-  const std::string base_host = site_host(base_url);
   const std::size_t wanted = static_cast<std::size_t>(std::max(limit, 1));
   std::vector<std::string> kept;
   // A page may carry a hundred thousand links: looking each up in the kept list would cost the

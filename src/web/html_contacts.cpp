@@ -201,10 +201,12 @@ PageContacts extract_from_html(std::string_view html, std::string_view base_url)
   }
 
   std::set<std::string> social_links;
+  // A link may keep parts of the base, and an address from outside may hold bytes that are not UTF-8.
+  const std::string base = repair_utf8(base_url, Utf8Repair::replace_each_part);
   // Resolving every link is the dearest step; most links stay on the page's own host.
-  const bool base_is_social = _is_social_url(base_url);
+  const bool base_is_social = _is_social_url(base);
   for (std::string_view href : hrefs) {
-    if (base_is_social || may_name_a_host(href)) add_found(social_links, social_link_of(base_url, href));
+    if (base_is_social || may_name_a_host(href)) add_found(social_links, social_link_of(base, href));
   }
 
   return {sorted(std::move(emails)), sorted(std::move(phones)), sorted(std::move(social_links))};

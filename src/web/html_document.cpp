@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/ascii.h"
+#include "web/html_entities.h"
 #include "web/html_markup_bounds.h"
 
 namespace ft {
@@ -110,7 +111,7 @@ std::string HtmlElement::text() const {
 }
 
 HtmlDocument::HtmlDocument(std::string_view html)
-    : markup_(std::make_unique<const std::string>(bound_html_markup(html))) {
+    : markup_(std::make_unique<const std::string>(bound_html_markup(with_numeric_references_in_range(html)))) {
   output_ = gumbo_parse_with_options(parse_options(), markup_->data(), markup_->size());
 }
 

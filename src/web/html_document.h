@@ -1,8 +1,8 @@
 #pragma once
 // A parsed HTML page: a small RAII wrapper over gumbo, the lenient HTML5 parser. Malformed markup,
 // invalid UTF-8 and stray bytes are all tolerated; character references in text and attribute
-// values come out decoded. The markup is first held within the bounds of html_markup_bounds.h,
-// so that any page parses in time linear in its size.
+// values come out decoded, a numeric one past U+10FFFF as U+FFFD. The markup is first held within
+// the bounds of html_markup_bounds.h, so that any page parses in time linear in its size.
 #include <functional>
 #include <memory>
 #include <optional>

@@ -19,6 +19,7 @@ struct NamedReference {
 
 // The longest name in the table, its ";" included.
 constexpr std::size_t LONGEST_NAME = 32;
+constexpr char32_t MAX_CODE_POINT = 0x10FFFF;
 
 // The standard's replacements for numeric references to 0x80 to 0x9F (Windows-1252).
 constexpr std::array<char32_t, 32> C1_REPLACEMENTS = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
@@ -45,29 +46,43 @@ const NamedReference* find_named(std::string_view name) {
 }
 
 char32_t numeric_replacement(char32_t value) {
-  if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0xFFFD;
+  if (value == 0 || value > MAX_CODE_POINT || (value >= 0xD800 && value <= 0xDFFF)) return 0xFFFD;
   if (value >= 0x80 && value <= 0x9F) return C1_REPLACEMENTS[value - 0x80];
   return value;
+}
+
+struct NumericReference {
+  char32_t value = 0;  // saturated at MAX_CODE_POINT + 1: every value past it is replaced all the same
+  std::size_t digits_end = 0;
+  bool has_digits = false;
+};
+
+// The digits of the numeric reference whose "#" is at text[at].
+NumericReference read_numeric(std::string_view text, std::size_t at) {
+  std::size_t i = at + 1;
+  const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
+  if (hex) ++i;
+  const std::size_t digits_start = i;
+  const char32_t base = hex ? 16 : 10;
+  NumericReference reference;
+  for (; i < text.size(); ++i) {
+    const int digit = digit_value(text[i], hex);
+    if (digit < 0) break;
+    reference.value = std::min<char32_t>(reference.value * base + static_cast<char32_t>(digit), MAX_CODE_POINT + 1);
+  }
+  reference.digits_end = i;
+  reference.has_digits = i != digits_start;
+  return reference;
 }
 
 // Decodes the numeric reference whose "#" is at text[at]; returns the length consumed from
 // the "#" on, or 0 when no digits follow.
 std::size_t decode_numeric(std::string_view text, std::size_t at, std::string& out) {
-  std::size_t i = at + 1;
-  bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
-  if (hex) ++i;
-  std::size_t digits_start = i;
-  char32_t value = 0;
-  const char32_t base = hex ? 16 : 10;
-  for (; i < text.size(); ++i) {
-    int digit = digit_value(text[i], hex);
-    if (digit < 0) break;
-    // Saturate: every value past the last code point is replaced all the same.
-    value = std::min<char32_t>(value * base + static_cast<char32_t>(digit), 0x110000);
-  }
-  if (i == digits_start) return 0;
+  const NumericReference reference = read_numeric(text, at);
+  if (!reference.has_digits) return 0;
+  std::size_t i = reference.digits_end;
   if (i < text.size() && text[i] == ';') ++i;
-  append_utf8(out, numeric_replacement(value));
+  append_utf8(out, numeric_replacement(reference.value));
   return i - at;
 }
 
@@ -112,6 +127,21 @@ std::string decode_html_references(std::string_view text) {
     ampersand = text.find('&', copied_to);
   }
   out.append(text.substr(copied_to));
+  return out;
+}
+
+std::string with_numeric_references_in_range(std::string_view markup) {
+  std::string out;
+  std::size_t copied = 0;
+  for (std::size_t at = markup.find("&#"); at != std::string_view::npos; at = markup.find("&#", at + 1)) {
+    const NumericReference reference = read_numeric(markup, at + 1);
+    if (reference.value <= MAX_CODE_POINT) continue;
+    out.append(markup.substr(copied, at - copied));
+    out += "&#xFFFD";
+    copied = reference.digits_end;
+  }
+  if (copied == 0) return std::string(markup);
+  out.append(markup.substr(copied));
   return out;
 }
 

@@ -48,9 +48,17 @@ INSTANTIATE_TEST_SUITE_P(
                       NormalizeCase{"'example.com'.", "https://example.com/"},
                       NormalizeCase{"<https://example.com/x>;", "https://example.com/x"},
                       NormalizeCase{"{[example.com]}", "https://example.com/"},
-                      // a space uncovered by the trimming stays: at the end of a path, and next to the host
-                      NormalizeCase{"https://example.com/path .", "https://example.com/path "},
-                      NormalizeCase{"\" example.com\"", ""}));
+                      // a space uncovered by the trimming goes at the end and stays next to the host
+                      NormalizeCase{"https://example.com/path .", "https://example.com/path"},
+                      NormalizeCase{"example.com/a. . .", "https://example.com/a"},
+                      NormalizeCase{"\" example.com\"", ""}, NormalizeCase{"( .", ""},
+                      // what a dropped fragment, empty query or empty parameters uncover is trimmed too
+                      NormalizeCase{"https://example.com/a #top", "https://example.com/a"},
+                      NormalizeCase{"https://example.com/a.?", "https://example.com/a"},
+                      NormalizeCase{"https://example.com/a?.#f", "https://example.com/a"},
+                      NormalizeCase{"https://example.com/a.;?", "https://example.com/a"},
+                      NormalizeCase{std::string("hte.COM:443/a/..\x01\0\0\0\0\0\0\x1e.", 25),
+                                    std::string("https://hte.com:443/a/..\x01\0\0\0\0\0\0", 31)}));
 
 INSTANTIATE_TEST_SUITE_P(UserInformation, NormalizeUrlTest,
                          ::testing::Values(NormalizeCase{"info@example.com", ""},

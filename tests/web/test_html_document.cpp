@@ -64,6 +64,12 @@ TEST(HtmlDocument, ToleratesMalformedAndHostileInput) {
   EXPECT_EQ(hrefs(nested), std::vector<std::string>{"/deep"});
   EXPECT_EQ(nested.visible_text(), "bottom");
 
+  // past the last code point; the parser's own arithmetic would wrap around
+  HtmlDocument huge_references("<a href=&#xEEEEEEEA;x>&#x100000041;</a>");
+  EXPECT_EQ(hrefs(huge_references), std::vector<std::string>{"\xEF\xBF\xBD"
+                                                             "x"});
+  EXPECT_EQ(huge_references.visible_text(), "\xEF\xBF\xBD");
+
   HtmlDocument empty("");
   EXPECT_TRUE(empty.elements_by_tag("a").empty());
   EXPECT_EQ(empty.visible_text(), "");

@@ -33,5 +33,15 @@ TEST(HtmlReferences, DecodesAsTheStandardsTokenizerDoes) {
   for (const auto& c : cases) EXPECT_EQ(decode_html_references(c.input), c.expected) << c.input;
 }
 
+TEST(HtmlReferences, NumericReferencesPastTheLastCodePointAreWrittenAsTheReplacementCharacter) {
+  const Case cases[] = {
+      {"<a href=&#xEEEEEEEa>", "<a href=&#xFFFD>"},
+      {"&#x110000; &#1114112 &#99999999999999999999;x", "&#xFFFD; &#xFFFD &#xFFFD;x"},
+      {"&#x10FFFF; &#1114111; &#0; &#x; &#", "&#x10FFFF; &#1114111; &#0; &#x; &#"},
+      {"&&#x100000041;&", "&&#xFFFD;&"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(with_numeric_references_in_range(c.input), c.expected) << c.input;
+}
+
 }  // namespace
 }  // namespace ft

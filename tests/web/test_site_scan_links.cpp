@@ -138,6 +138,21 @@ TEST(CollectLinks, AHighLimitKeepsEveryDistinctLinkInOrder) {
               ElementsAreArray(concat(expected, guesses_on("https://shop.test"))));
 }
 
+TEST(CollectLinks, BytesOfTheBaseThatAreNotUtf8BecomeReplacementCharacters) {
+  EXPECT_THAT(collect_links("<a href='contact'>Contact</a>", "https://shop.test/caf\xE9/", 2),
+              ElementsAre("https://shop.test/caf\xEF\xBF\xBD/contact", "https://shop.test/contact"));
+  EXPECT_THAT(collect_links("", "https://sh\xFFop.test:80\xB5/", 1),
+              ElementsAre("https://sh\xEF\xBF\xBDop.test:80\xEF\xBF\xBD/contact"));
+}
+
+TEST(CollectLinks, ABaseWithoutAHostGivesNoLinks) {
+  for (const char* base : {"http:", "https:///contact", "http://www./", "/contact", ""}) {
+    EXPECT_THAT(collect_links("<a href='/contact'>Contact</a><a href='https://shop.test/help'>Help</a>", base),
+                ElementsAre())
+        << base;
+  }
+}
+
 TEST(CollectLinks, AnUnreadableHrefEndsThePageLinksButKeepsThoseBeforeIt) {
   const std::string html = R"html(
     <a href="/about">About</a>

@@ -13,8 +13,8 @@
 
 namespace ft {
 
-MainWindow::MainWindow(DataLocation location, std::filesystem::path assets_dir, Desktop& desktop, JobSettings job_settings,
-                       QWidget* parent)
+MainWindow::MainWindow(DataLocation location, std::filesystem::path assets_dir, Desktop& desktop,
+                       JobSettings job_settings, QWidget* parent)
     : QMainWindow(parent), data_(std::move(location)), db_(data_.database), job_settings_(std::move(job_settings)) {
   setWindowTitle("Ferntrace");
   build_ui(assets_dir, desktop);

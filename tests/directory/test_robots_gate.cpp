@@ -15,6 +15,7 @@
 #include "support/gzip_bomb.h"
 #include "support/loopback_server.h"
 #include "support/peak_memory.h"
+#include "support/sanitized_build.h"
 
 namespace ft {
 namespace {
@@ -206,7 +207,8 @@ TEST(CheckRobots, InflatesAGzipBombOnlyUpToTheSizeLimit) {
   const std::size_t peak_before = test::peak_resident_mebibytes();
   const RobotsVerdict verdict = check_robots(server.url("/agencies/seo"), QUICK_SETTINGS);
   EXPECT_EQ(verdict.reason, "Allowed by robots.txt");
-  EXPECT_LT(test::peak_resident_mebibytes(), peak_before + 64) << "the inflated text is never held";
+  if (test::MEMORY_FIGURES_MEAN_SOMETHING)
+    EXPECT_LT(test::peak_resident_mebibytes(), peak_before + 64) << "the inflated text is never held";
 }
 
 TEST(CheckRobots, ReadsAFileThatStartsWithAByteOrderMark) {
@@ -258,9 +260,8 @@ class SilentListener {
 
 TEST(CheckRobots, NetworkFailuresRefuseWithTheClientsReason) {
   SilentListener stalled;
-  const RobotsVerdict silent =
-      check_robots(stalled.page(), {.connect_timeout = std::chrono::milliseconds(2000),
-                                    .read_timeout = std::chrono::milliseconds(300)});
+  const RobotsVerdict silent = check_robots(stalled.page(), {.connect_timeout = std::chrono::milliseconds(2000),
+                                                             .read_timeout = std::chrono::milliseconds(300)});
   EXPECT_FALSE(silent.allowed);
   EXPECT_EQ(silent.reason.rfind("Could not verify robots.txt: Read timed out", 0), 0u) << silent.reason;
 

@@ -67,7 +67,10 @@ TEST(RobotsCanFetch, FollowsGroupsRulesAndPatterns) {
        "User-agent: *\nCrawl-delay: 5\nSitemap: https://x/s.xml\nDisallow: /x\n", "/x", false},
       {"carriage-return line breaks", "User-agent: *\rDisallow: /x\r", "/x", false},
       {"byte-order mark is not part of the first field", "\xEF\xBB\xBFUser-agent: *\nDisallow: /\n", "/page", false},
-      {"only a leading byte-order mark is dropped", "User-agent: *\n\xEF\xBB\xBF" "Disallow: /\n", "/page", true},
+      {"only a leading byte-order mark is dropped",
+       "User-agent: *\n\xEF\xBB\xBF"
+       "Disallow: /\n",
+       "/page", true},
       {"empty agent value scores like star", "User-agent:\nDisallow: /a\n\nUser-agent: *\nDisallow: /b\n", "/a", false},
   };
   for (const auto& c : cases) {

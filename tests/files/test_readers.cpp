@@ -16,23 +16,11 @@
 #include "files/zip_archive.h"
 #include "support/peak_memory.h"
 #include "support/run_in_child.h"
+#include "support/sanitized_build.h"
 #include "support/temp_folder.h"
 
 namespace ft {
 namespace {
-
-// AddressSanitizer and ThreadSanitizer reserve terabytes of address space for their shadow memory,
-// so a process built with them cannot live under a small address-space limit at all.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define FT_SHADOW_MEMORY 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(FT_SHADOW_MEMORY)
-constexpr bool ADDRESS_SPACE_LIMITABLE = false;
-#else
-constexpr bool ADDRESS_SPACE_LIMITABLE = true;
-#endif
 
 using ::testing::ElementsAre;
 using Lines = std::vector<std::string>;
@@ -253,7 +241,7 @@ TEST(WorkbookValues, NeitherLoadsNorExpandsEntities) {
     // In a child process with little memory, so that an expansion fails the test rather than the machine.
     const std::string outcome = test::run_in_child([&] {
       const rlimit limit{std::size_t{1} << 30, std::size_t{1} << 30};
-      if (ADDRESS_SPACE_LIMITABLE) setrlimit(RLIMIT_AS, &limit);
+      if (test::MEMORY_FIGURES_MEAN_SOMETHING) setrlimit(RLIMIT_AS, &limit);
       std::string text;
       try {
         for (const auto& value : workbook_values(path)) text += "[" + value + "]";
@@ -380,7 +368,8 @@ TEST(WorkbookValues, ReadsInMemoryBoundedByTheFileSize) {
     std::size_t count = 0, growth = 0;
     ASSERT_EQ(std::sscanf(outcome.c_str(), "%zu values, %zu MiB", &count, &growth), 2) << outcome;
     EXPECT_EQ(count, c.expected_values) << c.name;
-    EXPECT_LT(growth, 10 * file_mebibytes + 64) << c.name << ": " << file_mebibytes << " MiB of file";
+    if (test::MEMORY_FIGURES_MEAN_SOMETHING)
+      EXPECT_LT(growth, 10 * file_mebibytes + 64) << c.name << ": " << file_mebibytes << " MiB of file";
     std::printf("%s: %zu MiB of file, %zu MiB of memory\n", c.name, file_mebibytes, growth);
   }
 }

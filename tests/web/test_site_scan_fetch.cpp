@@ -10,6 +10,7 @@
 #include "support/gzip_bomb.h"
 #include "support/loopback_server.h"
 #include "support/peak_memory.h"
+#include "support/sanitized_build.h"
 #include "web/page_fetch.h"
 
 namespace ft {
@@ -185,7 +186,8 @@ TEST(Fetch, ReadsAGzipBombOnlyUpToItsFirstMillionCharacters) {
   FetchResult page = fetch(server.url("/"));
   EXPECT_EQ(page.error, "");
   EXPECT_EQ(page.html, "<p>" + std::string(MAX_PAGE_CHARACTERS - 3, 'a'));
-  EXPECT_LT(test::peak_resident_mebibytes(), peak_before + 64) << "the inflated text is never held";
+  if (test::MEMORY_FIGURES_MEAN_SOMETHING)
+    EXPECT_LT(test::peak_resident_mebibytes(), peak_before + 64) << "the inflated text is never held";
 }
 
 TEST(Fetch, ReportsTimeOutsResetsRefusalsAndRedirectLoops) {

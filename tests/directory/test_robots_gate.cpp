@@ -22,8 +22,14 @@ namespace {
 
 using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
-const HttpSettings QUICK_SETTINGS{.connect_timeout = std::chrono::milliseconds(3000),
-                                  .read_timeout = std::chrono::milliseconds(1000)};
+HttpSettings time_limits(std::chrono::milliseconds connect, std::chrono::milliseconds read) {
+  HttpSettings settings;
+  settings.connect_timeout = connect;
+  settings.read_timeout = read;
+  return settings;
+}
+
+const HttpSettings QUICK_SETTINGS = time_limits(std::chrono::milliseconds(3000), std::chrono::milliseconds(1000));
 
 // A loopback site whose answers each test sets.
 class RobotsSite {
@@ -207,8 +213,9 @@ TEST(CheckRobots, InflatesAGzipBombOnlyUpToTheSizeLimit) {
   const std::size_t peak_before = test::peak_resident_mebibytes();
   const RobotsVerdict verdict = check_robots(server.url("/agencies/seo"), QUICK_SETTINGS);
   EXPECT_EQ(verdict.reason, "Allowed by robots.txt");
-  if (test::MEMORY_FIGURES_MEAN_SOMETHING)
+  if (test::MEMORY_FIGURES_MEAN_SOMETHING) {
     EXPECT_LT(test::peak_resident_mebibytes(), peak_before + 64) << "the inflated text is never held";
+  }
 }
 
 TEST(CheckRobots, ReadsAFileThatStartsWithAByteOrderMark) {
@@ -260,8 +267,8 @@ class SilentListener {
 
 TEST(CheckRobots, NetworkFailuresRefuseWithTheClientsReason) {
   SilentListener stalled;
-  const RobotsVerdict silent = check_robots(stalled.page(), {.connect_timeout = std::chrono::milliseconds(2000),
-                                                             .read_timeout = std::chrono::milliseconds(300)});
+  const RobotsVerdict silent =
+      check_robots(stalled.page(), time_limits(std::chrono::milliseconds(2000), std::chrono::milliseconds(300)));
   EXPECT_FALSE(silent.allowed);
   EXPECT_EQ(silent.reason.rfind("Could not verify robots.txt: Read timed out", 0), 0u) << silent.reason;
 

@@ -368,8 +368,9 @@ TEST(WorkbookValues, ReadsInMemoryBoundedByTheFileSize) {
     std::size_t count = 0, growth = 0;
     ASSERT_EQ(std::sscanf(outcome.c_str(), "%zu values, %zu MiB", &count, &growth), 2) << outcome;
     EXPECT_EQ(count, c.expected_values) << c.name;
-    if (test::MEMORY_FIGURES_MEAN_SOMETHING)
+    if (test::MEMORY_FIGURES_MEAN_SOMETHING) {
       EXPECT_LT(growth, 10 * file_mebibytes + 64) << c.name << ": " << file_mebibytes << " MiB of file";
+    }
     std::printf("%s: %zu MiB of file, %zu MiB of memory\n", c.name, file_mebibytes, growth);
   }
 }

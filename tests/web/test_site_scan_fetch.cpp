@@ -186,8 +186,9 @@ TEST(Fetch, ReadsAGzipBombOnlyUpToItsFirstMillionCharacters) {
   FetchResult page = fetch(server.url("/"));
   EXPECT_EQ(page.error, "");
   EXPECT_EQ(page.html, "<p>" + std::string(MAX_PAGE_CHARACTERS - 3, 'a'));
-  if (test::MEMORY_FIGURES_MEAN_SOMETHING)
+  if (test::MEMORY_FIGURES_MEAN_SOMETHING) {
     EXPECT_LT(test::peak_resident_mebibytes(), peak_before + 64) << "the inflated text is never held";
+  }
 }
 
 TEST(Fetch, ReportsTimeOutsResetsRefusalsAndRedirectLoops) {

@@ -1,7 +1,6 @@
 // Body decoding over an arbitrary Content-Type (the first line) and body: it never throws, gives
 // valid UTF-8 within its character and byte limits, and the text does not depend on how the
 // body arrives in pieces.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,6 +8,7 @@
 
 #include "core/utf8.h"
 #include "fuzz_check.h"
+#include "input_lines.h"
 #include "web/body_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -19,10 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t max_characters = number(0) % 4097;
   const std::size_t max_bytes = number(2) % 8193;
   const std::size_t piece_size = number(4) % 2048 + 1;
-  const std::string_view input(reinterpret_cast<const char*>(data + 6), size - 6);
-  const std::size_t line_end = std::min(input.find('\n'), input.size());
-  const std::string content_type(input.substr(0, line_end));
-  const std::string body(input.substr(std::min(line_end + 1, input.size())));
+  std::string_view input(reinterpret_cast<const char*>(data + 6), size - 6);
+  const std::string content_type(ft::fuzz::take_line(input));
+  const std::string body(input);
 
   const std::string charset = ft::charset_from_content_type(content_type);
   ft::BodyDecoder whole(charset, max_characters, max_bytes);

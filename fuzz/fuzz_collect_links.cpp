@@ -12,6 +12,7 @@
 #include "core/url_parts.h"
 #include "core/utf8.h"
 #include "fuzz_check.h"
+#include "input_lines.h"
 #include "web/contact_links.h"
 
 namespace {
@@ -28,10 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   // -2 to 61: zero and below mean one link.
   const int limit = static_cast<int>(data[0] % 64) - 2;
-  const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
-  const std::size_t line_end = std::min(input.find('\n'), input.size());
-  const std::string_view base_url = input.substr(0, line_end);
-  const std::string_view html = input.substr(std::min(line_end + 1, input.size()));
+  std::string_view html(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::string_view base_url = ft::fuzz::take_line(html);
 
   std::string base_host;
   try {

@@ -10,6 +10,7 @@
 
 #include "core/utf8.h"
 #include "fuzz_check.h"
+#include "input_lines.h"
 #include "web/html_contacts.h"
 
 namespace {
@@ -27,10 +28,8 @@ void check_list(const std::vector<std::string>& values) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const std::size_t line_end = std::min(input.find('\n'), input.size());
-  const std::string_view base_url = input.substr(0, line_end);
-  const std::string_view html = input.substr(std::min(line_end + 1, input.size()));
+  std::string_view html(reinterpret_cast<const char*>(data), size);
+  const std::string_view base_url = ft::fuzz::take_line(html);
 
   const ft::PageContacts contacts = ft::extract_from_html(html, base_url);
   check_list(contacts.emails);

@@ -2,7 +2,6 @@
 // every time, and keeps the rules' plain meanings: no rules allow everything, "Disallow: /" for
 // every agent blocks everything, and a trailing comment, a byte-order mark, an empty group for
 // every agent, or the case of the agent's letters changes nothing.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,6 +10,7 @@
 #include "core/url_parts.h"
 #include "directory/robots_rules.h"
 #include "fuzz_check.h"
+#include "input_lines.h"
 
 namespace {
 
@@ -35,14 +35,8 @@ bool splits(const std::string& url) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The agent, then the path after "https://example.com/", each on a line of its own; the rules follow.
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  const auto next_line = [&input] {
-    const std::size_t end = std::min(input.find('\n'), input.size());
-    const std::string line(input.substr(0, end));
-    input.remove_prefix(std::min(end + 1, input.size()));
-    return line;
-  };
-  const std::string agent = next_line();
-  const std::string url = "https://example.com/" + next_line();
+  const std::string agent(ft::fuzz::take_line(input));
+  const std::string url = "https://example.com/" + std::string(ft::fuzz::take_line(input));
   const std::string content(input);
 
   const bool allowed = ft::_robots_can_fetch(content, url, agent);

@@ -1,0 +1,216 @@
+#include "files/compound_file_check.h"
+
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "files/file_bytes.h"
+#include "files/file_error.h"
+
+namespace ft {
+
+namespace {
+
+constexpr std::string_view SIGNATURE = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+constexpr std::size_t HEADER_BYTES = 512;
+constexpr std::size_t HEADER_FAT_SECTORS = 109;
+constexpr std::size_t DIRECTORY_ENTRY_BYTES = 128;
+constexpr std::size_t NAME_FIELD_BYTES = 64;
+constexpr std::uint32_t FREE_SECTOR = 0xFFFFFFFF;
+constexpr std::uint32_t END_OF_CHAIN = 0xFFFFFFFE;
+
+constexpr std::size_t SECTOR_SHIFT_AT = 30;
+constexpr std::size_t DIRECTORY_START_AT = 48;
+constexpr std::size_t MINI_CUTOFF_AT = 56;
+constexpr std::size_t MINI_FAT_SECTORS_AT = 64;
+constexpr std::size_t DIFAT_START_AT = 68;
+constexpr std::size_t DIFAT_SECTORS_AT = 72;
+constexpr std::size_t HEADER_FAT_AT = 76;
+
+constexpr std::size_t NAME_LENGTH_AT = 0x40;
+constexpr std::size_t START_SECTOR_AT = 0x74;
+constexpr std::size_t STREAM_SIZE_AT = 0x78;
+
+std::uint16_t le16(std::string_view bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                    static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
+std::uint32_t le32(std::string_view bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(le16(bytes, at)) | static_cast<std::uint32_t>(le16(bytes, at + 2)) << 16;
+}
+
+// The name as FreeXL compares it: its UTF-16 units up to the first NUL.
+bool entry_named(std::string_view entry, std::string_view ascii_name) {
+  const std::size_t units = le16(entry, NAME_LENGTH_AT) / 2;
+  std::size_t length = 0;
+  while (length < units && le16(entry, 2 * length) != 0) ++length;
+  if (length != ascii_name.size()) return false;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (le16(entry, 2 * i) != static_cast<unsigned char>(ascii_name[i])) return false;
+  }
+  return true;
+}
+
+struct Stream {
+  std::uint32_t start = 0;
+  std::uint32_t size = 0;
+};
+
+class CompoundFile {
+ public:
+  explicit CompoundFile(const std::filesystem::path& path) : path_(path), file_(path, std::ios::binary) {
+    std::error_code error;
+    const auto file_size = std::filesystem::file_size(path, error);
+    if (!file_ || error) throw FileError(read_failure(path, "the file cannot be opened"));
+    if (file_size >= HEADER_BYTES) header_ = read_at(0, HEADER_BYTES);
+    if (!header_.starts_with(SIGNATURE)) throw FileError(read_failure(path, "it is not an XLS workbook"));
+    const std::uint16_t shift = le16(header_, SECTOR_SHIFT_AT);
+    if (shift != 9 && shift != 12) refuse("its sector size is neither 512 nor 4096 bytes");
+    sector_size_ = std::uint32_t{1} << shift;
+    // Sector n starts at (n + 1) sector sizes; only whole sectors can be read.
+    const std::uintmax_t whole_sectors = file_size / sector_size_;
+    sector_count_ = whole_sectors > END_OF_CHAIN ? END_OF_CHAIN - 1 : static_cast<std::uint32_t>(whole_sectors);
+    if (sector_count_ > 0) --sector_count_;
+  }
+
+  void check() {
+    read_fat();
+    const auto directory = chain_of(le32(header_, DIRECTORY_START_AT), "directory");
+    std::optional<Stream> root;
+    std::optional<Stream> workbook;
+    for (std::size_t index = 0; index < directory.size(); ++index) {
+      const std::string sector = read_sector(directory[index]);
+      for (std::size_t at = 0; at < sector.size(); at += DIRECTORY_ENTRY_BYTES) {
+        const std::string_view entry = std::string_view(sector).substr(at, DIRECTORY_ENTRY_BYTES);
+        const std::uint16_t name_length = le16(entry, NAME_LENGTH_AT);
+        if (name_length > NAME_FIELD_BYTES || name_length % 2 != 0) {
+          refuse("a directory entry's name length is not that of a name");
+        }
+        // FreeXL looks for its streams in the first directory sector only, and stops at the workbook.
+        if (index != 0 || workbook) continue;
+        const Stream stream{le32(entry, START_SECTOR_AT), le32(entry, STREAM_SIZE_AT)};
+        if (entry_named(entry, "Root Entry")) root = stream;
+        if (entry_named(entry, "Workbook") || entry_named(entry, "Book")) workbook = stream;
+      }
+    }
+    if (workbook) check_workbook_stream(*workbook, root);
+  }
+
+ private:
+  [[noreturn]] void refuse(std::string_view detail) const {
+    throw FileError(read_failure(path_, "the workbook is damaged (" + std::string(detail) +
+                                            "); open it in the spreadsheet program and save it again"));
+  }
+
+  std::string read_at(std::uint64_t offset, std::size_t size) {
+    std::string bytes(size, '\0');
+    file_.seekg(static_cast<std::streamoff>(offset));
+    file_.read(bytes.data(), static_cast<std::streamsize>(size));
+    if (static_cast<std::size_t>(file_.gcount()) != size) refuse("it ends inside a sector");
+    return bytes;
+  }
+
+  void require_sector(std::uint32_t sector, std::string_view what) const {
+    if (sector >= sector_count_) refuse(std::string(what) + " names a sector beyond the end of the file");
+  }
+
+  std::string read_sector(std::uint32_t sector) {
+    return read_at((std::uint64_t{sector} + 1) * sector_size_, sector_size_);
+  }
+
+  // The FAT as FreeXL assembles it: the sectors the header lists, then those the DIFAT chain lists.
+  void read_fat() {
+    std::vector<std::uint32_t> fat_sectors;
+    for (std::size_t i = 0; i < HEADER_FAT_SECTORS; ++i) {
+      const std::uint32_t sector = le32(header_, HEADER_FAT_AT + 4 * i);
+      if (sector == FREE_SECTOR) continue;
+      require_sector(sector, "the header's FAT list");
+      fat_sectors.push_back(sector);
+    }
+    const std::uint32_t difat_sectors = le32(header_, DIFAT_SECTORS_AT);
+    if (difat_sectors > sector_count_) refuse("it claims more DIFAT sectors than it holds");
+    const std::size_t per_sector = sector_size_ / 4;
+    std::vector<bool> visited(sector_count_);
+    std::uint32_t next = le32(header_, DIFAT_START_AT);
+    for (std::uint32_t block = 0; block < difat_sectors; ++block) {
+      require_sector(next, "the DIFAT chain");
+      if (visited[next]) refuse("its DIFAT chain loops");
+      visited[next] = true;
+      const std::string sector = read_sector(next);
+      bool ended = false;
+      for (std::size_t i = 0; i < per_sector && !ended; ++i) {
+        const std::uint32_t value = le32(sector, 4 * i);
+        ended = value == END_OF_CHAIN;
+        if (ended) continue;
+        // The last entry of a DIFAT sector links to the next one.
+        if (i == per_sector - 1) {
+          next = value;
+        } else if (value != FREE_SECTOR) {
+          require_sector(value, "the DIFAT");
+          fat_sectors.push_back(value);
+        }
+      }
+      if (ended) break;
+    }
+    if (fat_sectors.size() > sector_count_) refuse("it lists more FAT sectors than it holds");
+    fat_.reserve(fat_sectors.size() * per_sector);
+    for (const std::uint32_t sector : fat_sectors) {
+      const std::string bytes = read_sector(sector);
+      for (std::size_t i = 0; i < per_sector; ++i) fat_.push_back(le32(bytes, 4 * i));
+    }
+  }
+
+  // The sectors of the chain from `start` to its end mark; each sector is visited once, so a
+  // cyclic chain ends after at most sector_count_ steps.
+  std::vector<std::uint32_t> chain_of(std::uint32_t start, std::string_view what) const {
+    std::vector<std::uint32_t> sectors;
+    std::vector<bool> visited(sector_count_);
+    for (std::uint32_t sector = start;;) {
+      require_sector(sector, "the " + std::string(what) + " chain");
+      if (visited[sector]) refuse("its " + std::string(what) + " chain loops");
+      visited[sector] = true;
+      sectors.push_back(sector);
+      if (sector >= fat_.size()) refuse("its " + std::string(what) + " chain leaves the FAT");
+      if (fat_[sector] == END_OF_CHAIN) return sectors;
+      sector = fat_[sector];
+    }
+  }
+
+  void require_stream_sectors(const Stream& stream, std::string_view what) const {
+    const std::uint64_t needed = (std::uint64_t{stream.size} + sector_size_ - 1) / sector_size_;
+    if (chain_of(stream.start, what).size() != needed) {
+      refuse("the size of its " + std::string(what) + " does not match its sectors");
+    }
+  }
+
+  // FreeXL reads a workbook below the mini-stream cutoff from the start of the mini stream, into a
+  // buffer of the mini stream's size; a larger one it reads from its own sector chain.
+  void check_workbook_stream(const Stream& workbook, const std::optional<Stream>& root) const {
+    const std::uint32_t cutoff = le32(header_, MINI_FAT_SECTORS_AT) > 0 ? le32(header_, MINI_CUTOFF_AT) : 0;
+    if (workbook.size > cutoff) {
+      require_stream_sectors(workbook, "workbook stream");
+      return;
+    }
+    if (!root) refuse("its mini stream has no root entry");
+    if (workbook.size > root->size) refuse("its workbook stream is larger than the mini stream holding it");
+    require_stream_sectors(*root, "mini stream");
+  }
+
+  const std::filesystem::path& path_;
+  std::ifstream file_;
+  std::string header_;
+  std::uint32_t sector_size_ = 0;
+  std::uint32_t sector_count_ = 0;
+  std::vector<std::uint32_t> fat_;
+};
+
+}  // namespace
+
+void check_compound_file(const std::filesystem::path& path) { CompoundFile(path).check(); }
+
+}  // namespace ft

@@ -35,9 +35,13 @@ constexpr std::size_t NAME_LENGTH_AT = 0x40;
 constexpr std::size_t START_SECTOR_AT = 0x74;
 constexpr std::size_t STREAM_SIZE_AT = 0x78;
 
+constexpr std::uint16_t EOF_RECORD = 0x000A;
+constexpr std::uint16_t DIMENSIONS_RECORD = 0x0200;
+constexpr std::uint16_t MAX_RECORD_BYTES = 8224;
+
 std::uint16_t le16(std::string_view bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                                    static_cast<unsigned char>(bytes[at + 1]) << 8);
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1])
+                                                                                << 8);
 }
 
 std::uint32_t le32(std::string_view bytes, std::size_t at) {
@@ -181,24 +185,57 @@ class CompoundFile {
     }
   }
 
-  void require_stream_sectors(const Stream& stream, std::string_view what) const {
+  // The sectors of a stream, as many as its size needs.
+  std::vector<std::uint32_t> stream_sectors(const Stream& stream, std::string_view what) const {
+    auto sectors = chain_of(stream.start, what);
     const std::uint64_t needed = (std::uint64_t{stream.size} + sector_size_ - 1) / sector_size_;
-    if (chain_of(stream.start, what).size() != needed) {
-      refuse("the size of its " + std::string(what) + " does not match its sectors");
-    }
+    if (sectors.size() != needed) refuse("the size of its " + std::string(what) + " does not match its sectors");
+    return sectors;
   }
 
   // FreeXL reads a workbook below the mini-stream cutoff from the start of the mini stream, into a
   // buffer of the mini stream's size; a larger one it reads from its own sector chain.
-  void check_workbook_stream(const Stream& workbook, const std::optional<Stream>& root) const {
+  void check_workbook_stream(const Stream& workbook, const std::optional<Stream>& root) {
     const std::uint32_t cutoff = le32(header_, MINI_FAT_SECTORS_AT) > 0 ? le32(header_, MINI_CUTOFF_AT) : 0;
     if (workbook.size > cutoff) {
-      require_stream_sectors(workbook, "workbook stream");
+      check_records(stream_sectors(workbook, "workbook stream"), workbook.size, false);
       return;
     }
     if (!root) refuse("its mini stream has no root entry");
     if (workbook.size > root->size) refuse("its workbook stream is larger than the mini stream holding it");
-    require_stream_sectors(*root, "mini stream");
+    check_records(stream_sectors(*root, "mini stream"), workbook.size, true);
+  }
+
+  // Walks the records of the first `length` bytes of the stream in `sectors` as FreeXL frames them.
+  // FreeXL allocates a worksheet's cells at each DIMENSIONS record without freeing those of an
+  // earlier one, so a substream may declare its dimensions only once.
+  void check_records(const std::vector<std::uint32_t>& sectors, std::uint64_t length, bool in_mini_stream) {
+    std::uint32_t buffered = FREE_SECTOR;
+    std::string buffer;
+    auto byte_at = [&](std::uint64_t position) {
+      const std::uint32_t sector = sectors[position / sector_size_];
+      if (sector != buffered) {
+        buffer = read_sector(sector);
+        buffered = sector;
+      }
+      return static_cast<unsigned char>(buffer[position % sector_size_]);
+    };
+    auto word_at = [&](std::uint64_t position) {
+      return static_cast<std::uint16_t>(byte_at(position) | byte_at(position + 1) << 8);
+    };
+    int dimensions = 0;
+    for (std::uint64_t position = 0; position + 4 <= length;) {
+      const std::uint16_t type = word_at(position);
+      const std::uint16_t size = word_at(position + 2);
+      // FreeXL ends the stream at these.
+      if (size > MAX_RECORD_BYTES || (!in_mini_stream && type == 0 && size == 0)) return;
+      if (type == EOF_RECORD) {
+        dimensions = 0;
+      } else if (type == DIMENSIONS_RECORD && ++dimensions > 1) {
+        refuse("a worksheet declares its dimensions more than once");
+      }
+      position += 4 + size;
+    }
   }
 
   const std::filesystem::path& path_;

@@ -456,13 +456,15 @@ std::string xls_failure_of(const std::filesystem::path& path) {
 
 // websites.xls: 512-byte sectors, FAT in sector 0, directory in sectors 10 and 11 (entry 0 the root
 // of a 3,328-byte mini stream from sector 3, entry 1 the 2,674-byte "Workbook" stream in it),
-// sector 1 unused.
-TEST(XlsValues, RefusesACompoundFileFreeXlWouldReadOutsideItsBuffers) {
+// sector 1 unused. The workbook's records start at MINI_STREAM; the first worksheet's substream
+// ends with the EOF record at 2234.
+TEST(XlsValues, RefusesAStructureFreeXlCannotReadSafely) {
   test::TempFolder folder;
   const std::string fixture = read_file_bytes(WORKBOOKS / "websites.xls");
   constexpr std::size_t SECTOR = 512;
   constexpr std::size_t FAT = SECTOR;
   constexpr std::size_t DIRECTORY = 11 * SECTOR;
+  constexpr std::size_t MINI_STREAM = 4 * SECTOR;
   auto put32 = [](std::string& bytes, std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
   };
@@ -501,6 +503,11 @@ TEST(XlsValues, RefusesACompoundFileFreeXlWouldReadOutsideItsBuffers) {
        "its workbook stream is larger than the mini stream holding it"},
       {"short-mini-stream.xls", [&](std::string& bytes) { put32(bytes, DIRECTORY + 0x78, 5000); },
        "the size of its mini stream does not match its sectors"},
+      // The first worksheet's EOF record becomes a blank record: its substream runs on into the
+      // second's and FreeXL allocates its cells twice, leaking the first allocation.
+      {"two-dimensions.xls", [&](std::string& bytes) { bytes[MINI_STREAM + 2234] = 0; },
+       "a worksheet declares its dimensions more than once"},
+      // FreeXL reads a looping DIFAT as often as the header says, piling up FAT entries.
       {"cyclic-difat.xls",
        [&](std::string& bytes) {
          put32(bytes, 68, 1);

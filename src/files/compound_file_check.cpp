@@ -35,8 +35,12 @@ constexpr std::size_t NAME_LENGTH_AT = 0x40;
 constexpr std::size_t START_SECTOR_AT = 0x74;
 constexpr std::size_t STREAM_SIZE_AT = 0x78;
 
+constexpr std::uint16_t BOF_RECORD = 0x0809;
 constexpr std::uint16_t EOF_RECORD = 0x000A;
 constexpr std::uint16_t DIMENSIONS_RECORD = 0x0200;
+constexpr std::uint16_t LABEL_RECORD = 0x0204;
+constexpr std::uint16_t FORMAT_RECORD = 0x041E;
+constexpr std::uint16_t BIFF8_VERSION = 0x0600;
 constexpr std::uint16_t MAX_RECORD_BYTES = 8224;
 
 std::uint16_t le16(std::string_view bytes, std::size_t at) {
@@ -223,19 +227,45 @@ class CompoundFile {
     auto word_at = [&](std::uint64_t position) {
       return static_cast<std::uint16_t>(byte_at(position) | byte_at(position + 1) << 8);
     };
+    // The BIFF version of the workbook's first BOF record, which FreeXL reads all records by.
+    std::optional<bool> biff8;
     int dimensions = 0;
     for (std::uint64_t position = 0; position + 4 <= length;) {
       const std::uint16_t type = word_at(position);
       const std::uint16_t size = word_at(position + 2);
       // FreeXL ends the stream at these.
       if (size > MAX_RECORD_BYTES || (!in_mini_stream && type == 0 && size == 0)) return;
+      const std::uint64_t body = position + 4;
+      const std::uint64_t end = body + size;
+      if (end > length) return;
+      auto word = [&](std::size_t at) { return at + 2 <= size ? word_at(body + at) : std::uint16_t{0}; };
+      if (!biff8 && type == BOF_RECORD) biff8 = word(0) == BIFF8_VERSION;
       if (type == EOF_RECORD) {
         dimensions = 0;
       } else if (type == DIMENSIONS_RECORD && ++dimensions > 1) {
         refuse("a worksheet declares its dimensions more than once");
       }
-      position += 4 + size;
+      // FreeXL copies as many characters as a text cell or number format claims, from within the
+      // record or beyond it.
+      if (type == LABEL_RECORD && biff8) require_text_within(word(6), body + 8, end, *biff8, byte_at);
+      if (type == FORMAT_RECORD && biff8 && *biff8) require_text_within(word(2), body + 4, end, true, byte_at);
+      position = end;
     }
+  }
+
+  // A text of `characters` whose BIFF8 header (or BIFF5 bytes) start at `text`, within the record
+  // ending at `end`.
+  template <typename ByteAt>
+  void require_text_within(std::uint16_t characters, std::uint64_t text, std::uint64_t end, bool biff8,
+                           const ByteAt& byte_at) const {
+    std::uint64_t text_end = text + characters;
+    if (biff8) {
+      if (text + 1 > end) refuse("a text runs beyond its record");
+      const unsigned char flags = byte_at(text);
+      const std::uint64_t header = 1 + ((flags & 0x08) ? 2 : 0) + ((flags & 0x04) ? 4 : 0);
+      text_end = text + header + std::uint64_t{characters} * ((flags & 0x01) ? 2 : 1);
+    }
+    if (text_end > end) refuse("a text runs beyond its record");
   }
 
   const std::filesystem::path& path_;

@@ -507,6 +507,9 @@ TEST(XlsValues, RefusesAStructureFreeXlCannotReadSafely) {
       // second's and FreeXL allocates its cells twice, leaking the first allocation.
       {"two-dimensions.xls", [&](std::string& bytes) { bytes[MINI_STREAM + 2234] = 0; },
        "a worksheet declares its dimensions more than once"},
+      // The character count of the number format "General", whose record starts at 376.
+      {"long-format.xls", [&](std::string& bytes) { bytes[MINI_STREAM + 382] = bytes[MINI_STREAM + 383] = '\xFF'; },
+       "a text runs beyond its record"},
       // FreeXL reads a looping DIFAT as often as the header says, piling up FAT entries.
       {"cyclic-difat.xls",
        [&](std::string& bytes) {

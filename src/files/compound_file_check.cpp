@@ -10,6 +10,7 @@
 
 #include "files/file_bytes.h"
 #include "files/file_error.h"
+#include "files/shared_strings_check.h"
 
 namespace ft {
 
@@ -40,6 +41,8 @@ constexpr std::uint16_t EOF_RECORD = 0x000A;
 constexpr std::uint16_t DIMENSIONS_RECORD = 0x0200;
 constexpr std::uint16_t LABEL_RECORD = 0x0204;
 constexpr std::uint16_t FORMAT_RECORD = 0x041E;
+constexpr std::uint16_t SST_RECORD = 0x00FC;
+constexpr std::uint16_t CONTINUE_RECORD = 0x003C;
 constexpr std::uint16_t BIFF8_VERSION = 0x0600;
 constexpr std::uint16_t MAX_RECORD_BYTES = 8224;
 
@@ -230,6 +233,8 @@ class CompoundFile {
     // The BIFF version of the workbook's first BOF record, which FreeXL reads all records by.
     std::optional<bool> biff8;
     int dimensions = 0;
+    SharedStringsCheck shared_strings;
+    std::uint16_t last_type = 0;  // of the last record that continues no other
     for (std::uint64_t position = 0; position + 4 <= length;) {
       const std::uint16_t type = word_at(position);
       const std::uint16_t size = word_at(position + 2);
@@ -249,6 +254,12 @@ class CompoundFile {
       // record or beyond it.
       if (type == LABEL_RECORD && biff8) require_text_within(word(6), body + 8, end, *biff8, byte_at);
       if (type == FORMAT_RECORD && biff8 && *biff8) require_text_within(word(2), body + 4, end, true, byte_at);
+      if (type == SST_RECORD || (type == CONTINUE_RECORD && last_type == SST_RECORD)) {
+        std::string record;
+        for (std::uint64_t at = body; at < end; ++at) record.push_back(static_cast<char>(byte_at(at)));
+        if (!shared_strings.follow(type == SST_RECORD, record)) refuse("a shared text runs beyond its record");
+      }
+      if (type != CONTINUE_RECORD) last_type = type;
       position = end;
     }
   }

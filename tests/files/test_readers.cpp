@@ -510,6 +510,16 @@ TEST(XlsValues, RefusesAStructureFreeXlCannotReadSafely) {
       // The character count of the number format "General", whose record starts at 376.
       {"long-format.xls", [&](std::string& bytes) { bytes[MINI_STREAM + 382] = bytes[MINI_STREAM + 383] = '\xFF'; },
        "a text runs beyond its record"},
+      // The first shared string ("Website", at 1190) claims formatting runs that its four letters
+      // now count as bytes, and the EXTSST record after the table (at 1457) becomes a CONTINUE of
+      // it: FreeXL skips that far into the CONTINUE before reading the next string.
+      {"shared-text-runs.xls",
+       [&](std::string& bytes) {
+         bytes[MINI_STREAM + 1192] = 0x04;
+         bytes[MINI_STREAM + 1457] = 0x3C;
+         bytes[MINI_STREAM + 1458] = 0;
+       },
+       "a shared text runs beyond its record"},
       // FreeXL reads a looping DIFAT as often as the header says, piling up FAT entries.
       {"cyclic-difat.xls",
        [&](std::string& bytes) {

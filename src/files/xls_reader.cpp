@@ -3,6 +3,7 @@
 #include <freexl.h>
 
 #include "files/cell_text.h"
+#include "files/compound_file_check.h"
 #include "files/file_bytes.h"
 #include "files/file_error.h"
 #include "files/list_limits.h"
@@ -70,6 +71,7 @@ std::string cell_text(const FreeXL_CellValue& cell) {
 }  // namespace
 
 std::vector<std::string> xls_values(const std::filesystem::path& path) {
+  check_compound_file(path);
   XlsHandle workbook(path);
   unsigned int password = 0;
   workbook.check(freexl_get_info(workbook.get(), FREEXL_BIFF_PASSWORD, &password));

@@ -3,16 +3,20 @@
 #include <sys/resource.h>
 #include <xlsxwriter.h>
 
+#include <cstdint>
 #include <fstream>
+#include <functional>
 
 #include "core/errors.h"
 #include "files/cell_text.h"
 #include "files/crafted_workbook.h"
 #include "files/csv_reader.h"
+#include "files/file_bytes.h"
 #include "files/file_error.h"
 #include "files/list_limits.h"
 #include "files/text_lines.h"
 #include "files/workbook_reader.h"
+#include "files/xls_reader.h"
 #include "files/zip_archive.h"
 #include "support/peak_memory.h"
 #include "support/run_in_child.h"
@@ -24,6 +28,8 @@ namespace {
 
 using ::testing::ElementsAre;
 using Lines = std::vector<std::string>;
+
+const std::filesystem::path WORKBOOKS = std::filesystem::path(FT_TEST_DATA_DIR) / "workbooks";
 
 TEST(TextLines, SplitsAtEveryLineBoundaryAndDropsWhatIsNotUtf8) {
   struct Case {
@@ -440,6 +446,115 @@ TEST(WorkbookValues, RefusesWorkbooksFarLargerThanAnyWebsiteList) {
   EXPECT_EQ(failure_of(path), "refused: Cannot read " + path.string() +
                                   ": its part xl/workbook.xml unpacks to more than 4 MiB, more than any list of "
                                   "websites needs; check that this is a list of websites");
+}
+
+std::string xls_failure_of(const std::filesystem::path& path) {
+  try {
+    xls_values(path);
+  } catch (const FileError& error) {
+    return error.what();
+  }
+  return "no error";
+}
+
+// websites.xls: 512-byte sectors, FAT in sector 0, directory in sectors 10 and 11 (entry 0 the root
+// of a 3,328-byte mini stream from sector 3, entry 1 the 2,674-byte "Workbook" stream in it),
+// sector 1 unused. The workbook's records start at MINI_STREAM; the first worksheet's substream
+// ends with the EOF record at 2234.
+TEST(XlsValues, RefusesAStructureFreeXlCannotReadSafely) {
+  test::TempFolder folder;
+  const std::string fixture = read_file_bytes(WORKBOOKS / "websites.xls");
+  constexpr std::size_t SECTOR = 512;
+  constexpr std::size_t FAT = SECTOR;
+  constexpr std::size_t DIRECTORY = 11 * SECTOR;
+  constexpr std::size_t MINI_STREAM = 4 * SECTOR;
+  auto put32 = [](std::string& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+  };
+  std::string ff_header = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\xFF');
+  ff_header[30] = 9;  // 512-byte sectors
+  ff_header[31] = 0;
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> damage;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"ff-header.xls", [&](std::string& bytes) { bytes = ff_header; }, "it claims more DIFAT sectors than it holds"},
+      // FreeXL reads sector 0xFFFFFFFF at offset 0: the header, as a directory.
+      {"directory-at-header.xls", [&](std::string& bytes) { put32(bytes, 48, 0xFFFFFFFF); },
+       "the directory chain names a sector beyond the end of the file"},
+      {"long-name.xls",
+       [&](std::string& bytes) { bytes[DIRECTORY + 128 + 0x40] = bytes[DIRECTORY + 128 + 0x41] = '\xFF'; },
+       "a directory entry's name length is not that of a name"},
+      {"name-past-field.xls", [&](std::string& bytes) { bytes[DIRECTORY + 3 * 128 + 0x40] = 66; },
+       "a directory entry's name length is not that of a name"},
+      {"odd-name.xls", [&](std::string& bytes) { bytes[DIRECTORY + 0x40] = 21; },
+       "a directory entry's name length is not that of a name"},
+      {"cyclic-directory.xls", [&](std::string& bytes) { put32(bytes, FAT + 4 * 11, 10); },
+       "its directory chain loops"},
+      {"cyclic-mini-stream.xls", [&](std::string& bytes) { put32(bytes, FAT + 4 * 8, 3); },
+       "its mini stream chain loops"},
+      {"mini-stream-beyond-file.xls", [&](std::string& bytes) { put32(bytes, DIRECTORY + 0x74, 40); },
+       "the mini stream chain names a sector beyond the end of the file"},
+      {"truncated.xls", [&](std::string& bytes) { bytes.resize(9 * SECTOR); },
+       "the directory chain names a sector beyond the end of the file"},
+      {"fat-beyond-file.xls", [&](std::string& bytes) { put32(bytes, 76, 1000); },
+       "the header's FAT list names a sector beyond the end of the file"},
+      // The mini stream is read into a buffer of its own size, the workbook from it by its size.
+      {"workbook-beyond-mini-stream.xls", [&](std::string& bytes) { put32(bytes, DIRECTORY + 128 + 0x78, 4000); },
+       "its workbook stream is larger than the mini stream holding it"},
+      {"short-mini-stream.xls", [&](std::string& bytes) { put32(bytes, DIRECTORY + 0x78, 5000); },
+       "the size of its mini stream does not match its sectors"},
+      // The first worksheet's EOF record becomes a blank record: its substream runs on into the
+      // second's and FreeXL allocates its cells twice, leaking the first allocation.
+      {"two-dimensions.xls", [&](std::string& bytes) { bytes[MINI_STREAM + 2234] = 0; },
+       "a worksheet declares its dimensions more than once"},
+      // The character count of the number format "General", whose record starts at 376.
+      {"long-format.xls", [&](std::string& bytes) { bytes[MINI_STREAM + 382] = bytes[MINI_STREAM + 383] = '\xFF'; },
+       "a text runs beyond its record"},
+      // The first shared string ("Website", at 1190) claims formatting runs that its four letters
+      // now count as bytes, and the EXTSST record after the table (at 1457) becomes a CONTINUE of
+      // it: FreeXL skips that far into the CONTINUE before reading the next string.
+      {"shared-text-runs.xls",
+       [&](std::string& bytes) {
+         bytes[MINI_STREAM + 1192] = 0x04;
+         bytes[MINI_STREAM + 1457] = 0x3C;
+         bytes[MINI_STREAM + 1458] = 0;
+       },
+       "a shared text runs beyond its record"},
+      // FreeXL reads a looping DIFAT as often as the header says, piling up FAT entries.
+      {"cyclic-difat.xls",
+       [&](std::string& bytes) {
+         put32(bytes, 68, 1);
+         put32(bytes, 72, 2);
+         for (std::size_t i = 0; i < SECTOR / 4; ++i) put32(bytes, 2 * SECTOR + 4 * i, 0xFFFFFFFF);
+         put32(bytes, 3 * SECTOR - 4, 1);
+       },
+       "its DIFAT chain loops"},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = fixture;
+    c.damage(bytes);
+    const auto path = folder / c.name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    EXPECT_EQ(xls_failure_of(path), "Cannot read " + path.string() + ": the workbook is damaged (" + c.reason +
+                                        "); open it in the spreadsheet program and save it again")
+        << c.name;
+  }
+
+  const auto text = folder / "text.xls";
+  std::ofstream(text) << "acme.example\n";
+  EXPECT_EQ(xls_failure_of(text), "Cannot read " + text.string() + ": it is not an XLS workbook");
+
+  // The sound workbook reads as it always has.
+  const auto sound = folder / "sound.xls";
+  std::ofstream(sound, std::ios::binary) << fixture;
+  EXPECT_THAT(xls_values(sound),
+              ElementsAre("Website", "Notes", "acme.example", "https://Beta.Example/Path",
+                          "see https://gamma.example/x for more", "delta.example; epsilon.example | zeta.example", "42",
+                          "2024-01-15", "info@eta.example", "theta.example", "ACME.EXAMPLE/", "http://acme.example",
+                          "iota.example\nkappa.example"));
 }
 
 }  // namespace

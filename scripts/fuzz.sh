@@ -25,6 +25,8 @@ if [ ${#targets[@]} -eq 0 ]; then
   done
 fi
 
+# Leaks inside system libraries that are not ours to fix, as in the sanitized test runs.
+export LSAN_OPTIONS="suppressions=$(pwd)/tests/sanitizers/lsan.supp:print_suppressions=0"
 failed=()
 for target in "${targets[@]}"; do
   program=build-fuzz/fuzz/fuzz_$target

@@ -13,9 +13,7 @@ std::uint32_t le16(std::string_view record, std::uint64_t at) {
   return byte_at(record, at) | byte_at(record, at + 1) << 8;
 }
 
-std::uint32_t le32(std::string_view record, std::uint64_t at) {
-  return le16(record, at) | le16(record, at + 2) << 16;
-}
+std::uint32_t le32(std::string_view record, std::uint64_t at) { return le16(record, at) | le16(record, at + 2) << 16; }
 
 }  // namespace
 

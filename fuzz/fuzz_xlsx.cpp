@@ -9,15 +9,11 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "core/errors.h"
-#include "core/utf8.h"
-#include "files/file_error.h"
-#include "files/list_limits.h"
 #include "files/xlsx_reader.h"
 #include "fuzz_check.h"
 #include "private_file.h"
+#include "workbook_values_check.h"
 
 namespace {
 
@@ -91,18 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     write_workbook(path, mode, input);
   }
-  std::vector<std::string> values;
-  try {
-    values = ft::xlsx_values(path);
-  } catch (const ft::FileError&) {
-    return 0;
-  } catch (const ft::InvalidArgument&) {
-    return 0;
-  }
-  for (const auto& value : values) {
-    FT_FUZZ_CHECK(!value.empty(), "only non-empty cells are values");
-    FT_FUZZ_CHECK(ft::is_valid_utf8(value), "every value is valid UTF-8");
-    FT_FUZZ_CHECK(value.size() <= ft::MAX_VALUE_BYTES, "no value is longer than a cell can be");
-  }
+  ft::fuzz::check_workbook_values([&] { return ft::xlsx_values(path); });
   return 0;
 }

@@ -93,6 +93,7 @@ std::vector<std::string> xls_values(const std::filesystem::path& path) {
       FreeXL_CellValue cell;
       workbook.check(freexl_get_cell_value(workbook.get(), row, column, &cell));
       std::string text = cell_text(cell);
+      check_value_length(text, path);
       // Many cells may name one long shared string; each copy counts.
       text_bytes += text.size();
       if (text_bytes > MAX_WORKSHEET_TEXT_BYTES) refuse_large_worksheet(path);

@@ -146,9 +146,10 @@ TEST(WorkbookValues, RefusesWorkbooksFarLargerThanAnyWebsiteList) {
   parts["xl/workbook.xml"].insert(parts["xl/workbook.xml"].find("<sheets>"), flood);
   const auto path = folder / "large-index.xlsx";
   test::write_zip(path, parts);
-  EXPECT_EQ(test::workbook_failure(path), "refused: Cannot read " + path.string() +
-                                  ": its part xl/workbook.xml unpacks to more than 4 MiB, more than any list of "
-                                  "websites needs; check that this is a list of websites");
+  EXPECT_EQ(test::workbook_failure(path),
+            "refused: Cannot read " + path.string() +
+                ": its part xl/workbook.xml unpacks to more than 4 MiB, more than any list of "
+                "websites needs; check that this is a list of websites");
 }
 
 }  // namespace

@@ -12,25 +12,30 @@ set(FERNTRACE_TEST_DATA_DIR ${CMAKE_SOURCE_DIR}/tests/fixtures)
 #   unit     no browser, no window, quick
 #   browser  starts Chromium
 #   window   drives the real window (offscreen)
-#   slow     takes long (a label of its own, or beside browser)
+#   slow     takes long (the map-search programs, which start Chromium too, and the largest workbooks)
 
-# ft_add_test(NAME SOURCES a.cpp b.cpp LIBS ft_core ... [ENV VAR=VALUE ...] [LABELS browser slow ...])
-# LABELS defaults to unit.
+# ft_add_test(NAME SOURCES a.cpp b.cpp LIBS ft_core ... [ENV VAR=VALUE] [LABEL browser|window|slow])
+# LABEL defaults to unit. Discovered tests take their properties as one flat list, so an empty or
+# many-valued property would shift the pairs after it: one label, and ENV only when given.
 function(ft_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
-  if(NOT T_LABELS)
-    set(T_LABELS unit)
+  cmake_parse_arguments(T "" "ENV;LABEL" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_LABEL)
+    set(T_LABEL unit)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE FT_TEST_DATA_DIR="${FERNTRACE_TEST_DATA_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300 ENVIRONMENT "${T_ENV}" LABELS "${T_LABELS}")
+  set(properties TIMEOUT 300 LABELS ${T_LABEL})
+  if(T_ENV)
+    list(APPEND properties ENVIRONMENT ${T_ENV})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${properties})
 endfunction()
 
 # ft_add_test_folder(PREFIX [SOURCES shared.cpp ...] LIBS ft_x ... [BROWSER test_a ...] [SLOW test_b ...])
 # Every test_*.cpp in the calling folder becomes its own test program PREFIX_test_*, built with
 # the shared SOURCES, linked with LIBS and the loopback fixture servers, and able to include
-# "support/..." headers. The programs named in BROWSER start Chromium and those in SLOW take long;
+# "support/..." headers. The programs named in SLOW take long and those in BROWSER start Chromium;
 # the others are unit tests. FT_FOLDER_TESTS is set to the programs made, for per-folder additions.
 function(ft_add_test_folder prefix)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;BROWSER;SLOW" ${ARGN})
@@ -38,15 +43,14 @@ function(ft_add_test_folder prefix)
   set(made)
   foreach(source IN LISTS test_sources)
     get_filename_component(name ${source} NAME_WE)
-    set(labels)
-    if(name IN_LIST T_BROWSER)
-      list(APPEND labels browser)
-    endif()
+    set(label unit)
     if(name IN_LIST T_SLOW)
-      list(APPEND labels slow)
+      set(label slow)
+    elseif(name IN_LIST T_BROWSER)
+      set(label browser)
     endif()
     ft_add_test(${prefix}_${name} SOURCES ${source} ${T_SOURCES} LIBS ${T_LIBS} PkgConfig::HTTPLIB OpenSSL::SSL
-                LABELS ${labels})
+                LABEL ${label})
     target_include_directories(${prefix}_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     list(APPEND made ${prefix}_${name})
   endforeach()

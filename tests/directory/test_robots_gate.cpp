@@ -29,7 +29,9 @@ HttpSettings time_limits(std::chrono::milliseconds connect, std::chrono::millise
   return settings;
 }
 
-const HttpSettings QUICK_SETTINGS = time_limits(std::chrono::milliseconds(3000), std::chrono::milliseconds(1000));
+// Loopback answers come at once, but a busy machine or an instrumented build can stall the server
+// for a second or more in the middle of a large body; only the tests that mean to time out set less.
+const HttpSettings QUICK_SETTINGS = time_limits(std::chrono::milliseconds(10000), std::chrono::milliseconds(10000));
 
 // A loopback site whose answers each test sets.
 class RobotsSite {

@@ -43,7 +43,9 @@ common=halt_on_error=1:print_stacktrace=1:log_exe_name=1:log_path=$reports/repor
 export ASAN_OPTIONS="$common:detect_leaks=1:check_initialization_order=1:strict_init_order=1"
 export LSAN_OPTIONS="$common:suppressions=$supp/lsan.supp"
 export UBSAN_OPTIONS="$common:suppressions=$supp/ubsan.supp"
-export TSAN_OPTIONS="$common:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
+# Qt comes uninstrumented, so ThreadSanitizer cannot see the locks behind its queued signals and
+# would report every value a worker hands to the window; accesses from such libraries are left out.
+export TSAN_OPTIONS="$common:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$supp/tsan.supp"
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERNTRACE_SANITIZE="$sanitizers" \
   -DFERNTRACE_BUILD_GUI="${FERNTRACE_BUILD_GUI:-ON}" -DFERNTRACE_BUILD_BENCH=OFF >/dev/null

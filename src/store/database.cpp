@@ -5,9 +5,11 @@
 
 #include "core/utf8.h"
 #include "store/duplicate_queries.h"
+#include "store/run_queue_schema.h"
 #include "store/schema.h"
 #include "store/sqlite_connection.h"
 #include "store/timestamp.h"
+#include "store/website_scan_write.h"
 
 namespace ft {
 
@@ -99,7 +101,7 @@ void Database::init_db() {
   try {
     if (connection.read_only()) {
       // A write-protected store opens for reading when its tables all exist, so these only check;
-      // an older one stays readable without the indexes, and refuses saves anyway.
+      // an older one stays readable without the indexes and the queue tables, and refuses saves anyway.
       for (const char* statement : CREATE_TABLE_STATEMENTS) connection.execute(statement);
       return;
     }
@@ -108,6 +110,7 @@ void Database::init_db() {
     Transaction transaction(connection, Transaction::Kind::write);
     for (const char* statement : CREATE_TABLE_STATEMENTS) connection.execute(statement);
     for (const char* statement : CREATE_INDEX_STATEMENTS) connection.execute(statement);
+    for (const char* statement : CREATE_RUN_QUEUE_STATEMENTS) connection.execute(statement);
     transaction.commit();
   } catch (const DatabaseError& error) {
     throw DatabaseError("The database " + db_path_.string() + " cannot be used: " + error.what(), error.sqlite_code());
@@ -143,13 +146,16 @@ bool Database::save_lead(const Lead& lead) const {
   return inserted;
 }
 
+void insert_website_scan(Connection& connection, const ScanRow& row) {
+  Statement insert = connection.prepare(insert_scan_sql());
+  insert.bind(bind_fields(insert, row), utc_timestamp_now());
+  insert.step();
+}
+
 void Database::save_website_scan(const ScanRow& row) const {
-  const std::string now = utc_timestamp_now();
   Connection connection(db_path_);
   Transaction transaction(connection, Transaction::Kind::write);
-  Statement insert = connection.prepare(insert_scan_sql());
-  insert.bind(bind_fields(insert, row), now);
-  insert.step();
+  insert_website_scan(connection, row);
   transaction.commit();
 }
 

@@ -62,7 +62,7 @@ class DatabaseTest : public ::testing::Test {
   Database db{db_path};
 };
 
-TEST_F(DatabaseTest, CreatesTheFolderAndTheFourTablesInOrder) {
+TEST_F(DatabaseTest, CreatesTheFolderTheFourTablesInOrderAndTheQueueTables) {
   EXPECT_TRUE(std::filesystem::is_regular_file(db_path));
   EXPECT_EQ(db.path(), db_path);
   std::vector<std::string> tables;
@@ -71,7 +71,7 @@ TEST_F(DatabaseTest, CreatesTheFolderAndTheFourTablesInOrder) {
                                "'sqlite_%' ORDER BY rowid")) {
     tables.push_back(row.text("name"));
   }
-  EXPECT_THAT(tables, ElementsAre("leads", "website_scans", "runs", "directory_leads"));
+  EXPECT_THAT(tables, ElementsAre("leads", "website_scans", "runs", "directory_leads", "job_runs", "job_items"));
 
   auto columns = [&](const std::string& table) {
     std::vector<std::string> names;
@@ -102,8 +102,10 @@ TEST_F(DatabaseTest, CreatesTheFolderAndTheFourTablesInOrder) {
        query(db_path, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid")) {
     declared_indexes.push_back(row.text("name"));
   }
-  EXPECT_THAT(declared_indexes, ElementsAre("leads_website", "leads_phone", "leads_name_address"));
-  EXPECT_EQ(query(db_path, "SELECT name FROM sqlite_master WHERE type = 'index'").size(), 6u);
+  // The queue's own: its items by state, and the unique position of each item in its run.
+  EXPECT_THAT(declared_indexes,
+              ElementsAre("leads_website", "leads_phone", "leads_name_address", "job_items_by_state"));
+  EXPECT_EQ(query(db_path, "SELECT name FROM sqlite_master WHERE type = 'index'").size(), 8u);
 }
 
 TEST_F(DatabaseTest, AStoreWithoutTheLookupIndexesGainsThemWhenOpened) {
@@ -115,7 +117,11 @@ TEST_F(DatabaseTest, AStoreWithoutTheLookupIndexesGainsThemWhenOpened) {
     }
   }
   Database reopened(db_path);
-  EXPECT_EQ(query(db_path, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL").size(), 3u);
+  EXPECT_EQ(query(db_path,
+                  "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND name LIKE "
+                  "'leads_%'")
+                .size(),
+            3u);
   Lead same_phone;
   same_phone.phone = sample_lead().phone;
   EXPECT_TRUE(reopened.lead_exists(same_phone));

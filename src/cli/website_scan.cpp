@@ -9,10 +9,13 @@
 #include "cli/interrupt.h"
 #include "cli/job_exit.h"
 #include "cli/json_output.h"
+#include "cli/website_scan_runs.h"
 #include "core/errors.h"
 #include "files/website_list.h"
 #include "jobs/website_scan_job.h"
+#include "jobs/website_scan_run.h"
 #include "store/database.h"
+#include "store/sqlite_run_queue.h"
 #include "web/site_scan.h"
 
 namespace ft::cli {
@@ -57,17 +60,28 @@ int parallel_sites(const Args& args) {
   return static_cast<int>(jobs);
 }
 
+// The latest unfinished run over the same list, continued.
+int resume_scan_list(const std::string& file, const Args& args) {
+  const Database database(database_path(args));
+  const SqliteRunQueue queue(database.path());
+  const auto run_id = queue.latest_unfinished_run(RunKind::website_scan, website_list_inputs(file));
+  const auto run = run_id ? queue.find_run(*run_id) : std::nullopt;
+  if (!run) throw InvalidArgument("No unfinished scan of " + file + " to resume; start it without --resume.");
+  return resume_website_run(queue, database, *run);
+}
+
 int run_scan_list(const Args& args) {
   const int jobs = parallel_sites(args);
-  const std::vector<std::string> websites = read_website_file(one_positional(args, "FILE"));
+  const std::string file = one_positional(args, "FILE");
+  if (args.flag("resume")) return resume_scan_list(file, args);
+  const std::vector<std::string> websites = read_website_file(file);
   if (websites.empty()) throw InvalidArgument("The selected file does not contain valid website addresses.");
   const Database database(database_path(args));
-
-  StopFlag stop;
-  InterruptStops interrupts{&stop};
+  const SqliteRunQueue queue(database.path());
+  // Written down before the first request, so a stopped or lost scan can go on where it was.
+  const std::int64_t run_id = create_website_scan_run(queue, file, websites, jobs);
   std::cerr << "Starting scan of " << count_of_websites(websites.size()) << "..." << std::endl;
-  const JobCallbacks<ScanRow> callbacks = printing_callbacks<ScanRow>();
-  return job_exit_status(run_website_scan(websites, stop, database, callbacks, jobs));
+  return scan_website_run(queue, database, run_id, WantedItems::pending, jobs);
 }
 
 const Registration COLLECT_LINKS_COMMAND{Command{
@@ -90,12 +104,13 @@ const Registration SCAN_SITE_COMMAND{Command{
 
 const Registration SCAN_LIST_COMMAND{Command{
     "scan-list",
-    "scan-list FILE [--jobs N] [--db PATH]",
+    "scan-list FILE [--jobs N] [--resume] [--db PATH]",
     "Scan every website of a TXT, CSV, XLSX or XLS list, save one scan row per site and print each row as a "
     "JSON line. --jobs (1-32, default 1) scans up to N websites at once, each website's pages still one after "
-    "another; rows are then printed in the order websites finish. Ctrl-C stops at the next page and keeps the "
-    "rows of the websites in hand; a second Ctrl-C exits at once.",
-    {{"jobs", true}, DB_OPTION},
+    "another; rows are then printed in the order websites finish. The run is kept in the store: --resume "
+    "continues the latest unfinished scan of the same list with the websites not yet done. Ctrl-C stops at the "
+    "next page and keeps the rows of the websites in hand; a second Ctrl-C exits at once.",
+    {{"jobs", true}, {"resume", false}, DB_OPTION},
     run_scan_list,
 }};
 

@@ -24,31 +24,32 @@ ScanRow scan_website(const std::string& website, const StopFlag& stop, const Web
   }
 }
 
-void scan_all(const std::vector<std::string>& websites, const StopFlag& stop, const Database& database,
-              const JobCallbacks<ScanRow>& callbacks, const WebsiteScanner& scanner, int parallel_sites,
-              ItemCount& count) {
+void scan_all(const WebsiteScanWork& work, const StopFlag& stop, const JobCallbacks<ScanRow>& callbacks,
+              const WebsiteScanner& scanner, int parallel_sites, ItemCount& count) {
   // Hands out the websites and orders the saving and reporting of results, so the callbacks see
   // one thread at a time and the counts stay consistent.
   std::mutex mutex;
   std::size_t started = 0;
+  const std::size_t websites = work.websites.size();
   // No more threads than websites: a short list does not start threads that would find no work.
   int threads = std::clamp(parallel_sites, MIN_PARALLEL_SITES, MAX_PARALLEL_SITES);
-  if (count.total < static_cast<std::size_t>(threads)) {
-    threads = std::max(static_cast<int>(count.total), MIN_PARALLEL_SITES);
+  if (websites < static_cast<std::size_t>(threads)) {
+    threads = std::max(static_cast<int>(websites), MIN_PARALLEL_SITES);
   }
-  const auto save = [&database](const ScanRow& row) { database.save_website_scan(row); };
 
   run_on_worker_threads(threads, [&](const std::function<bool()>& another_failed) {
     for (;;) {
       std::size_t index = 0;
       {
         std::lock_guard lock(mutex);
-        if (stop.is_set() || started == count.total || another_failed()) return;
-        index = ++started;
-        report(callbacks.log, "Scanning " + item_fraction(index, count.total) + ": " + websites[index - 1]);
+        if (stop.is_set() || started == websites || another_failed()) return;
+        index = started++;
+        report(callbacks.log,
+               "Scanning " + item_fraction(work.finished_before + started, count.total) + ": " + work.websites[index]);
       }
-      ScanRow row = scan_website(websites[index - 1], stop, scanner);
+      ScanRow row = scan_website(work.websites[index], stop, scanner);
       std::lock_guard lock(mutex);
+      const auto save = [&work, index](const ScanRow& done) { work.save(index, done); };
       save_and_report_item(row, save, callbacks, count);
     }
   });
@@ -72,9 +73,16 @@ JobOutcome run_website_scan(const std::vector<std::string>& websites, const Stop
 
 JobOutcome run_website_scan(const std::vector<std::string>& websites, const StopFlag& stop, const Database& database,
                             const JobCallbacks<ScanRow>& callbacks, const WebsiteScanner& scanner, int parallel_sites) {
-  ItemCount count{websites.size()};
+  const WebsiteScanWork work{websites, 0, websites.size(),
+                             [&](std::size_t, const ScanRow& row) { database.save_website_scan(row); }};
+  return run_website_scan(work, stop, callbacks, scanner, parallel_sites);
+}
+
+JobOutcome run_website_scan(const WebsiteScanWork& work, const StopFlag& stop, const JobCallbacks<ScanRow>& callbacks,
+                            const WebsiteScanner& scanner, int parallel_sites) {
+  ItemCount count{work.total, work.finished_before};
   try {
-    scan_all(websites, stop, database, callbacks, scanner, parallel_sites, count);
+    scan_all(work, stop, callbacks, scanner, parallel_sites, count);
   } catch (const std::exception& failure) {
     // Each website's own failures are already rows; this is the run itself giving out.
     return end_job(callbacks, {JobEnd::failed, std::string("Website scan failed: ") + failure.what(), count.unsaved});

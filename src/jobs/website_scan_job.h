@@ -2,6 +2,8 @@
 // The website worker: scans a list of websites, one after another or several at once, saves one
 // scan row per site and reports rows, progress and status texts. The window and ferntrace-cli
 // both run it.
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,5 +34,19 @@ JobOutcome run_website_scan(const std::vector<std::string>& websites, const Stop
 JobOutcome run_website_scan(const std::vector<std::string>& websites, const StopFlag& stop, const Database& database,
                             const JobCallbacks<ScanRow>& callbacks, const WebsiteScanner& scanner,
                             int parallel_sites = MIN_PARALLEL_SITES);
+
+// The websites of one stretch of a longer run, and where their rows go.
+struct WebsiteScanWork {
+  std::vector<std::string> websites;
+  // Of the whole run: the websites finished before this stretch and all of them, so that the
+  // "Scanning 801/1000" lines, the progress and the final message go on from there.
+  std::size_t finished_before = 0;
+  std::size_t total = 0;
+  // Stores the row of websites[index]; what it throws becomes the row's "Could not save result".
+  std::function<void(std::size_t index, const ScanRow& row)> save;
+};
+
+JobOutcome run_website_scan(const WebsiteScanWork& work, const StopFlag& stop, const JobCallbacks<ScanRow>& callbacks,
+                            const WebsiteScanner& scanner, int parallel_sites = MIN_PARALLEL_SITES);
 
 }  // namespace ft

@@ -1,0 +1,28 @@
+#include "cli/website_scan_runs.h"
+
+#include <iostream>
+
+#include "cli/interrupt.h"
+#include "cli/job_exit.h"
+#include "jobs/website_scan_run.h"
+#include "web/site_scan.h"
+
+namespace ft::cli {
+
+int scan_website_run(const RunQueue& queue, const Database& database, std::int64_t run_id, WantedItems wanted,
+                     int parallel_sites) {
+  StopFlag stop;
+  InterruptStops interrupts{&stop};
+  const JobCallbacks<ScanRow> callbacks = printing_callbacks<ScanRow>();
+  return job_exit_status(
+      run_website_scan_run(queue, database, run_id, wanted, stop, callbacks, website_scanner(), parallel_sites));
+}
+
+int resume_website_run(const RunQueue& queue, const Database& database, const RunSummary& run) {
+  if (const auto warning = changed_list_warning(run)) std::cerr << *warning << std::endl;
+  std::cerr << "Resuming run " << run.id << ": " << run.pending << " of " << run.items
+            << (run.items == 1 ? " website" : " websites") << " left to scan..." << std::endl;
+  return scan_website_run(queue, database, run.id, WantedItems::pending, stored_parallel_sites(run));
+}
+
+}  // namespace ft::cli

@@ -113,8 +113,10 @@ TEST_F(ScanListCommand, ScansTheListSavesEachRowAndReportsOnStderr) {
 
   auto result = run_cli({"scan-list", list.string(), "--db", db_path.string()});
   EXPECT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_THAT(lines_of(result.err), ElementsAre("Starting scan of 2 websites...", "Scanning 1/2: " + site.url("/"),
-                                                "Scanning 2/2: " + second, "Website scan completed: 2/2."));
+  EXPECT_THAT(lines_of(result.err),
+              ElementsAre("Starting scan of 2 websites...", "Scanning 1/2: " + site.url("/"), "Scanning 2/2: " + second,
+                          "Run 1: 2 websites with e-mails, 0 with phones only, 0 with nothing found, 0 failed.",
+                          "Website scan completed: 2/2."));
   std::vector<std::string> rows = lines_of(result.out);
   ASSERT_EQ(rows.size(), 2u);
   auto first = nlohmann::ordered_json::parse(rows[0]);
@@ -157,7 +159,7 @@ TEST_F(ScanListCommand, SeveralJobsStoreAndPrintTheSameRowsAsOne) {
   auto parallel = run_cli({"scan-list", list.string(), "--jobs", "3", "--db", db_path.string()});
   ASSERT_EQ(parallel.exit_code, 0) << parallel.err;
   const auto err = lines_of(parallel.err);
-  ASSERT_EQ(err.size(), 8u);
+  ASSERT_EQ(err.size(), 9u);
   EXPECT_EQ(err.front(), "Starting scan of 6 websites...");
   EXPECT_EQ(err.back(), "Website scan completed: 6/6.");
   EXPECT_EQ(stored_scan_rows(db_path), stored_scan_rows(one_by_one_db));
@@ -189,8 +191,12 @@ TEST_F(ScanListCommand, RowsTheStoreRefusesArePrintedAndFailTheRun) {
 
   auto result = run_cli({"scan-list", list.string(), "--db", db_path.string()});
   EXPECT_EQ(result.exit_code, 1) << result.err;
-  EXPECT_THAT(lines_of(result.err), ElementsAre("Starting scan of 1 website...", "Scanning 1/1: " + site.url("/"),
-                                                "Website scan completed: 1/1.", "1 result could not be saved."));
+  // The site's row never reached the store, so its item is still to do.
+  EXPECT_THAT(lines_of(result.err),
+              ElementsAre("Starting scan of 1 website...", "Scanning 1/1: " + site.url("/"),
+                          "Run 1: 0 websites with e-mails, 0 with phones only, 0 with nothing found, 0 failed, "
+                          "1 not yet scanned.",
+                          "Website scan completed: 1/1.", "1 result could not be saved."));
   std::vector<std::string> rows = lines_of(result.out);
   ASSERT_EQ(rows.size(), 1u);
   auto row = nlohmann::json::parse(rows[0]);

@@ -10,8 +10,9 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "jobs/website_scan_job.h"
+#include "jobs/website_scan_run.h"
 #include "store/database.h"
+#include "store/sqlite_run_queue.h"
 #include "ui/desktop.h"
 #include "ui/export_action.h"
 #include "ui/job_settings.h"
@@ -36,19 +37,6 @@ constexpr int WEBSITE_COLUMN = 0;
 
 QString counted_websites(std::size_t count) { return QString("%1 website%2").arg(count).arg(count == 1 ? "" : "s"); }
 
-// The website worker: runs on its own thread and reaches the window only through the signals.
-void scan_websites(const std::vector<std::string>& websites, int parallel_sites, const StopFlag& stop,
-                   const Database& db, Signals& signals) {
-  JobCallbacks<ScanRow> callbacks;
-  callbacks.result = [&signals](const ScanRow& row) { Q_EMIT signals.scan(row); };
-  callbacks.progress = [&signals](int percent) { Q_EMIT signals.scan_progress(percent); };
-  callbacks.log = [&signals](const std::string& text) { Q_EMIT signals.scan_log(QString::fromStdString(text)); };
-  callbacks.done = [&signals](const std::string& message) {
-    Q_EMIT signals.scan_done(QString::fromStdString(message));
-  };
-  run_website_scan(websites, stop, db, callbacks, parallel_sites);
-}
-
 }  // namespace
 
 WebsiteTab::WebsiteTab(TabContext context, StopFlag& scan_stop_event, QWidget* parent)
@@ -61,6 +49,9 @@ WebsiteTab::WebsiteTab(TabContext context, StopFlag& scan_stop_event, QWidget* p
   scan_log_ = new QLabel("Upload a website list to begin.");
   scan_log_->setObjectName("scan_log");
   scan_log_->setWordWrap(true);
+  scan_account_ = new QLabel;
+  scan_account_->setObjectName("scan_account");
+  scan_account_->setWordWrap(true);
   model_ = new RecordTableModel(SCAN_COLUMNS, {WEBSITE_COLUMN}, this);
   scan_table_ = make_result_table("scan_table", model_, context_.desktop);
 
@@ -69,8 +60,10 @@ WebsiteTab::WebsiteTab(TabContext context, StopFlag& scan_stop_event, QWidget* p
   layout->addLayout(build_button_row());
   layout->addWidget(scan_progress_);
   layout->addWidget(scan_log_);
+  layout->addWidget(scan_account_);
   layout->addWidget(make_filter_box(scan_table_));
   layout->addWidget(scan_table_);
+  refresh_run_offer();
 }
 
 QWidget* WebsiteTab::build_upload_box() {
@@ -96,6 +89,8 @@ QLayout* WebsiteTab::build_button_row() {
   scan_btn_ = make_button("scan_btn", "Start Scan", styles::PRIMARY_BUTTON);
   scan_stop_ = make_button("scan_stop", "Stop Scan", styles::STOP_BUTTON);
   scan_stop_->setEnabled(false);
+  scan_continue_ = make_button("scan_continue", "Continue Run", styles::PRIMARY_BUTTON);
+  scan_retry_ = make_button("scan_retry", "Re-scan failed", styles::PRIMARY_BUTTON);
   auto* scan_csv = make_button("scan_csv", "Export CSV", styles::PRIMARY_BUTTON);
   auto* scan_xlsx = make_button("scan_xlsx", "Export Excel", styles::PRIMARY_BUTTON);
   connect(scan_btn_, &QPushButton::clicked, this, [this] { start_scan(); });
@@ -103,6 +98,8 @@ QLayout* WebsiteTab::build_button_row() {
   // Enter starts the scan, which reads the list itself; leaving the field reads it for its count.
   connect(website_file_, &QLineEdit::editingFinished, this, [this] { read_typed_list(); });
   connect(scan_stop_, &QPushButton::clicked, this, [this] { stop_scan(); });
+  connect(scan_continue_, &QPushButton::clicked, this, [this] { continue_run(); });
+  connect(scan_retry_, &QPushButton::clicked, this, [this] { rescan_failed(); });
   connect(scan_csv, &QPushButton::clicked, this, [this] { export_scans("csv"); });
   connect(scan_xlsx, &QPushButton::clicked, this, [this] { export_scans("xlsx"); });
   parallel_sites_ = new QSpinBox;
@@ -115,6 +112,8 @@ QLayout* WebsiteTab::build_button_row() {
   auto* row = new QHBoxLayout;
   row->addWidget(scan_btn_);
   row->addWidget(scan_stop_);
+  row->addWidget(scan_continue_);
+  row->addWidget(scan_retry_);
   row->addWidget(parallel_label);
   row->addWidget(parallel_sites_);
   row->addStretch();
@@ -190,15 +189,53 @@ void WebsiteTab::scan_read_list() {
     context_.desktop.warning(this, "No websites", "The selected file does not contain valid website addresses.");
     return;
   }
+  // The run is written down before the first request, so a stopped or lost scan can go on.
+  std::int64_t run_id = 0;
+  try {
+    run_id = create_website_scan_run(SqliteRunQueue(context_.db.path()), list_->path.toStdString(), list_->websites,
+                                     parallel_sites_->value());
+  } catch (const std::exception& error) {
+    context_.desktop.warning(this, "Could not start the scan",
+                             QString("The scan could not be written to the store: ") + error.what());
+    return;
+  }
+  start_run(run_id, WantedItems::pending, parallel_sites_->value(),
+            "Starting scan of " + counted_websites(list_->websites.size()) + "...");
+  Q_EMIT job_started();
+}
+
+void WebsiteTab::continue_run() {
+  if (refuse_second_start(scan_thread_, context_.desktop, this, "A website scan is already running.")) return;
+  if (!run_offer_.unfinished) return;
+  const RunSummary& run = *run_offer_.unfinished;
+  QString text = QString("Continuing run %1: %2 of %3 left to scan...")
+                     .arg(run.id)
+                     .arg(run.pending)
+                     .arg(counted_websites(static_cast<std::size_t>(run.items)));
+  if (const auto warning = changed_list_warning(run)) text = QString::fromStdString(*warning) + "\n" + text;
+  start_run(run.id, WantedItems::pending, stored_parallel_sites(run), text);
+}
+
+void WebsiteTab::rescan_failed() {
+  if (refuse_second_start(scan_thread_, context_.desktop, this, "A website scan is already running.")) return;
+  if (!run_offer_.retryable) return;
+  const RunSummary& run = *run_offer_.retryable;
+  start_run(run.id, WantedItems::retryable, stored_parallel_sites(run),
+            QString("Re-scanning the failed websites of run %1...").arg(run.id));
+}
+
+void WebsiteTab::start_run(std::int64_t run_id, WantedItems wanted, int parallel_sites, const QString& starting_text) {
   scan_stop_event_.clear();
   scan_progress_->setValue(0);
+  current_run_ = run_id;
+  scan_account_->clear();
   set_scan_running(true);
   scan_timer_->start();
-  scan_log_->setText("Starting scan of " + counted_websites(list_->websites.size()) + "...");
-  scan_thread_.start([websites = list_->websites, parallel_sites = parallel_sites_->value(), &stop = scan_stop_event_,
-                      &db = context_.db,
-                      &signals = context_.signals] { scan_websites(websites, parallel_sites, stop, db, signals); });
-  Q_EMIT job_started();
+  scan_log_->setText(starting_text);
+  scan_thread_.start(
+      [run_id, wanted, parallel_sites, &stop = scan_stop_event_, &db = context_.db, &signals = context_.signals] {
+        scan_website_run(run_id, wanted, parallel_sites, stop, db, signals);
+      });
 }
 
 void WebsiteTab::stop_scan() {
@@ -217,6 +254,15 @@ void WebsiteTab::update_buttons() {
   scan_btn_->setEnabled(idle);
   upload_btn_->setEnabled(idle);
   scan_stop_->setEnabled(scan_running_);
+  scan_continue_->setVisible(run_offer_.unfinished.has_value());
+  scan_continue_->setEnabled(idle && run_offer_.unfinished);
+  scan_retry_->setVisible(run_offer_.retryable.has_value());
+  scan_retry_->setEnabled(idle && run_offer_.retryable);
+}
+
+void WebsiteTab::refresh_run_offer() {
+  run_offer_ = website_run_offer(context_.db);
+  update_buttons();
 }
 
 void WebsiteTab::set_scan_progress(int percent) { scan_progress_->setValue(percent); }
@@ -228,9 +274,11 @@ void WebsiteTab::set_scan_log(const QString& message) {
 
 void WebsiteTab::on_scan_done(const QString& message) {
   scan_log_->setText(message);
+  scan_account_->setText(website_run_account(context_.db, current_run_));
   scan_timer_->stop();
   set_scan_running(false);
   scan_thread_.release();
+  refresh_run_offer();
 }
 
 int WebsiteTab::row_count() const { return model_->rowCount(); }

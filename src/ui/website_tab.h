@@ -2,6 +2,7 @@
 // The "Website Contact Finder" tab: a website list in, one scan row per website out.
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "ui/job_worker.h"
 #include "ui/tab_context.h"
 #include "ui/website_list_read.h"
+#include "ui/website_runs.h"
 
 class QLabel;
 class QLayout;
@@ -42,6 +44,10 @@ class WebsiteTab : public QWidget {
   // Scans the list read at pick time; a path typed since is read first, in the background too.
   void start_scan();
   void stop_scan();
+  // Continue Run: the sites not yet done of the newest unfinished run, stopped or lost.
+  void continue_run();
+  // Re-scan failed: only the failed sites of the newest run that has some with tries left.
+  void rescan_failed();
   void set_scan_running(bool running);
   void set_scan_progress(int percent);
   void set_scan_log(const QString& message);
@@ -64,6 +70,8 @@ class WebsiteTab : public QWidget {
   void on_list_read(WebsiteListRead read, bool then_scan);
   void scan_read_list();
   void update_buttons();
+  void refresh_run_offer();
+  void start_run(std::int64_t run_id, WantedItems wanted, int parallel_sites, const QString& starting_text);
 
   TabContext context_;
   StopFlag& scan_stop_event_;
@@ -76,10 +84,15 @@ class WebsiteTab : public QWidget {
   QPushButton* upload_btn_ = nullptr;
   QPushButton* scan_btn_ = nullptr;
   QPushButton* scan_stop_ = nullptr;
+  QPushButton* scan_continue_ = nullptr;
+  QPushButton* scan_retry_ = nullptr;
   QSpinBox* parallel_sites_ = nullptr;  // how many websites one scan takes on at once
   QProgressBar* scan_progress_ = nullptr;
   JobTimer* scan_timer_ = nullptr;
   QLabel* scan_log_ = nullptr;
+  QLabel* scan_account_ = nullptr;  // the account of the run that ended last
+  WebsiteRunOffer run_offer_;
+  std::int64_t current_run_ = 0;
   RecordTableModel* model_ = nullptr;
   ResultTable* scan_table_ = nullptr;
 };

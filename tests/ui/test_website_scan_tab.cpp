@@ -15,6 +15,8 @@
 #include <iterator>
 #include <thread>
 
+#include "jobs/website_scan_run.h"
+#include "store/sqlite_run_queue.h"
 #include "support/loopback_server.h"
 #include "ui/website_tab.h"
 #include "window_fixture.h"
@@ -366,6 +368,86 @@ TEST_F(WebsiteScanTab, ADestroyedWindowWaitsForItsWorkerWhichUsesItsStoreAndSign
   EXPECT_TRUE(released) << "the window was gone while its worker still ran";
   releaser.join();
   // The held website was finished and saved; the stop set on the way out ended the list there.
+  EXPECT_EQ(store().get_scans().size(), 1u);
+}
+
+TEST_F(WebsiteScanTab, AfterAStopContinueRunScansOnlyTheSitesNotYetDoneAndTheAccountIsShown) {
+  EXPECT_TRUE(button("scan_continue")->isHidden());
+  EXPECT_TRUE(button("scan_retry")->isHidden());
+  HeldSite held;
+  upload(write_list("held.txt", {agency_.url("/"), held.url(), plain_.url("/")}));
+  click("scan_btn");
+  ASSERT_TRUE(QTest::qWaitFor([&held] { return held.entered(); }, JOB_DEADLINE_MS));
+  click("scan_stop");
+  held.release();
+  ASSERT_TRUE(wait_for_scan_end());
+  const auto* account = window_->findChild<QLabel*>("scan_account");
+  EXPECT_EQ(account->text(),
+            "Run 1: 1 website with e-mails, 0 with phones only, 0 with nothing found, 0 failed, 2 not yet scanned.");
+  ASSERT_FALSE(button("scan_continue")->isHidden());
+  EXPECT_TRUE(button("scan_continue")->isEnabled());
+  const std::size_t agency_requests = agency_.request_count();
+
+  click("scan_continue");
+  EXPECT_EQ(status_->text(), "Continuing run 1: 2 of 3 websites left to scan...");
+  EXPECT_FALSE(button("scan_continue")->isEnabled());
+  ASSERT_TRUE(wait_for_scan_end());
+  EXPECT_EQ(status_->text(), "Website scan completed: 3/3.");
+  EXPECT_EQ(account->text(), "Run 1: 3 websites with e-mails, 0 with phones only, 0 with nothing found, 0 failed.");
+  EXPECT_EQ(agency_.request_count(), agency_requests) << "a site already done was fetched again";
+  EXPECT_TRUE(button("scan_continue")->isHidden());
+  EXPECT_EQ(window_->website_tab().row_count(), 3);
+}
+
+TEST_F(WebsiteScanTab, RescanFailedScansOnlyTheSitesThatFailed) {
+  LoopbackServer flaky;
+  std::atomic<int> calls{0};
+  flaky.server().Get("/", [&calls](const httplib::Request&, httplib::Response& response) {
+    if (++calls == 1) {
+      response.status = 503;
+      return response.set_content("busy", "text/plain");
+    }
+    response.set_content("<p>back@flaky.test</p>", "text/html");
+  });
+  flaky.start();
+  upload(write_list("sites.txt", {plain_.url("/"), flaky.url("/")}));
+  click("scan_btn");
+  ASSERT_TRUE(wait_for_scan_end());
+  const auto* account = window_->findChild<QLabel*>("scan_account");
+  EXPECT_EQ(account->text(),
+            "Run 1: 1 website with e-mails, 0 with phones only, 0 with nothing found, 1 failed.\n"
+            "Failed: 0 could not connect, 0 timed out, 1 HTTP error, 0 not HTML.");
+  ASSERT_FALSE(button("scan_retry")->isHidden());
+  const std::size_t plain_requests = plain_.request_count();
+
+  click("scan_retry");
+  EXPECT_EQ(status_->text(), "Re-scanning the failed websites of run 1...");
+  ASSERT_TRUE(wait_for_scan_end());
+  EXPECT_EQ(status_->text(), "Website scan completed: 1/1.");
+  EXPECT_EQ(account->text(), "Run 1: 2 websites with e-mails, 0 with phones only, 0 with nothing found, 0 failed.");
+  EXPECT_EQ(plain_.request_count(), plain_requests);
+  EXPECT_TRUE(button("scan_retry")->isHidden());
+  EXPECT_EQ(column_texts(table_, 1)[1], "back@flaky.test");
+}
+
+class WebsiteScanTabAtStartUp : public WindowTest {};
+
+TEST_F(WebsiteScanTabAtStartUp, AnUnfinishedRunInTheStoreIsOfferedToContinue) {
+  LoopbackServer site;
+  site.page("/", "<p>desk@left.test</p>");
+  site.start();
+  const auto list = base_dir() / "left.txt";
+  std::ofstream(list) << site.url("/") << "\n";
+  create_website_scan_run(SqliteRunQueue(store().path()), list, {site.url("/")}, 1);
+
+  open_window();
+  auto* continue_run = window_->findChild<QPushButton*>("scan_continue");
+  ASSERT_FALSE(continue_run->isHidden());
+  QTest::mouseClick(continue_run, Qt::LeftButton);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return window_->findChild<QPushButton*>("scan_btn")->isEnabled(); }, JOB_DEADLINE_MS));
+  EXPECT_EQ(window_->findChild<QLabel*>("scan_log")->text(), "Website scan completed: 1/1.");
+  EXPECT_TRUE(continue_run->isHidden());
   EXPECT_EQ(store().get_scans().size(), 1u);
 }
 

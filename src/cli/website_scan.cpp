@@ -7,7 +7,6 @@
 #include "cli/command.h"
 #include "cli/input_file.h"
 #include "cli/interrupt.h"
-#include "cli/job_exit.h"
 #include "cli/json_output.h"
 #include "cli/website_scan_runs.h"
 #include "core/errors.h"
@@ -79,7 +78,14 @@ int run_scan_list(const Args& args) {
   const Database database(database_path(args));
   const SqliteRunQueue queue(database.path());
   // Written down before the first request, so a stopped or lost scan can go on where it was.
-  const std::int64_t run_id = create_website_scan_run(queue, file, websites, jobs);
+  std::int64_t run_id = 0;
+  try {
+    run_id = create_website_scan_run(queue, file, websites, jobs);
+  } catch (const DatabaseError& error) {
+    std::cerr << "The store could not keep this scan as a run, so it cannot be resumed: " << error.what() << std::endl;
+    std::cerr << "Starting scan of " << count_of_websites(websites.size()) << "..." << std::endl;
+    return scan_websites_unrecorded(websites, database, jobs);
+  }
   std::cerr << "Starting scan of " << count_of_websites(websites.size()) << "..." << std::endl;
   return scan_website_run(queue, database, run_id, WantedItems::pending, jobs);
 }

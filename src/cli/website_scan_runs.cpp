@@ -4,6 +4,7 @@
 
 #include "cli/interrupt.h"
 #include "cli/job_exit.h"
+#include "jobs/website_scan_job.h"
 #include "jobs/website_scan_run.h"
 #include "web/site_scan.h"
 
@@ -16,6 +17,12 @@ int scan_website_run(const RunQueue& queue, const Database& database, std::int64
   const JobCallbacks<ScanRow> callbacks = printing_callbacks<ScanRow>();
   return job_exit_status(
       run_website_scan_run(queue, database, run_id, wanted, stop, callbacks, website_scanner(), parallel_sites));
+}
+
+int scan_websites_unrecorded(const std::vector<std::string>& websites, const Database& database, int parallel_sites) {
+  StopFlag stop;
+  InterruptStops interrupts{&stop};
+  return job_exit_status(run_website_scan(websites, stop, database, printing_callbacks<ScanRow>(), parallel_sites));
 }
 
 int resume_website_run(const RunQueue& queue, const Database& database, const RunSummary& run) {

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "jobs/run_account.h"
+#include "jobs/website_scan_job.h"
 #include "jobs/website_scan_run.h"
 #include "store/sqlite_run_queue.h"
 #include "ui/signals.h"
@@ -26,8 +27,9 @@ WebsiteRunOffer website_run_offer(const Database& db) {
   return offer;
 }
 
-void scan_website_run(std::int64_t run_id, WantedItems wanted, int parallel_sites, const StopFlag& stop,
-                      const Database& db, Signals& signals) {
+namespace {
+
+JobCallbacks<ScanRow> signalling_callbacks(Signals& signals) {
   JobCallbacks<ScanRow> callbacks;
   callbacks.result = [&signals](const ScanRow& row) { Q_EMIT signals.scan(row); };
   callbacks.progress = [&signals](int percent) { Q_EMIT signals.scan_progress(percent); };
@@ -35,8 +37,20 @@ void scan_website_run(std::int64_t run_id, WantedItems wanted, int parallel_site
   callbacks.done = [&signals](const std::string& message) {
     Q_EMIT signals.scan_done(QString::fromStdString(message));
   };
-  run_website_scan_run(SqliteRunQueue(db.path()), db, run_id, wanted, stop, callbacks, website_scanner(),
-                       parallel_sites);
+  return callbacks;
+}
+
+}  // namespace
+
+void scan_website_run(std::int64_t run_id, WantedItems wanted, int parallel_sites, const StopFlag& stop,
+                      const Database& db, Signals& signals) {
+  run_website_scan_run(SqliteRunQueue(db.path()), db, run_id, wanted, stop, signalling_callbacks(signals),
+                       website_scanner(), parallel_sites);
+}
+
+void scan_websites_unrecorded(const std::vector<std::string>& websites, int parallel_sites, const StopFlag& stop,
+                              const Database& db, Signals& signals) {
+  run_website_scan(websites, stop, db, signalling_callbacks(signals), parallel_sites);
 }
 
 QString website_run_account(const Database& db, std::int64_t run_id) {

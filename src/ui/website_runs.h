@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/stop_flag.h"
@@ -28,6 +29,10 @@ WebsiteRunOffer website_run_offer(const Database& db);
 // window only through the signals.
 void scan_website_run(std::int64_t run_id, WantedItems wanted, int parallel_sites, const StopFlag& stop,
                       const Database& db, Signals& signals);
+
+// The same worker over a list the store refused to keep as a run: each row shows the refusal.
+void scan_websites_unrecorded(const std::vector<std::string>& websites, int parallel_sites, const StopFlag& stop,
+                              const Database& db, Signals& signals);
 
 // The run's account, one line per line; empty when the store cannot say.
 QString website_run_account(const Database& db, std::int64_t run_id);

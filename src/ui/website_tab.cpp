@@ -189,18 +189,25 @@ void WebsiteTab::scan_read_list() {
     context_.desktop.warning(this, "No websites", "The selected file does not contain valid website addresses.");
     return;
   }
-  // The run is written down before the first request, so a stopped or lost scan can go on.
-  std::int64_t run_id = 0;
+  const QString starting_text = "Starting scan of " + counted_websites(list_->websites.size()) + "...";
+  const int parallel_sites = parallel_sites_->value();
+  // The run is written down before the first request, so a stopped or lost scan can go on. A store
+  // that refuses it still gets the scan, each row then showing the store's refusal.
+  std::optional<std::int64_t> run_id;
   try {
     run_id = create_website_scan_run(SqliteRunQueue(context_.db.path()), list_->path.toStdString(), list_->websites,
-                                     parallel_sites_->value());
-  } catch (const std::exception& error) {
-    context_.desktop.warning(this, "Could not start the scan",
-                             QString("The scan could not be written to the store: ") + error.what());
-    return;
+                                     parallel_sites);
+  } catch (const std::exception&) {
+    run_id.reset();
   }
-  start_run(run_id, WantedItems::pending, parallel_sites_->value(),
-            "Starting scan of " + counted_websites(list_->websites.size()) + "...");
+  if (run_id) {
+    start_run(*run_id, WantedItems::pending, parallel_sites, starting_text);
+  } else {
+    prepare_start(0, starting_text);
+    scan_thread_.start(
+        [websites = list_->websites, parallel_sites, &stop = scan_stop_event_, &db = context_.db,
+         &signals = context_.signals] { scan_websites_unrecorded(websites, parallel_sites, stop, db, signals); });
+  }
   Q_EMIT job_started();
 }
 
@@ -224,7 +231,7 @@ void WebsiteTab::rescan_failed() {
             QString("Re-scanning the failed websites of run %1...").arg(run.id));
 }
 
-void WebsiteTab::start_run(std::int64_t run_id, WantedItems wanted, int parallel_sites, const QString& starting_text) {
+void WebsiteTab::prepare_start(std::int64_t run_id, const QString& starting_text) {
   scan_stop_event_.clear();
   scan_progress_->setValue(0);
   current_run_ = run_id;
@@ -232,6 +239,10 @@ void WebsiteTab::start_run(std::int64_t run_id, WantedItems wanted, int parallel
   set_scan_running(true);
   scan_timer_->start();
   scan_log_->setText(starting_text);
+}
+
+void WebsiteTab::start_run(std::int64_t run_id, WantedItems wanted, int parallel_sites, const QString& starting_text) {
+  prepare_start(run_id, starting_text);
   scan_thread_.start(
       [run_id, wanted, parallel_sites, &stop = scan_stop_event_, &db = context_.db, &signals = context_.signals] {
         scan_website_run(run_id, wanted, parallel_sites, stop, db, signals);

@@ -71,6 +71,7 @@ class WebsiteTab : public QWidget {
   void scan_read_list();
   void update_buttons();
   void refresh_run_offer();
+  void prepare_start(std::int64_t run_id, const QString& starting_text);
   void start_run(std::int64_t run_id, WantedItems wanted, int parallel_sites, const QString& starting_text);
 
   TabContext context_;
@@ -92,7 +93,7 @@ class WebsiteTab : public QWidget {
   QLabel* scan_log_ = nullptr;
   QLabel* scan_account_ = nullptr;  // the account of the run that ended last
   WebsiteRunOffer run_offer_;
-  std::int64_t current_run_ = 0;
+  std::int64_t current_run_ = 0;  // 0 while a scan runs that the store could not keep as a run
   RecordTableModel* model_ = nullptr;
   ResultTable* scan_table_ = nullptr;
 };

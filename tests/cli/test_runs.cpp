@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "../support/loopback_server.h"
+#include "../support/ordinary_user.h"
 #include "../support/temp_folder.h"
 #include "cli_runner.h"
 #include "jobs/website_scan_run.h"
@@ -272,6 +273,27 @@ TEST_F(RunsCommands, RunsTheStoreDoesNotHoldOrThatAreFinishedAreRefused) {
                                 "ended_at", "account"));
   EXPECT_EQ(run["kind"], "website_scan");
   EXPECT_EQ(run["inputs"]["file"], list.string());
+}
+
+TEST_F(RunsCommands, AStoreThatTakesNoWritesStillGetsEveryRowPrintedWithItsRefusal) {
+  LoopbackServer server;
+  server.page("/a", "<p>desk@a.test</p>");
+  server.start();
+  write_file(list, server.url("/a") + "\n");
+  Database{db_path};
+  std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
+  std::filesystem::permissions(list, std::filesystem::perms(0644));
+  std::filesystem::permissions(db_path, std::filesystem::perms(0444));
+
+  const std::string outcome = run_as_ordinary_user([&] {
+    const auto result = run_cli(with_db({"scan-list", list.string()}));
+    const auto err = lines_of(result.err);
+    return std::to_string(result.exit_code) + "|" + std::to_string(lines_of(result.out).size()) + "|" +
+           (err.empty() ? "" : err.front() + "|" + err.back());
+  });
+  EXPECT_EQ(outcome,
+            "1|1|The store could not keep this scan as a run, so it cannot be resumed: attempt to write a readonly "
+            "database|1 result could not be saved.");
 }
 
 }  // namespace

@@ -198,7 +198,7 @@ void WebsiteTab::scan_read_list() {
     run_id = create_website_scan_run(SqliteRunQueue(context_.db.path()), list_->path.toStdString(), list_->websites,
                                      parallel_sites);
   } catch (const std::exception&) {
-    run_id.reset();
+    // Scanned below without a run.
   }
   if (run_id) {
     start_run(*run_id, WantedItems::pending, parallel_sites, starting_text);
@@ -215,12 +215,13 @@ void WebsiteTab::continue_run() {
   if (refuse_second_start(scan_thread_, context_.desktop, this, "A website scan is already running.")) return;
   if (!run_offer_.unfinished) return;
   const RunSummary& run = *run_offer_.unfinished;
-  QString text = QString("Continuing run %1: %2 of %3 left to scan...")
-                     .arg(run.id)
-                     .arg(run.pending)
-                     .arg(counted_websites(static_cast<std::size_t>(run.items)));
-  if (const auto warning = changed_list_warning(run)) text = QString::fromStdString(*warning) + "\n" + text;
+  const QString text = QString("Continuing run %1: %2 of %3 left to scan...")
+                           .arg(run.id)
+                           .arg(run.pending)
+                           .arg(counted_websites(static_cast<std::size_t>(run.items)));
   start_run(run.id, WantedItems::pending, stored_parallel_sites(run), text);
+  // Shown until the run's account takes its place.
+  if (const auto warning = changed_list_warning(run)) scan_account_->setText(QString::fromStdString(*warning));
 }
 
 void WebsiteTab::rescan_failed() {

@@ -18,7 +18,9 @@ WebsiteRunOffer website_run_offer(const Database& db) {
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
       if (run->kind != run_kind_name(RunKind::website_scan)) continue;
       if (!offer.unfinished && run->pending > 0) offer.unfinished = *run;
-      if (!offer.retryable && !queue.next_items(run->id, WantedItems::retryable, 0, 1).empty()) offer.retryable = *run;
+      if (!offer.retryable && run->failed > 0 && !queue.next_items(run->id, WantedItems::retryable, 0, 1).empty()) {
+        offer.retryable = *run;
+      }
       if (offer.unfinished && offer.retryable) break;
     }
   } catch (const std::exception&) {

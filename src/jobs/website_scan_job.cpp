@@ -37,7 +37,8 @@ void scan_all(const std::vector<std::string>& websites, const StopFlag& stop, co
   // One scan at a time per host; a worker with no free host waits for one to be given back.
   HostTurns turns(websites);
   std::condition_variable host_freed;
-  // No more threads than websites: a short list does not start threads that would find no work.
+  // No more threads than websites, nor than hosts: a short list does not start threads that would
+  // find no work.
   int threads = std::clamp(parallel_sites, MIN_PARALLEL_SITES, MAX_PARALLEL_SITES);
   if (count.total < static_cast<std::size_t>(threads)) {
     threads = std::max(static_cast<int>(count.total), MIN_PARALLEL_SITES);

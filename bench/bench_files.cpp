@@ -114,7 +114,14 @@ void export_scan_rows(benchmark::State& state, const char* ext) {
   const auto& rows = scan_rows();
   const auto folder = scratch().path() / "exports";
   std::uintmax_t bytes = 0;
-  for (auto _ : state) bytes = std::filesystem::file_size(ft::export_rows(rows, folder, "website_contacts", ext).path);
+  for (auto _ : state) {
+    const auto written = ft::export_rows(rows, folder, "website_contacts", ext).path;
+    // Every export is a new file: removed at once, so the folder does not fill with numbered names.
+    state.PauseTiming();
+    bytes = std::filesystem::file_size(written);
+    std::filesystem::remove(written);
+    state.ResumeTiming();
+  }
   state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
   state.SetItemsProcessed(state.iterations() * ROW_COUNT);
 }

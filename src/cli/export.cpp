@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/interrupt.h"
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "files/export.h"
@@ -50,6 +51,7 @@ int run_export(const Args& args) {
   if (std::filesystem::exists(db_path)) rows = (Database(db_path).*table.read)();
   if (rows.empty()) throw InvalidArgument(table.nothing_stored);
   const auto out = args.value("out");
+  const RemoveTemporaryOutputsOnSignal interrupted_exports_leave_nothing;
   const ExportedFile written =
       export_rows(rows, out ? std::filesystem::path(*out) : default_data_location().exports, table.prefix, *format);
   if (written.cut_cells > 0) std::cerr << cut_cells_note(written) << std::endl;

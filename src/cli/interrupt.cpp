@@ -4,6 +4,8 @@
 #include <atomic>
 #include <csignal>
 
+#include "files/output_file_tracking.h"
+
 namespace ft::cli {
 
 namespace {
@@ -26,6 +28,12 @@ void on_interrupt(int) {
   } else {
     _exit(130);
   }
+}
+
+// Installed to run once: the signal raised again meets the default action and ends the process.
+void on_termination(int signal_number) {
+  remove_tracked_temporary_outputs();
+  raise(signal_number);
 }
 
 void install_handler() {
@@ -55,6 +63,20 @@ InterruptStops::~InterruptStops() {
   std::signal(SIGINT, SIG_DFL);
   installed_count.store(0);
   installed_two_press_stop.store(nullptr);
+}
+
+RemoveTemporaryOutputsOnSignal::RemoveTemporaryOutputsOnSignal() {
+  struct sigaction action {};
+  action.sa_handler = on_termination;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+RemoveTemporaryOutputsOnSignal::~RemoveTemporaryOutputsOnSignal() {
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
 }
 
 }  // namespace ft::cli

@@ -19,4 +19,14 @@ class InterruptStops {
   InterruptStops& operator=(const InterruptStops&) = delete;
 };
 
+// SIGINT or SIGTERM while files are written: their temporary files are removed, then the signal
+// ends the process as it would have.
+class RemoveTemporaryOutputsOnSignal {
+ public:
+  RemoveTemporaryOutputsOnSignal();
+  ~RemoveTemporaryOutputsOnSignal();
+  RemoveTemporaryOutputsOnSignal(const RemoveTemporaryOutputsOnSignal&) = delete;
+  RemoveTemporaryOutputsOnSignal& operator=(const RemoveTemporaryOutputsOnSignal&) = delete;
+};
+
 }  // namespace ft::cli

@@ -27,7 +27,8 @@ MapsJobRequest searches_asked_for(const Args& args) {
   MapsJobRequest request;
   if (const auto queries_file = args.value("queries")) {
     if (!args.positional.empty()) throw UsageError("give either KEYWORD LOCATION or --queries FILE, not both");
-    request.queries = read_maps_queries_file(*queries_file);
+    request.queries =
+        read_maps_queries_file(*queries_file, [](const std::string& warning) { std::cerr << warning << std::endl; });
     if (request.queries.empty()) throw InvalidArgument("The queries file holds no queries.");
     return request;
   }

@@ -57,7 +57,8 @@ RobotsVerdict check_robots(std::string_view url, const HttpSettings& settings) {
   if (status == 401 || status == 403) return {false, "robots.txt access was refused (" + std::to_string(status) + ")"};
   if (status >= 400) return {false, "Could not verify robots.txt (HTTP " + std::to_string(status) + ")"};
   if (is_verification_page(response.head)) return {false, "robots.txt returned a verification page instead of rules"};
-  if (!_robots_can_fetch(response.text, url, USER_AGENT)) {
+  const std::string_view rules = response.text_cut ? without_unfinished_last_line(response.text) : response.text;
+  if (!_robots_can_fetch(rules, url, USER_AGENT)) {
     return {false, "This URL is disallowed by the website's robots.txt rules"};
   }
   return {true, "Allowed by robots.txt"};

@@ -7,6 +7,7 @@
 #include "core/unicode_text.h"
 #include "core/url_parts.h"
 #include "core/utf8.h"
+#include "directory/robots_rules_path.h"
 
 namespace ft {
 namespace {
@@ -15,7 +16,7 @@ namespace text = unicode_text;
 
 struct Rule {
   bool allow = false;
-  std::string_view pattern;  // as written, case-sensitive
+  std::string pattern;  // in robots_path_form, case-sensitive
 };
 
 struct Group {
@@ -23,25 +24,26 @@ struct Group {
   std::vector<Rule> rules;
 };
 
-// Line breaks as the text model knows them: \n, \r, \r\n, \v, \f, \x1c-\x1e, U+0085, U+2028, U+2029.
+// The length of the line break at `at`, or 0 when none starts there. Line breaks as the text model
+// knows them: \n, \r, \r\n, \v, \f, \x1c-\x1e, U+0085, U+2028, U+2029.
+std::size_t line_break_length(std::string_view content, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(content[i]); };
+  const unsigned char c = byte(at);
+  if (c == '\r') return at + 1 < content.size() && content[at + 1] == '\n' ? 2 : 1;
+  if (c == '\n' || c == '\v' || c == '\f' || (c >= 0x1C && c <= 0x1E)) return 1;
+  if (c == 0xC2 && at + 1 < content.size() && byte(at + 1) == 0x85) return 2;
+  if (c == 0xE2 && at + 2 < content.size() && byte(at + 1) == 0x80 && (byte(at + 2) == 0xA8 || byte(at + 2) == 0xA9)) {
+    return 3;
+  }
+  return 0;
+}
+
 std::vector<std::string_view> split_lines(std::string_view content) {
   std::vector<std::string_view> lines;
   std::size_t start = 0;
   std::size_t at = 0;
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(content[i]); };
   while (at < content.size()) {
-    const unsigned char c = byte(at);
-    std::size_t break_length = 0;
-    if (c == '\r') {
-      break_length = at + 1 < content.size() && content[at + 1] == '\n' ? 2 : 1;
-    } else if (c == '\n' || c == '\v' || c == '\f' || (c >= 0x1C && c <= 0x1E)) {
-      break_length = 1;
-    } else if (c == 0xC2 && at + 1 < content.size() && byte(at + 1) == 0x85) {
-      break_length = 2;
-    } else if (c == 0xE2 && at + 2 < content.size() && byte(at + 1) == 0x80 &&
-               (byte(at + 2) == 0xA8 || byte(at + 2) == 0xA9)) {
-      break_length = 3;
-    }
+    const std::size_t break_length = line_break_length(content, at);
     if (break_length == 0) {
       ++at;
       continue;
@@ -80,7 +82,7 @@ std::vector<Group> parse_groups(std::string_view content) {
       }
       current.agents.push_back(text::lower_case(value));
     } else if ((field == "allow" || field == "disallow") && !current.agents.empty()) {
-      current.rules.push_back(Rule{field == "allow", value});
+      current.rules.push_back(Rule{field == "allow", robots_path_form(value)});
       current_has_rules = true;
     }
   }
@@ -102,12 +104,13 @@ long group_specificity(const Group& group, const std::string& agent_text) {
   return best;
 }
 
-// The path ("/" when empty, without ";" parameters), then "?" and the query when there is one.
+// The path ("/" when empty, without ";" parameters), then "?" and the query when there is one,
+// in the form patterns are compared in.
 std::string match_target(std::string_view url) {
   const UrlParts parts = split_url(url);
   std::string target = parts.path.empty() ? "/" : parts.path;
   if (!parts.query.empty()) target += "?" + parts.query;
-  return target;
+  return robots_path_form(target);
 }
 
 // Whether `target` begins with `pattern`, each "*" standing for any run; anchored patterns must
@@ -139,6 +142,16 @@ bool pattern_matches(std::string_view pattern, bool anchored, std::string_view t
 
 }  // namespace
 
+std::string_view without_unfinished_last_line(std::string_view content) {
+  std::size_t complete = 0;
+  for (std::size_t at = 0; at < content.size();) {
+    const std::size_t break_length = line_break_length(content, at);
+    at += break_length == 0 ? 1 : break_length;
+    if (break_length != 0) complete = at;
+  }
+  return content.substr(0, complete);
+}
+
 bool _robots_can_fetch(std::string_view content, std::string_view url, std::string_view user_agent) {
   std::string target;
   try {
@@ -168,8 +181,8 @@ bool _robots_can_fetch(std::string_view content, std::string_view url, std::stri
       const bool anchored = pattern.back() == '$';
       if (anchored) pattern.remove_suffix(1);
       if (!pattern_matches(pattern, anchored, target)) continue;
-      const long score = static_cast<long>(character_count(pattern)) -
-                         static_cast<long>(std::count(pattern.begin(), pattern.end(), '*'));
+      const long score =
+          static_cast<long>(pattern.size()) - static_cast<long>(std::count(pattern.begin(), pattern.end(), '*'));
       if (score > best_score) {
         best_score = score;
         best_allows = rule.allow;

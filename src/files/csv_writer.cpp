@@ -3,7 +3,6 @@
 #include <string>
 
 #include "core/utf8.h"
-#include "files/output_file.h"
 #include "files/spreadsheet_formula.h"
 
 namespace ft {
@@ -48,8 +47,7 @@ void append_line(std::string& out, const std::vector<std::string>& fields) {
 
 }  // namespace
 
-void write_csv(const Table& table, const std::filesystem::path& path) {
-  OutputFile file(path);
+void write_csv(const Table& table, OutputFile& file) {
   std::string buffer(BYTE_ORDER_MARK);
   append_line(buffer, table.columns);
   std::vector<std::string> fields(table.columns.size());
@@ -62,7 +60,6 @@ void write_csv(const Table& table, const std::filesystem::path& path) {
     }
   }
   file.write(buffer);
-  file.commit();
 }
 
 }  // namespace ft

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "files/csv_writer.h"
+#include "files/export_leftovers.h"
+#include "files/output_file.h"
 #include "files/table.h"
 #include "files/xlsx_writer.h"
 
@@ -32,14 +34,17 @@ void ensure_folder(const std::filesystem::path& folder) {
 ExportedFile export_rows(const std::vector<Record>& rows, const std::filesystem::path& export_dir,
                          std::string_view prefix, std::string_view ext) {
   ensure_folder(export_dir);
-  ExportedFile written;
-  written.path = export_dir / (std::string(prefix) + "_" + local_timestamp() + "." + std::string(ext));
+  remove_stale_temporary_exports(export_dir);
+  // Created first, so that the system's reason (permissions, a full disk) is what a failure reports.
+  OutputFile file(export_dir / (std::string(prefix) + "_" + local_timestamp() + "." + std::string(ext)));
   const Table table = table_from_records(rows);
+  ExportedFile written;
   if (ext == "csv") {
-    write_csv(table, written.path);
+    write_csv(table, file);
   } else {
-    written.cut_cells = write_xlsx(table, written.path);
+    written.cut_cells = write_xlsx(table, file);
   }
+  written.path = file.commit();
   return written;
 }
 

@@ -6,9 +6,12 @@
 
 namespace ft {
 
-// A file written under a temporary name in its final folder and renamed into place only when it
-// is complete, so a write that fails never touches a file already under that name and leaves no
-// temporary file behind. Failures raise FileError with the final name and the system's reason.
+// A new file written under a temporary name in its final folder and published only when it is
+// complete, under its name or, when that is taken, the first free one of "NAME_2.EXT",
+// "NAME_3.EXT", ...; it never replaces a file, even one another process publishes at the same
+// moment. A write that fails leaves no file behind. While it is written, the temporary file
+// (".NAME.EXT.DIGITS.tmp") holds an exclusive flock, which tells a live one from a stale one.
+// Failures raise FileError with the final name and the system's reason.
 class OutputFile {
  public:
   explicit OutputFile(std::filesystem::path path);
@@ -20,16 +23,19 @@ class OutputFile {
   void write(std::string_view bytes);
   // For a writer that opens files by name: it writes here instead of through write().
   const std::filesystem::path& temporary_path() const { return temporary_path_; }
-  // Flushes, closes and renames the file into place.
-  void commit();
+  // Flushes, closes and publishes the file; returns the name it was given.
+  std::filesystem::path commit();
   [[noreturn]] void fail(const std::string& reason);
 
  private:
+  void create_locked_temporary();
   void discard() noexcept;
 
   std::filesystem::path path_;
   std::filesystem::path temporary_path_;
   std::FILE* file_ = nullptr;
+  int lock_descriptor_ = -1;  // the temporary file, open and locked until it is published or removed
+  int tracking_slot_ = -1;
   bool committed_ = false;
 };
 

@@ -63,11 +63,7 @@ bool worksheet_is_complete(const std::filesystem::path& workbook) {
 
 }  // namespace
 
-std::size_t write_xlsx(const Table& table, const std::filesystem::path& path) {
-  // Creating the file here first reports the system's reason (permissions, missing folder)
-  // where the workbook writer would only say that it could not create it.
-  OutputFile file(path);
-
+std::size_t write_xlsx(const Table& table, OutputFile& file) {
   // Rows go out one by one in order, so the writer can stream them instead of holding them all.
   lxw_workbook_options options{};
   options.constant_memory = LXW_TRUE;
@@ -94,7 +90,6 @@ std::size_t write_xlsx(const Table& table, const std::filesystem::path& path) {
   if (!worksheet_is_complete(file.temporary_path())) {
     file.fail("the worksheet was written incomplete; check that the disk and the temporary folder have free space");
   }
-  file.commit();
   return writer.cut_cells();
 }
 

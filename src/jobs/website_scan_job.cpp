@@ -1,10 +1,13 @@
 #include "jobs/website_scan_job.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 
 #include "core/utf8.h"
+#include "jobs/host_turns.h"
 #include "jobs/item_loop.h"
 #include "jobs/worker_threads.h"
 
@@ -31,24 +34,36 @@ void scan_all(const WebsiteScanWork& work, const StopFlag& stop, const JobCallba
   std::mutex mutex;
   std::size_t started = 0;
   const std::size_t websites = work.websites.size();
-  // No more threads than websites: a short list does not start threads that would find no work.
+  // One scan at a time per host; a worker with no free host waits for one to be given back.
+  HostTurns turns(work.websites);
+  std::condition_variable host_freed;
+  // No more threads than websites, nor than hosts: a short list does not start threads that would
+  // find no work.
   int threads = std::clamp(parallel_sites, MIN_PARALLEL_SITES, MAX_PARALLEL_SITES);
   if (websites < static_cast<std::size_t>(threads)) {
     threads = std::max(static_cast<int>(websites), MIN_PARALLEL_SITES);
   }
+  threads = std::min(threads, std::max(static_cast<int>(turns.host_count()), MIN_PARALLEL_SITES));
 
   run_on_worker_threads(threads, [&](const std::function<bool()>& another_failed) {
     for (;;) {
       std::size_t index = 0;
       {
-        std::lock_guard lock(mutex);
-        if (stop.is_set() || started == websites || another_failed()) return;
-        index = started++;
-        report(callbacks.log,
-               "Scanning " + item_fraction(work.finished_before + started, count.total) + ": " + work.websites[index]);
+        std::unique_lock lock(mutex);
+        std::optional<std::size_t> next;
+        // Stops and failures are not signalled to the waiters, so they wait in short slices.
+        while (!stop.is_set() && !turns.all_taken() && !another_failed() && !(next = turns.take())) {
+          host_freed.wait_for(lock, std::chrono::milliseconds(50));
+        }
+        if (!next) return;
+        index = *next;
+        report(callbacks.log, "Scanning " + item_fraction(work.finished_before + ++started, count.total) + ": " +
+                                  work.websites[index]);
       }
       ScanRow row = scan_website(work.websites[index], stop, scanner);
       std::lock_guard lock(mutex);
+      turns.give_back(index);
+      host_freed.notify_all();
       const auto save = [&work, index](const ScanRow& done) { work.save(index, done); };
       save_and_report_item(row, save, callbacks, count);
     }

@@ -21,7 +21,8 @@ namespace ft {
 ScanRow scan_row_from_findings(const std::string& website, const ContactFindings& findings);
 
 // Runs the whole list; never throws. Up to `parallel_sites` websites (1 to 32) are scanned at
-// once, each with its pages one after another; with 1, everything runs on the calling thread.
+// once, each with its pages one after another, and never two of one host (HostTurns): a worker
+// takes the next website of a free host meanwhile. With 1, everything runs on the calling thread.
 // Each row is saved and reported the moment its website is done, so rows arrive in the order
 // websites finish; the callbacks are never called from two threads at once. `stop` is tested
 // before each website and, inside the scanner, between the pages of one; the websites in hand

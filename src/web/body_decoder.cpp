@@ -115,7 +115,10 @@ void BodyDecoder::choose_charset(std::string_view first_bytes) {
 }
 
 bool BodyDecoder::feed(std::string_view bytes) {
-  if (complete_) return false;
+  if (complete_) {
+    cut_ = cut_ || !bytes.empty();
+    return false;
+  }
   if (!converter_) {
     undecided_bytes_.append(bytes);
     if (undecided_bytes_.size() < META_PRESCAN_BYTES) return true;
@@ -158,6 +161,7 @@ void BodyDecoder::convert(std::string_view bytes, bool flush) {
       if (!is_utf8_continuation(byte)) {
         if (characters_ == max_characters_ || text_.size() + utf8_sequence_length(byte) > max_bytes_) {
           complete_ = true;
+          cut_ = true;
           break;
         }
         ++characters_;

@@ -31,6 +31,9 @@ class BodyDecoder {
   // The text decoded so far, with any unfinished sequence at the end read as U+FFFD.
   std::string finish();
 
+  // Whether the body held more text than the limits let through.
+  bool cut() const { return cut_; }
+
  private:
   struct Converter;
   void choose_charset(std::string_view first_bytes);
@@ -44,6 +47,7 @@ class BodyDecoder {
   std::string text_;
   std::size_t characters_ = 0;
   bool complete_ = false;
+  bool cut_ = false;
 };
 
 }  // namespace ft

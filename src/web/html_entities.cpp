@@ -137,8 +137,10 @@ std::string with_numeric_references_in_range(std::string_view markup) {
     const NumericReference reference = read_numeric(markup, at + 1);
     if (reference.value <= MAX_CODE_POINT) continue;
     out.append(markup.substr(copied, at - copied));
-    out += "&#xFFFD";
+    // Closed with ";", so that letters after the reference are never read as more hex digits.
+    out += "&#xFFFD;";
     copied = reference.digits_end;
+    if (copied < markup.size() && markup[copied] == ';') ++copied;
   }
   if (copied == 0) return std::string(markup);
   out.append(markup.substr(copied));

@@ -11,7 +11,7 @@ namespace ft {
 // U+FFFD; 0x80 to 0x9F are read as Windows-1252). Anything that is not a reference stays.
 std::string decode_html_references(std::string_view text);
 
-// The markup with every numeric reference to a value past U+10FFFF written as "&#xFFFD", the
+// The markup with every numeric reference to a value past U+10FFFF written as "&#xFFFD;", the
 // character such a reference stands for; everything else stays. Gumbo's own arithmetic wraps
 // around on such values and yields stray bytes or a wrong character.
 std::string with_numeric_references_in_range(std::string_view markup);

@@ -274,7 +274,10 @@ HttpResponse HttpClient::get(const std::string& url, const std::vector<std::stri
   char* final_url = nullptr;
   curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &final_url);
   response.final_url = final_url ? final_url : address;
-  if (transfer.decoder) response.text = transfer.decoder->finish();
+  if (transfer.decoder) {
+    response.text = transfer.decoder->finish();
+    response.text_cut = transfer.decoder->cut();
+  }
   return response;
 }
 

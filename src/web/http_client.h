@@ -56,6 +56,7 @@ struct HttpResponse {
   HttpResponseHead head;
   std::string final_url;  // the address of the last response, after redirects
   std::string text;       // the body decoded to UTF-8, cut to the requested number of characters
+  bool text_cut = false;  // the body went on beyond the requested limits
 };
 
 // Both limits count the decoded text, never the bytes on the wire: a compressed body stops

@@ -1,11 +1,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sqlite3.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
 #include "../support/temp_folder.h"
 #include "cli_runner.h"
+#include "running_cli.h"
 #include "store/database.h"
 
 namespace ft::test {
@@ -124,6 +130,99 @@ TEST_F(ExportCommand, AnExportThatCannotBeWrittenFailsWithTheReason) {
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_THAT(result.err, HasSubstr("Cannot create the export folder " + out.string() + ": No such file or directory"));
   EXPECT_TRUE(result.out.empty());
+}
+
+// Enough scan rows that writing their export takes a noticeable moment.
+void store_many_scans(const std::filesystem::path& db_path, int count) {
+  Database{db_path};
+  sqlite3* connection = nullptr;
+  sqlite3_open(db_path.c_str(), &connection);
+  const std::string sql =
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count) +
+      ") INSERT INTO website_scans (website, email, phone, social_links, contact_page, status, scanned_at) "
+      "SELECT 'https://site' || i || '.example/', 'info@site' || i || '.example', '+44 20 7946 0000', "
+      "'https://facebook.com/site' || i, 'https://site' || i || '.example/contact', "
+      "'Contacts found (3 pages scanned)', '2026-12-18T07:00:00+00:00' FROM n";
+  const int result = sqlite3_exec(connection, sql.c_str(), nullptr, nullptr, nullptr);
+  sqlite3_close(connection);
+  ASSERT_EQ(result, SQLITE_OK);
+}
+
+// Tells when a file whose name ends in ".tmp" appears in a folder.
+class TemporaryFileWatch {
+ public:
+  explicit TemporaryFileWatch(const std::filesystem::path& folder) : descriptor_(inotify_init1(IN_CLOEXEC)) {
+    std::filesystem::create_directories(folder);
+    inotify_add_watch(descriptor_, folder.c_str(), IN_CREATE);
+  }
+  ~TemporaryFileWatch() { close(descriptor_); }
+
+  bool wait_for_one() {
+    alignas(inotify_event) char buffer[4096];
+    pollfd ready{descriptor_, POLLIN, 0};
+    while (poll(&ready, 1, 30000) == 1) {
+      const ssize_t length = read(descriptor_, buffer, sizeof buffer);
+      for (ssize_t at = 0; at < length;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len > 0 && std::string_view(event->name).ends_with(".tmp")) return true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return false;
+  }
+
+ private:
+  int descriptor_;
+};
+
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  return names;
+}
+
+// Each export is signalled while it writes its file.
+TEST_F(ExportCommand, AnInterruptedExportRemovesItsFileAndAKilledOnesIsRemovedByTheNext) {
+  store_many_scans(db_path, 100000);
+  const auto export_signalled_while_writing = [&](int signal_number) {
+    TemporaryFileWatch watch(out);
+    RunningCli cli(
+        {"export", "--table", "website_scans", "--format", "csv", "--out", out.string(), "--db", db_path.string()});
+    EXPECT_TRUE(watch.wait_for_one());
+    kill(cli.pid(), signal_number);
+    EXPECT_EQ(cli.wait_for_exit(), 128 + signal_number) << "the export ended before the signal came";
+    EXPECT_EQ(cli.out(), "");
+  };
+
+  for (const int signal_number : {SIGTERM, SIGINT}) {
+    export_signalled_while_writing(signal_number);
+    EXPECT_THAT(names_in(out), ::testing::IsEmpty()) << strsignal(signal_number);
+  }
+
+  export_signalled_while_writing(SIGKILL);
+  const std::vector<std::string> left = names_in(out);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_THAT(left[0], ::testing::MatchesRegex(R"(\.website_contacts_[0-9]{8}_[0-9]{6}\.csv\.[0-9]+\.tmp)"));
+  const auto next = run_export("website_scans", "csv");
+  ASSERT_EQ(next.exit_code, 0) << next.err;
+  EXPECT_EQ(names_in(out), std::vector<std::string>{
+                               std::filesystem::path(next.out.substr(0, next.out.size() - 1)).filename().string()});
+}
+
+// Two exports in one second: the second names its file apart instead of replacing the first.
+TEST_F(ExportCommand, ASecondExportInTheSameSecondPrintsAFileOfItsOwn) {
+  Database(db_path).save_website_scan({"https://acme.example/", "", "", "", "", "Done"});
+  std::string first, second;
+  for (int attempt = 0; attempt < 5 && (first.empty() || second.find(first.substr(0, first.size() - 5)) != 0);
+       ++attempt) {
+    std::filesystem::remove_all(out);
+    first = run_export("website_scans", "csv").out;
+    second = run_export("website_scans", "csv").out;
+  }
+  ASSERT_THAT(first, ::testing::EndsWith(".csv\n"));
+  EXPECT_EQ(second, first.substr(0, first.size() - 5) + "_2.csv\n");
+  EXPECT_TRUE(std::filesystem::is_regular_file(first.substr(0, first.size() - 1)));
+  EXPECT_TRUE(std::filesystem::is_regular_file(second.substr(0, second.size() - 1)));
 }
 
 }  // namespace

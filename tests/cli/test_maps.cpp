@@ -128,6 +128,10 @@ TEST(CliMaps, RefusesAQueriesFileItCannotRun) {
   test::TempFolder folder;
   std::ofstream(folder / "no-location.txt") << "books\tLondon\nbooks\n";
   std::ofstream(folder / "empty.txt") << "\n";
+  std::ofstream(folder / "latin1.csv") << "caf\xE9,Paris\n";
+  std::ofstream(folder / "unclosed.csv") << "books,London\n\"books,Leeds\n";
+  std::ofstream(folder / "long.txt") << "books\tLondon\n" << std::string(600, 'b') << "\tLeeds\n";
+  std::ofstream(folder / "broken-then-empty.csv") << "\"books\nand maps\",London\n,Leeds\n";
   const auto path = [&](const char* name) { return (folder / name).string(); };
   struct Case {
     std::vector<std::string> args;
@@ -138,6 +142,12 @@ TEST(CliMaps, RefusesAQueriesFileItCannotRun) {
       {{"maps", "--queries", path("missing.txt")}, "Select an existing queries file."},
       {{"maps", "--queries", path("no-location.txt")}, "Line 2 of no-location.txt has no location."},
       {{"maps", "--queries", path("empty.txt")}, "The queries file holds no queries."},
+      {{"maps", "--queries", path("latin1.csv")}, "it is not UTF-8 text (line 1)"},
+      {{"maps", "--queries", path("unclosed.csv")}, "the quoted field that starts on line 2 is never closed"},
+      {{"maps", "--queries", path("long.txt")}, "Line 2 of long.txt holds a search of 606 characters."},
+      {{"maps", "--queries", path("broken-then-empty.csv")},
+       "Line 1 of broken-then-empty.csv holds a line break inside quotes, read as a space; check that no closing "
+       "quote is missing.\nLine 3 of broken-then-empty.csv has no keyword."},
   };
   for (const auto& c : cases) {
     const auto result = run_cli(c.args);

@@ -207,6 +207,36 @@ TEST(CheckRobots, ReadsTheFirst500KibibytesOfDecodedText) {
   EXPECT_TRUE(check_robots(site.page(), QUICK_SETTINGS).allowed) << "the last byte is cut off";
 }
 
+// A file longer than the limit whose cut falls `kept` bytes into `tail`: the line the cut broke
+// off is dropped, a line the cut left whole is read.
+TEST(CheckRobots, DropsTheLineTheSizeLimitCutShort) {
+  struct Case {
+    const char* label;
+    std::string tail;
+    std::size_t kept;
+    std::string path;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"an allow rule cut to a shorter one", "Allow: /public-area\n", 8, "/other", false},
+      {"a disallow rule cut to a shorter one", "Allow: /shop\nDisallow: /shop-closed\n", 29, "/shop-open", true},
+      {"a rule whose line break fits is kept", "Allow: /public-area\n", 20, "/public-area/1", true},
+      {"a carriage return ends the line", "Allow: /public-area\r\n", 20, "/public-area/1", true},
+  };
+  RobotsSite site;
+  for (const auto& c : cases) {
+    const std::string head = "User-agent: *\nDisallow: /\n";
+    const std::string filler_line = "#" + std::string(99, 'x') + "\n";
+    std::string file = head;
+    while (file.size() + filler_line.size() + c.kept + 2 <= MAX_ROBOTS_BYTES) file += filler_line;
+    file += "#" + std::string(MAX_ROBOTS_BYTES - file.size() - c.kept - 2, 'x') + "\n";
+    file += c.tail + std::string(1000, '#');
+    ASSERT_EQ(file.substr(MAX_ROBOTS_BYTES - c.kept, c.kept), c.tail.substr(0, c.kept)) << c.label;
+    site.answer(200, file, "text/plain");
+    EXPECT_EQ(check_robots(site.page(c.path), QUICK_SETTINGS).allowed, c.allowed) << c.label;
+  }
+}
+
 TEST(CheckRobots, InflatesAGzipBombOnlyUpToTheSizeLimit) {
   // 300 MB of comments in about 300 KB on the wire, with a rule at the very end.
   const std::string comment_block = "#" + std::string(65534, 'x') + "\n";

@@ -78,6 +78,37 @@ TEST(RobotsCanFetch, FollowsGroupsRulesAndPatterns) {
   }
 }
 
+// Rules and targets meet in one percent-encoded form: non-ASCII text as its UTF-8 escapes, hex
+// digits in upper case, escapes of unreserved characters decoded, reserved escapes kept.
+TEST(RobotsCanFetch, ComparesPathsInOnePercentEncodedForm) {
+  const MatchCase cases[] = {
+      {"raw rule covers encoded target", "User-agent: *\nDisallow: /caf\xC3\xA9\n", "/caf%C3%A9", false},
+      {"encoded rule covers raw target", "User-agent: *\nDisallow: /caf%C3%A9\n", "/caf\xC3\xA9/menu", false},
+      {"lower-case hex in the rule", "User-agent: *\nDisallow: /caf%c3%a9\n", "/caf%C3%A9", false},
+      {"lower-case hex in the target", "User-agent: *\nDisallow: /caf%C3%A9\n", "/caf%c3%a9", false},
+      {"escaped tilde in the rule", "User-agent: *\nDisallow: /%7Euser\n", "/~user/home", false},
+      {"escaped tilde in the target", "User-agent: *\nDisallow: /~user\n", "/%7euser", false},
+      {"escaped letters and digits", "User-agent: *\nDisallow: /%41%62%63%31\n", "/Abc1", false},
+      {"escaped slash is not a slash", "User-agent: *\nDisallow: /a%2Fb\n", "/a/b", true},
+      {"slash is not an escaped slash", "User-agent: *\nDisallow: /a/b\n", "/a%2Fb", true},
+      {"escaped slash matches itself in any case", "User-agent: *\nDisallow: /a%2fb\n", "/a%2Fb", false},
+      {"escaped question mark is not a query", "User-agent: *\nDisallow: /a%3Fb\n", "/a?b", true},
+      {"escaped star is no wildcard", "User-agent: *\nDisallow: /%2A.pdf\n", "/x.pdf", true},
+      {"escaped star matches itself", "User-agent: *\nDisallow: /%2A.pdf\n", "/%2a.pdf", false},
+      {"escaped dollar is no anchor", "User-agent: *\nDisallow: /a%24\n", "/a", true},
+      {"space in a rule", "User-agent: *\nDisallow: /a b\n", "/a%20b", false},
+      {"encoded query", "User-agent: *\nDisallow: /search?q=caf\xC3\xA9\n", "/search?q=caf%C3%A9&p=2", false},
+      {"stray percent sign", "User-agent: *\nDisallow: /100%\n", "/100%25", false},
+      {"unrelated escapes still differ", "User-agent: *\nDisallow: /caf%C3%A8\n", "/caf%C3%A9", true},
+      {"equal rules in two spellings tie and allow wins", "User-agent: *\nDisallow: /caf\xC3\xA9\nAllow: /caf%c3%a9\n",
+       "/caf%C3%A9", true},
+      {"wildcards still work around escapes", "User-agent: *\nDisallow: /*%7E*.php$\n", "/a/~b/c.php", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(_robots_can_fetch(c.content, std::string(SITE) + c.path, USER_AGENT), c.allowed) << c.label;
+  }
+}
+
 TEST(RobotsCanFetch, ChoosesGroupsByTheGivenAgentText) {
   const std::string rules = "User-agent: *\nDisallow: /\n\nUser-agent: friendlybot\nAllow: /\n";
   EXPECT_TRUE(_robots_can_fetch(rules, "https://a.example/x", "Mozilla FriendlyBot/2"));

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +13,9 @@
 #include <functional>
 #include <pugixml.hpp>
 #include <regex>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "core/utf8.h"
 #include "files/export.h"
@@ -91,18 +95,80 @@ TEST(Export, NamesTheFileByPrefixAndLocalTime) {
   EXPECT_LE(stamp, after);
 }
 
-TEST(Export, TwoExportsInOneSecondLeaveOneFileWithTheLaterContent) {
+TEST(Export, ExportsWithinOneSecondEachGetAFileOfTheirOwn) {
   test::TempFolder folder;
-  std::filesystem::path first, second;
-  // Retries when the two calls happen to straddle a second boundary.
-  for (int attempt = 0; attempt < 5 && (first.empty() || first != second); ++attempt) {
+  std::vector<std::filesystem::path> paths;
+  // Retries when the calls happen to straddle a second boundary.
+  const auto all_in_one_second = [&] { return paths.back().stem() == paths.front().stem().string() + "_3"; };
+  for (int attempt = 0; attempt < 5 && (paths.empty() || !all_in_one_second()); ++attempt) {
     std::filesystem::remove_all(folder / "exports");
-    first = export_rows({{{"website", "first"}}}, folder / "exports", "website_contacts", "csv").path;
-    second = export_rows({{{"website", "second"}}}, folder / "exports", "website_contacts", "csv").path;
+    paths.clear();
+    for (const char* content : {"first", "second", "third"}) {
+      paths.push_back(export_rows({{{"website", content}}}, folder / "exports", "website_contacts", "csv").path);
+    }
   }
-  ASSERT_EQ(first, second);
-  EXPECT_EQ(files_in(folder / "exports"), 1u);
-  EXPECT_EQ(file_bytes(second), "\xEF\xBB\xBFwebsite\nsecond\n");
+  const std::string base = paths[0].stem().string();
+  EXPECT_EQ(paths[1].filename(), base + "_2.csv");
+  EXPECT_EQ(paths[2].filename(), base + "_3.csv");
+  EXPECT_EQ(files_in(folder / "exports"), 3u);
+  EXPECT_EQ(file_bytes(paths[0]), "\xEF\xBB\xBFwebsite\nfirst\n");
+  EXPECT_EQ(file_bytes(paths[1]), "\xEF\xBB\xBFwebsite\nsecond\n");
+  EXPECT_EQ(file_bytes(paths[2]), "\xEF\xBB\xBFwebsite\nthird\n");
+}
+
+// Many exports finishing at the same moment: no two publish under one name, none is lost.
+TEST(Export, ExportsAtTheSameMomentNeverShareAName) {
+  test::TempFolder folder;
+  constexpr int EXPORTS = 16;
+  std::vector<std::filesystem::path> paths(EXPORTS);
+  {
+    std::vector<std::jthread> exporters;
+    for (int i = 0; i < EXPORTS; ++i) {
+      exporters.emplace_back([&, i] {
+        const std::string format = i % 2 == 0 ? "csv" : "xlsx";
+        paths[i] =
+            export_rows({{{"website", "export " + std::to_string(i)}}}, folder.path(), "directory_leads", format).path;
+      });
+    }
+  }
+  std::set<std::filesystem::path> distinct(paths.begin(), paths.end());
+  EXPECT_EQ(distinct.size(), static_cast<std::size_t>(EXPORTS));
+  EXPECT_EQ(files_in(folder.path()), static_cast<std::size_t>(EXPORTS));
+  for (int i = 0; i < EXPORTS; i += 2) {
+    EXPECT_EQ(file_bytes(paths[i]), "\xEF\xBB\xBFwebsite\nexport " + std::to_string(i) + "\n") << paths[i];
+  }
+}
+
+// What killed exports leave behind goes at the next export; a file that a live export holds, a
+// file newer than this export and every name that is not an export's temporary file stay.
+TEST(Export, RemovesTemporaryFilesThatKilledExportsLeftAndNothingElse) {
+  test::TempFolder folder;
+  const auto file = [&](const std::string& name) {
+    std::ofstream(folder / name) << "partial";
+    return folder / name;
+  };
+  const std::vector<std::filesystem::path> stale = {file(".website_contacts_20261218_070000.csv.123.tmp"),
+                                                    file(".directory_leads_20261218_070000_2.xlsx.98765.tmp"),
+                                                    file(".google_leads_visible_20250101_000000.csv.7.tmp")};
+  const std::vector<std::filesystem::path> kept = {file(".notes.tmp"),
+                                                   file("website_contacts_20261218_070000.csv.5.tmp"),
+                                                   file(".website_contacts_20261218_070000.csv.tmp"),
+                                                   file(".website_contacts_20261218_070000.csv.12.tmp.bak"),
+                                                   file(".website_contacts_20261218_070000.txt.12.tmp"),
+                                                   file("website_contacts_20261218_070000.csv")};
+  const auto live = file(".website_contacts_20261218_070001.csv.456.tmp");
+  const int held = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const auto newer = file(".website_contacts_20261218_070002.csv.789.tmp");
+  std::filesystem::last_write_time(newer, std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+
+  const auto written = export_rows({{{"website", "x"}}}, folder.path(), "website_contacts", "csv").path;
+  for (const auto& path : stale) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+  for (const auto& path : kept) EXPECT_TRUE(std::filesystem::exists(path)) << path;
+  EXPECT_TRUE(std::filesystem::exists(live)) << "held by a live export";
+  EXPECT_TRUE(std::filesystem::exists(newer)) << "newer than this export";
+  EXPECT_TRUE(std::filesystem::exists(written));
+  ::close(held);
 }
 
 TEST(Export, RecreatesADeletedExportFolderButNotItsParent) {
@@ -274,6 +340,10 @@ TEST(ExportCsv, FieldsThatWouldReadAsFormulasAreKeptAsText) {
       {"+44 (0)20 7946-0958", "+44 (0)20 7946-0958"},
       {"-12.5", "-12.5"},
       {"+49/30/1234", "+49/30/1234"},
+      {"+1 (212) 555-0100, +1 212 555 0101", "\"+1 (212) 555-0100, +1 212 555 0101\""},
+      {"-1, 2, -3.5", "\"-1, 2, -3.5\""},
+      {"+1 212 555 0100, =1+1", "\"'+1 212 555 0100, =1+1\""},
+      {"+1 212 555 0100, +A1", "\"'+1 212 555 0100, +A1\""},
       {"Acme = best", "Acme = best"},
       {"a@acme.example", "a@acme.example"},
   };

@@ -59,6 +59,65 @@ TEST_F(MapsQueriesFile, ReadsQueriesInFileOrderFromTextAndCsv) {
   for (const auto& c : cases) EXPECT_EQ(read_maps_queries_file(write(c.name, c.content)), c.queries) << c.name;
 }
 
+TEST_F(MapsQueriesFile, ControlCharactersNeverReachASearch) {
+  struct Case {
+    const char* name;
+    std::string content;
+    Queries queries;
+  };
+  const Case cases[] = {
+      {"nul.txt", std::string("plu\0mber\tLe\0\0eds\n", 20), {{"plu mber", "Le eds"}}},
+      {"only-nul.txt", std::string("\0\0\0\n\0\t\0\ncafe\tOslo\n", 18), {{"cafe", "Oslo"}}},
+      {"c1-and-delete.txt",
+       "\x7F"
+       "cafe\xC2\x80\xC2\x9F,\x1B[31mOslo\n",
+       {{"cafe", "[31mOslo"}}},
+      {"line-break.csv", "\"cafe\r\nbar\",\"Oslo\x01\"\n", {{"cafe bar", "Oslo"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_maps_queries_file(write(c.name, c.content)), c.queries) << c.name;
+}
+
+TEST_F(MapsQueriesFile, WarnsOfALineBreakInsideQuotes) {
+  std::vector<std::string> warnings;
+  const auto warn = [&](const std::string& warning) { warnings.push_back(warning); };
+  const Queries queries =
+      read_maps_queries_file(write("q.csv", "cafe,Oslo\n\"cafe\nbar,Bergen\",Norway\ntea,Rome\n"), warn);
+  EXPECT_EQ(queries, (Queries{{"cafe", "Oslo"}, {"cafe bar,Bergen", "Norway"}, {"tea", "Rome"}}));
+  EXPECT_EQ(warnings, std::vector<std::string>{"Line 2 of q.csv holds a line break inside quotes, read as a space; "
+                                               "check that no closing quote is missing."});
+}
+
+TEST_F(MapsQueriesFile, RefusesASearchLongerThanItsLimitByItsLine) {
+  EXPECT_EQ(MAX_SEARCH_CHARACTERS, 500u);
+  // Keyword, one space and location: 250 + 1 + 249 characters, "é" counting as one.
+  const std::string keyword(250, 'k');
+  std::string location;
+  for (int i = 0; i < 249; ++i) location += "\xC3\xA9";
+  EXPECT_EQ(read_maps_queries_file(write("q.txt", keyword + "\t" + location + "\n")).size(), 1u);
+  EXPECT_EQ(refusal("q.txt", "cafe\tOslo\n" + keyword + "\t" + location + "x\n"),
+            "Line 2 of q.txt holds a search of 501 characters. A search can be at most 500 characters long.");
+  EXPECT_EQ(refusal("q.txt", "cafe\t" + std::string(15'000'000, 'o') + "\n"),
+            "Line 1 of q.txt holds a search of 15000005 characters. A search can be at most 500 characters long.");
+}
+
+TEST_F(MapsQueriesFile, RefusesTextThatIsNotUtf8OrNotWellFormedCsv) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"latin1.txt", "cafe\tOslo\ncaf\xE9\tParis\n", "it is not UTF-8 text (line 2); save it as UTF-8 and try again"},
+      {"latin1.csv", "caf\xE9,Paris\n", "it is not UTF-8 text (line 1); save it as CSV UTF-8 and try again"},
+      {"unclosed.csv", "cafe,Oslo\n\"tea,Rome\n", "the quoted field that starts on line 2 is never closed"},
+  };
+  for (const auto& c : cases) {
+    const std::string message = refusal(c.name, c.content);
+    EXPECT_NE(message.find(c.name), std::string::npos) << message;
+    EXPECT_TRUE(message.ends_with(c.reason)) << message;
+  }
+}
+
 TEST_F(MapsQueriesFile, RefusesALineWithoutBothHalvesByItsNumber) {
   struct Case {
     const char* name;

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/loopback_server.h"
@@ -322,6 +323,114 @@ TEST(ParallelWebsiteScan, AFailingReportEndsTheRunOnTheCallingThread) {
   EXPECT_EQ(outcome.message, "Website scan failed: the output is closed");
   EXPECT_EQ(final_message, outcome.message);
   EXPECT_LT(reported, 40) << "no website is started once a report has failed";
+}
+
+// A loopback host that answers the address of each website with a page of its own after a short
+// pause, and every other path (the scanner's guesses at contact pages) with a quick 404; it
+// records how many requests it had in hand at once.
+class HostCountingConcurrency {
+ public:
+  HostCountingConcurrency() {
+    server_.server().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+      const bool website =
+          request.path.find_first_of("/", 1) == std::string::npos && request.path.find_first_of("0123456789") == 1;
+      {
+        std::lock_guard lock(mutex_);
+        most_at_once_ = std::max(most_at_once_, ++in_hand_);
+        if (website) arrivals_.push_back(request.path);
+      }
+      arrived_.notify_all();
+      if (website) hold(request.path);
+      {
+        std::lock_guard lock(mutex_);
+        --in_hand_;
+      }
+      if (!website) {
+        response.status = 404;
+        return;
+      }
+      std::string page = "<p>desk";
+      page.append(request.path, 1).append("@one.test</p>");
+      response.set_content(page, "text/html");
+    });
+    server_.start();
+  }
+
+  std::string url(const std::string& path) const { return server_.url(path); }
+  int most_at_once() const {
+    std::lock_guard lock(mutex_);
+    return most_at_once_;
+  }
+  // The websites' own addresses asked for, in order.
+  std::vector<std::string> arrivals() const {
+    std::lock_guard lock(mutex_);
+    return arrivals_;
+  }
+  // Requests for `path` are answered only once `other` has had a request, or after 10 s.
+  void hold_until_asked(const std::string& path, const HostCountingConcurrency* other) {
+    held_path_ = path;
+    other_ = other;
+  }
+
+ private:
+  void hold(const std::string& path) {
+    if (other_ == nullptr || path != held_path_) {
+      std::this_thread::sleep_for(10ms);
+      return;
+    }
+    std::unique_lock lock(other_->mutex_);
+    other_->arrived_.wait_for(lock, 10s, [&] { return !other_->arrivals_.empty() || server_.stopping(); });
+  }
+
+  LoopbackServer server_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable arrived_;
+  int in_hand_ = 0;
+  int most_at_once_ = 0;
+  std::vector<std::string> arrivals_;
+  std::string held_path_;
+  const HostCountingConcurrency* other_ = nullptr;
+};
+
+TEST(ParallelWebsiteScan, NeverScansTwoAddressesOfOneHostAtOnce) {
+  test::TempFolder folder;
+  const Database database{folder / "leads.db"};
+  HostCountingConcurrency host;
+  std::vector<std::string> websites;
+  for (int i = 0; i < 50; ++i) websites.push_back(host.url(std::to_string(i).insert(0, 1, '/')));
+  StopFlag stop;
+  Reports reports;
+  const JobOutcome outcome = run_website_scan(websites, stop, database, reports.callbacks(), quick_scan, 32);
+
+  EXPECT_EQ(outcome.message, "Website scan completed: 50/50.");
+  EXPECT_EQ(host.most_at_once(), 1);
+  ASSERT_EQ(reports.rows.size(), 50u);
+  for (std::size_t i = 0; i < 50; ++i) {
+    EXPECT_EQ(reports.statuses[i], "Scanning " + std::to_string(i + 1) + "/50: " + websites[i]);
+    EXPECT_EQ(reports.rows[i].website, websites[i]);
+    EXPECT_EQ(reports.rows[i].email, "desk" + std::to_string(i) + "@one.test");
+  }
+}
+
+// While the first address of a host is in hand, a free worker goes on to another host's address
+// instead of waiting for the busy one.
+TEST(ParallelWebsiteScan, AWorkerTakesAnotherHostsAddressWhileOneHostIsBusy) {
+  test::TempFolder folder;
+  const Database database{folder / "leads.db"};
+  HostCountingConcurrency busy, other;
+  busy.hold_until_asked("/1", &other);
+  const std::vector<std::string> websites = {busy.url("/1"), busy.url("/2"), busy.url("/3"), other.url("/4")};
+  StopFlag stop;
+  Reports reports;
+  const JobOutcome outcome = run_website_scan(websites, stop, database, reports.callbacks(), quick_scan, 2);
+
+  EXPECT_EQ(outcome.message, "Website scan completed: 4/4.");
+  EXPECT_EQ(busy.most_at_once(), 1);
+  EXPECT_EQ(busy.arrivals(), (std::vector<std::string>{"/1", "/2", "/3"}));
+  EXPECT_EQ(other.arrivals(), std::vector<std::string>{"/4"});
+  EXPECT_THAT(reports.statuses, ElementsAre("Scanning 1/4: " + websites[0], "Scanning 2/4: " + websites[3],
+                                            "Scanning 3/4: " + websites[1], "Scanning 4/4: " + websites[2]));
+  EXPECT_EQ(reports.rows.size(), 4u);
 }
 
 struct RowCase {

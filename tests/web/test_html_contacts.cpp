@@ -227,6 +227,14 @@ TEST(ExtractFromHtmlPage, BinaryGarbageAroundAnAddress) {
   EXPECT_THAT(found.emails, Contains("info@acme.com"));
 }
 
+// A reference past the last code point followed by letters that read as hex digits: the letters
+// must not run on into the reference, which the parser would then wrap into stray bytes.
+TEST(ExtractFromHtmlPage, LinkWithAnOutOfRangeReferenceBeforeHexLettersIsValidUtf8) {
+  PageContacts found = extract_from_html("<a href=ail&#16452404d44614f4e>x</a>", "https://facebook.com/page");
+  EXPECT_EQ(found.social_links, Texts{"https://facebook.com/ail\xEF\xBF\xBD"
+                                      "d44614f4e"});
+}
+
 // Each repetition of the spelled-out domain's group is one backtracking frame: far more than the
 // pattern engine's fast path holds. The match comes out, and is too long to be an address.
 TEST(ExtractFromHtmlPage, SpelledOutAddressWithAVeryLongDomain) {

@@ -35,8 +35,10 @@ TEST(HtmlReferences, DecodesAsTheStandardsTokenizerDoes) {
 
 TEST(HtmlReferences, NumericReferencesPastTheLastCodePointAreWrittenAsTheReplacementCharacter) {
   const Case cases[] = {
-      {"<a href=&#xEEEEEEEa>", "<a href=&#xFFFD>"},
-      {"&#x110000; &#1114112 &#99999999999999999999;x", "&#xFFFD; &#xFFFD &#xFFFD;x"},
+      {"<a href=&#xEEEEEEEa>", "<a href=&#xFFFD;>"},
+      {"&#x110000; &#1114112 &#99999999999999999999;x", "&#xFFFD; &#xFFFD; &#xFFFD;x"},
+      // Hex-like letters after a decimal reference stay letters.
+      {"&#16452404d44614f4e", "&#xFFFD;d44614f4e"},
       {"&#x10FFFF; &#1114111; &#0; &#x; &#", "&#x10FFFF; &#1114111; &#0; &#x; &#"},
       {"&&#x100000041;&", "&&#xFFFD;&"},
   };

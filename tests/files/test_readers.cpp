@@ -285,6 +285,19 @@ TEST(WorkbookValues, RefusesRowAndColumnNumbersBeyondAWorksheetInsteadOfWrapping
   }
 }
 
+// A shared-string cell without a value is empty, as spreadsheet programs read it; one naming a
+// string the table lacks still fails the workbook.
+TEST(WorkbookValues, ReadsASharedStringCellWithoutAValueAsEmpty) {
+  test::TempFolder folder;
+  const auto path = folder / "empty-shared.xlsx";
+  test::write_crafted_workbook(path, "<row><c t=\"s\"><v/></c><c t=\"s\"/><c t=\"s\"><v>0</v></c></row>",
+                               "<si><t>a.example</t></si>");
+  EXPECT_THAT(workbook_values(path), ElementsAre("a.example"));
+  test::write_crafted_workbook(path, "<row><c t=\"s\"><v>1</v></c></row>", "<si><t>a.example</t></si>");
+  EXPECT_EQ(test::workbook_failure(path), "failed: Cannot read " + path.string() +
+                                              ": the workbook is damaged (a cell refers to a missing shared string)");
+}
+
 TEST(WorkbookValues, KeepsRowOrderUpToTheLastRowOfAWorksheet) {
   test::TempFolder folder;
   const auto path = folder / "last-row.xlsx";
@@ -327,6 +340,49 @@ const std::vector<std::string> SOUND_XLS_VALUES{"Website",
                                                 "ACME.EXAMPLE/",
                                                 "http://acme.example",
                                                 "iota.example\nkappa.example"};
+
+const std::filesystem::path XLS_FIXTURES = WORKBOOKS / "xls";
+
+// Every record that holds a cell, in BIFF8: texts, rich texts, numbers, RK and MULRK numbers, dates
+// and times by their cells' formats, formula results of every kind, booleans and errors, and a
+// cell in the last row and column, which a reader sizing the worksheet by its range would need
+// 16 million cells for.
+TEST(XlsValues, ReadsEveryKindOfCellAsText) {
+  EXPECT_THAT(xls_values(XLS_FIXTURES / "cells.xls"),
+              ElementsAre("label.example", "rich.example", "caf\u00e9-\u20ac.example", "42", "3.25", "7", "-1.5", "1",
+                          "2.5", "300", "2024-01-15", "10:30:00", "2024-01-15 10:30:00", "12.5",
+                          "http://formula.example/", "TRUE", "TRUE", "FALSE", "8", "far.example"));
+}
+
+// Strings split between the SST record and its CONTINUE records: characters continued in the
+// other width (the CONTINUE's own flag byte says which), formatting runs cut in two, phonetic
+// data. A cell naming a string beyond the table is empty.
+TEST(XlsValues, ReadsSharedStringsContinuedAcrossRecords) {
+  EXPECT_THAT(xls_values(XLS_FIXTURES / "shared-strings-continued.xls"),
+              ElementsAre("first.example", "split-\u0101.example", "rich.example", "after-rich.example",
+                          "phonetic.example", "last.example"));
+}
+
+// A chart sheet listed first, and a chart inside the worksheet with dimensions and a text of its own.
+TEST(XlsValues, ReadsTheFirstWorksheetPassingOverCharts) {
+  EXPECT_THAT(xls_values(XLS_FIXTURES / "charts.xls"), ElementsAre("before-chart.example", "after-chart.example"));
+}
+
+TEST(XlsValues, ReadsBiff5TextInTheWorkbooksCodePage) {
+  EXPECT_THAT(xls_values(XLS_FIXTURES / "biff5-code-page.xls"),
+              ElementsAre("caf\u00e9.example", "\u20ac-rich.example", "2024-01-15", "http://formula5.example/"));
+}
+
+// A workbook stream above the mini-stream cutoff, named WORKBOOK, ending the file part way into
+// its last sector.
+TEST(XlsValues, ReadsAStreamNamedInCapitalsThatEndsInAShortSector) {
+  const auto path = XLS_FIXTURES / "large-capitals-short-last-sector.xls";
+  ASSERT_NE(std::filesystem::file_size(path) % 512, 0u);
+  const auto values = xls_values(path);
+  ASSERT_EQ(values.size(), 300u);
+  EXPECT_EQ(values.front(), "row0.example");
+  EXPECT_EQ(values.back(), "row299.example");
+}
 
 // websites.xls: 512-byte sectors, FAT in sector 0, directory in sectors 10 and 11 (entry 0 the root
 // of a 3,328-byte mini stream from sector 3, entry 1 the 2,674-byte "Workbook" stream in it),

@@ -89,6 +89,19 @@ bool BiffCursor::f64(double& value) {
   return true;
 }
 
+bool BiffCursor::count(std::size_t count_bytes, std::size_t& value) {
+  if (count_bytes == 1) {
+    std::uint8_t count = 0;
+    if (!byte(count)) return false;
+    value = count;
+    return true;
+  }
+  std::uint16_t count = 0;
+  if (!u16(count)) return false;
+  value = count;
+  return true;
+}
+
 bool BiffCursor::unicode_characters(std::size_t characters, std::uint8_t flags, std::string& text) {
   std::u16string units;
   bool two_bytes = (flags & TWO_BYTE_CHARACTERS) != 0;
@@ -119,16 +132,9 @@ bool BiffCursor::unicode_characters(std::size_t characters, std::uint8_t flags, 
 }
 
 bool BiffCursor::unicode_string(std::size_t count_bytes, std::string& text) {
-  std::uint16_t characters = 0;
+  std::size_t characters = 0;
   std::uint8_t flags = 0;
-  if (count_bytes == 1) {
-    std::uint8_t count = 0;
-    if (!byte(count)) return false;
-    characters = count;
-  } else if (!u16(characters)) {
-    return false;
-  }
-  if (!byte(flags)) return false;
+  if (!count(count_bytes, characters) || !byte(flags)) return false;
   std::uint16_t runs = 0;
   std::uint32_t phonetic_bytes = 0;
   if ((flags & HAS_FORMATTING_RUNS) && !u16(runs)) return false;

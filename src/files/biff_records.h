@@ -43,6 +43,8 @@ class BiffCursor {
   bool u16(std::uint16_t& value);
   bool u32(std::uint32_t& value);
   bool f64(double& value);
+  // A count of `count_bytes` bytes, one or two.
+  bool count(std::size_t count_bytes, std::size_t& value);
 
   // A BIFF8 text of `characters` characters, one or two bytes each as `flags` say, in UTF-8: where
   // the characters run on into the next piece, that piece begins with their flag byte anew.

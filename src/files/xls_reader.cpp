@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,10 +82,8 @@ class XlsReader {
   XlsReader(const std::filesystem::path& path, std::string stream) : path_(path), stream_(std::move(stream)) {}
 
   std::vector<std::string> first_sheet_values() {
-    const std::optional<std::size_t> sheet = read_globals();
-    if (!sheet) return read_sheet(0);
-    if (*sheet >= stream_.size()) refuse_damaged_workbook(path_, "its first worksheet lies beyond its workbook stream");
-    return read_sheet(*sheet);
+    // A stream without globals is a lone worksheet.
+    return read_sheet(read_globals().value_or(0));
   }
 
  private:
@@ -93,6 +92,9 @@ class XlsReader {
   struct Cell {
     std::uint32_t row, column;
     std::size_t text;
+  };
+  struct Position {
+    std::uint16_t row, column;
   };
 
   [[noreturn]] void refuse_damaged(std::string_view detail) const { refuse_damaged_workbook(path_, detail); }
@@ -132,7 +134,7 @@ class XlsReader {
     if (substream != WORKBOOK_GLOBALS) refuse_damaged("its workbook stream does not begin with the workbook globals");
     std::optional<std::size_t> first_sheet;
     std::vector<std::uint16_t> style_formats;
-    std::vector<std::pair<std::uint16_t, std::string>> custom_formats;
+    std::map<std::uint16_t, std::string> custom_formats;
     while (records.next(record) && record.type != END_OF_SUBSTREAM) {
       BiffCursor cursor(record.pieces);
       std::uint16_t word = 0;
@@ -147,7 +149,7 @@ class XlsReader {
           break;
         case FORMAT:
           if (std::string code; cursor.u16(word) && read_text(cursor, biff8_ ? 2 : 1, code)) {
-            custom_formats.emplace_back(word, std::move(code));
+            custom_formats[word] = std::move(code);
           }
           break;
         case EXTENDED_FORMAT:
@@ -166,9 +168,8 @@ class XlsReader {
     if (records.truncated()) refuse_damaged("a record of its workbook globals runs beyond its workbook stream");
     if (!first_sheet) throw UnreadableFile(read_failure(path_, "the workbook has no worksheet"));
     for (const std::uint16_t format : style_formats) {
-      const auto custom = std::find_if(custom_formats.rbegin(), custom_formats.rend(),
-                                       [&](const auto& entry) { return entry.first == format; });
-      style_kinds_.push_back(kind_of_format(format, custom == custom_formats.rend() ? "" : custom->second));
+      const auto custom = custom_formats.find(format);
+      style_kinds_.push_back(kind_of_format(format, custom == custom_formats.end() ? "" : custom->second));
     }
     return first_sheet;
   }
@@ -186,11 +187,9 @@ class XlsReader {
   // A text whose character count takes `count_bytes` bytes: Unicode in BIFF8, the code page's in BIFF5.
   bool read_text(BiffCursor& cursor, std::size_t count_bytes, std::string& text) const {
     if (biff8_) return cursor.unicode_string(count_bytes, text);
-    std::uint16_t count = 0;
-    std::uint8_t short_count = 0;
-    if (count_bytes == 1 ? !cursor.byte(short_count) : !cursor.u16(count)) return false;
-    if (count_bytes == 1) count = short_count;
+    std::size_t count = 0;
     std::string bytes;
+    if (!cursor.count(count_bytes, count)) return false;
     if (!cursor.bytes(count, bytes)) return false;
     text = code_page_->to_utf8(bytes);
     return true;
@@ -217,22 +216,21 @@ class XlsReader {
       refuse_damaged("its first worksheet does not begin where the workbook says");
     // Charts and other objects are substreams of their own inside the worksheet.
     std::size_t depth = 1;
-    std::optional<std::pair<std::uint16_t, std::uint16_t>> text_formula;
     while (depth > 0 && records.next(record)) {
       if (record.type == BOF) {
         ++depth;
       } else if (record.type == END_OF_SUBSTREAM) {
         --depth;
       } else if (depth == 1) {
-        if (record.type == FORMULA_STRING && text_formula) {
+        if (record.type == FORMULA_STRING && text_formula_) {
           BiffCursor cursor(record.pieces);
-          if (std::string text; read_text(cursor, 2, text)) add_text(text_formula->first, text_formula->second, text);
+          if (std::string text; read_text(cursor, 2, text)) add_text(text_formula_->row, text_formula_->column, text);
         }
         // The text of a formula follows it, perhaps after the formula's shared or array definition.
         if (record.type != SHARED_FORMULA && record.type != ARRAY_FORMULA && record.type != DATA_TABLE) {
-          text_formula.reset();
+          text_formula_.reset();
         }
-        read_cell(record, text_formula);
+        read_cell(record);
       }
     }
     if (records.truncated()) refuse_damaged("a record of its first worksheet runs beyond its workbook stream");
@@ -249,7 +247,7 @@ class XlsReader {
   }
 
   // Adds the cell of a cell record; a record too short for its cell adds nothing.
-  void read_cell(const BiffRecord& record, std::optional<std::pair<std::uint16_t, std::uint16_t>>& text_formula) {
+  void read_cell(const BiffRecord& record) {
     BiffCursor cursor(record.pieces);
     std::uint16_t row = 0, column = 0, style = 0;
     if (!cursor.u16(row) || !cursor.u16(column)) return;
@@ -286,27 +284,26 @@ class XlsReader {
         add_boolean_or_error(cursor, row, column);
         break;
       case FORMULA:
-        read_formula_result(cursor, row, column, style, text_formula);
+        read_formula_result(cursor, row, column, style);
         break;
       default:
         break;
     }
   }
 
-  void read_formula_result(BiffCursor& cursor, std::uint16_t row, std::uint16_t column, std::uint16_t style,
-                           std::optional<std::pair<std::uint16_t, std::uint16_t>>& text_formula) {
-    std::uint8_t result[8] = {};
-    for (auto& byte : result) {
-      if (!cursor.byte(byte)) return;
-    }
-    if ((result[6] | result[7] << 8) != NON_NUMBER_RESULT) {
-      std::uint64_t bits = 0;
-      for (int i = 7; i >= 0; --i) bits = bits << 8 | result[i];
-      add_number(row, column, style, std::bit_cast<double>(bits));
-    } else if (result[0] == TEXT_RESULT) {
-      text_formula.emplace(row, column);
-    } else if (result[0] == BOOLEAN_RESULT) {
-      add_text(row, column, result[2] ? "TRUE" : "FALSE");
+  // A formula's cached result: a number, a boolean, or a text that the next STRING record holds;
+  // an error or an empty text gives nothing.
+  void read_formula_result(BiffCursor& cursor, std::uint16_t row, std::uint16_t column, std::uint16_t style) {
+    double result = 0;
+    if (!cursor.f64(result)) return;
+    const auto bits = std::bit_cast<std::uint64_t>(result);
+    const auto kind = static_cast<std::uint8_t>(bits);
+    if (bits >> 48 != NON_NUMBER_RESULT) {
+      add_number(row, column, style, result);
+    } else if (kind == TEXT_RESULT) {
+      text_formula_ = Position{row, column};
+    } else if (kind == BOOLEAN_RESULT) {
+      add_text(row, column, (bits >> 16 & 0xFF) != 0 ? "TRUE" : "FALSE");
     }
   }
 
@@ -349,6 +346,8 @@ class XlsReader {
   std::size_t shared_string_count_ = 0;
   std::vector<Cell> cells_;
   std::size_t text_bytes_ = 0;
+  // The cell of a formula whose text result the next STRING record holds.
+  std::optional<Position> text_formula_;
 };
 
 }  // namespace

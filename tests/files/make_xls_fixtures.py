@@ -6,6 +6,7 @@ last sector, a password, an older format, a compound file that holds no workbook
 workbook encrypted with a password (which is a compound file too).
 
 usage: python3 tests/files/make_xls_fixtures.py [OUTPUT_FOLDER]
+       python3 tests/files/make_xls_fixtures.py --check FOLDER   (exit 1 when a file there differs)
 """
 import os
 import struct
@@ -365,7 +366,20 @@ FIXTURES = {
     "encrypted.xlsx": encrypted_xlsx,
 }
 
+def check(folder):
+    stale = []
+    for name, make in FIXTURES.items():
+        path = os.path.join(folder, name)
+        if not os.path.exists(path) or open(path, "rb").read() != make():
+            stale.append(name)
+    for name in stale:
+        print(f"{name} differs from what this script makes; run it again", file=sys.stderr)
+    return 1 if stale else 0
+
+
 if __name__ == "__main__":
+    if len(sys.argv) == 3 and sys.argv[1] == "--check":
+        sys.exit(check(sys.argv[2]))
     folder = sys.argv[1] if len(sys.argv) > 1 else "tests/fixtures/workbooks/xls"
     os.makedirs(folder, exist_ok=True)
     for name, make in FIXTURES.items():

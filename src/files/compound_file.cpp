@@ -36,6 +36,7 @@ constexpr std::size_t START_SECTOR_AT = 0x74;
 constexpr std::size_t STREAM_SIZE_AT = 0x78;
 
 constexpr std::uint8_t STREAM_ENTRY = 2;
+constexpr std::uint8_t ROOT_ENTRY = 5;
 
 std::uint16_t le16(std::string_view bytes, std::size_t at) {
   return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1])
@@ -78,16 +79,7 @@ CompoundFile::CompoundFile(const std::filesystem::path& path) : path_(path), byt
   sector_count_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(sectors, END_OF_CHAIN - 1));
   read_fat();
   read_directory();
-  if (entries_.empty() || entries_.front().type != 5) refuse("its directory does not begin with a root entry");
-  const Entry& root = entries_.front();
-  if (mini_cutoff_ > 0 && root.size > 0) {
-    mini_stream_ = chain_bytes(root.start, root.size, "mini stream");
-    const std::uint32_t mini_fat_start = le32(bytes_, MINI_FAT_START_AT);
-    if (mini_fat_start != END_OF_CHAIN) {
-      const std::string table = chain_bytes(mini_fat_start, std::uint64_t{sector_count_} * sector_size_, "mini FAT");
-      for (std::size_t at = 0; at + 4 <= table.size(); at += 4) mini_fat_.push_back(le32(table, at));
-    }
-  }
+  if (entries_.empty() || entries_.front().type != ROOT_ENTRY) refuse("its directory does not begin with a root entry");
 }
 
 void CompoundFile::refuse(std::string_view detail) const { refuse_damaged_workbook(path_, detail); }
@@ -168,6 +160,26 @@ void CompoundFile::read_directory() {
   }
 }
 
+// The first `size` bytes of the chain from `start` in the mini FAT, or as many as it holds: the
+// mini stream is the root's own stream, cut into mini sectors.
+std::string CompoundFile::mini_stream_bytes(std::uint32_t start, std::uint64_t size) const {
+  const Entry& root = entries_.front();
+  const std::string mini_stream = chain_bytes(root.start, root.size, "mini stream");
+  std::vector<std::uint32_t> mini_fat;
+  if (const std::uint32_t table_start = le32(bytes_, MINI_FAT_START_AT); table_start != END_OF_CHAIN) {
+    const std::string table = chain_bytes(table_start, std::uint64_t{sector_count_} * sector_size_, "mini FAT");
+    for (std::size_t at = 0; at + 4 <= table.size(); at += 4) mini_fat.push_back(le32(table, at));
+  }
+  std::string content;
+  const std::size_t mini_sectors = (mini_stream.size() + mini_sector_size_ - 1) / mini_sector_size_;
+  for (const std::uint32_t number : chain(start, mini_fat, mini_sectors, "mini stream")) {
+    if (content.size() >= size) break;
+    content += std::string_view(mini_stream).substr(std::size_t{number} * mini_sector_size_, mini_sector_size_);
+  }
+  if (content.size() > size) content.resize(size);
+  return content;
+}
+
 // The entries of the root's tree of children, each visited once, without recursion.
 std::vector<std::size_t> CompoundFile::root_children() const {
   std::vector<std::size_t> children;
@@ -192,14 +204,7 @@ std::optional<std::string> CompoundFile::stream(std::initializer_list<std::strin
       const Entry& entry = entries_[index];
       if (entry.type != STREAM_ENTRY || entry.name != ascii_lower(name)) continue;
       if (entry.size >= mini_cutoff_) return chain_bytes(entry.start, entry.size, "stream");
-      std::string content;
-      const std::size_t mini_sectors = (mini_stream_.size() + mini_sector_size_ - 1) / mini_sector_size_;
-      for (const std::uint32_t number : chain(entry.start, mini_fat_, mini_sectors, "mini stream")) {
-        if (content.size() >= entry.size) break;
-        content += std::string_view(mini_stream_).substr(std::size_t{number} * mini_sector_size_, mini_sector_size_);
-      }
-      if (content.size() > entry.size) content.resize(entry.size);
-      return content;
+      return mini_stream_bytes(entry.start, entry.size);
     }
   }
   return std::nullopt;

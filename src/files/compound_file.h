@@ -35,6 +35,7 @@ class CompoundFile {
   std::vector<std::uint32_t> chain(std::uint32_t start, const std::vector<std::uint32_t>& table, std::size_t limit,
                                    std::string_view what) const;
   std::string chain_bytes(std::uint32_t start, std::uint64_t size, std::string_view what) const;
+  std::string mini_stream_bytes(std::uint32_t start, std::uint64_t size) const;
   void read_fat();
   void read_directory();
   std::vector<std::size_t> root_children() const;
@@ -46,8 +47,6 @@ class CompoundFile {
   std::uint32_t mini_cutoff_ = 0;
   std::uint32_t mini_sector_size_ = 0;
   std::vector<std::uint32_t> fat_;
-  std::vector<std::uint32_t> mini_fat_;
-  std::string mini_stream_;
   std::vector<Entry> entries_;
 };
 

@@ -128,8 +128,8 @@ TEST_F(JobsThroughProxy, AMapSearchOpensTheSearchAndTheListingThroughTheProxy) {
   options.pacing = {0ms, 20ms, 20ms, 100ms, 0.03};
   std::vector<Lead> leads;
   StopFlag extraction_stop;
-  JobCallbacks<Lead> callbacks;
-  callbacks.result = [&leads](const Lead& lead) { leads.push_back(lead); };
+  JobCallbacks<ReportedLead> callbacks;
+  callbacks.result = [&leads](const ReportedLead& reported) { leads.push_back(reported.lead); };
   run_maps_job(database, {"bakery", "Leeds", 5, false}, stop, extraction_stop, callbacks, options);
 
   ASSERT_EQ(leads.size(), 1u);

@@ -31,7 +31,8 @@ bool is_executable_file(const std::filesystem::path& path) {
 std::string system_error_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 std::vector<std::string> chromium_arguments(const std::filesystem::path& executable,
-                                            const std::filesystem::path& user_data_dir, bool headless) {
+                                            const std::filesystem::path& user_data_dir, bool headless,
+                                            const ProxyEnvironment& proxy) {
   std::vector<std::string> args{
       executable.string(),
       "--remote-debugging-pipe",
@@ -49,7 +50,7 @@ std::vector<std::string> chromium_arguments(const std::filesystem::path& executa
       "--password-store=basic",
       "--use-mock-keychain",
   };
-  for (auto& flag : chromium_proxy_flags(read_proxy_environment())) args.push_back(std::move(flag));
+  for (auto& flag : chromium_proxy_flags(proxy)) args.push_back(std::move(flag));
   if (headless) args.emplace_back("--headless");
   // Chromium refuses to start its sandbox as root; everywhere else the sandbox stays on.
   if (::geteuid() == 0) args.emplace_back("--no-sandbox");
@@ -113,7 +114,8 @@ std::filesystem::path find_chromium_executable() {
                      std::string(BROWSERS_PATH_VARIABLE) + " to a folder that holds a chromium executable.");
 }
 
-ChromiumProcess::ChromiumProcess(const std::filesystem::path& executable, bool headless) {
+ChromiumProcess::ChromiumProcess(const std::filesystem::path& executable, bool headless,
+                                 const ProxyEnvironment& proxy) {
   const auto temp_dir = std::filesystem::temp_directory_path();
   remove_abandoned_user_data_folders(temp_dir);
   folder_ = std::make_unique<UserDataFolder>(temp_dir);
@@ -133,7 +135,7 @@ ChromiumProcess::ChromiumProcess(const std::filesystem::path& executable, bool h
     if (stderr_fd < 0) throw BrowserError(system_error_text("Could not create Chromium's log file"));
     to_close.push_back(stderr_fd);
 
-    const auto args = chromium_arguments(executable, user_data_dir_, headless);
+    const auto args = chromium_arguments(executable, user_data_dir_, headless, proxy);
     std::vector<char*> argv;
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);

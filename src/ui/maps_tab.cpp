@@ -60,9 +60,9 @@ void search_maps(const MapsJobRequest& request, const StopFlag& collection_stop,
   callbacks.result = [&signals](const ReportedLead& reported) { Q_EMIT signals.lead(reported.lead); };
   callbacks.phase = [&signals](const std::string& phase) { Q_EMIT signals.maps_phase(QString::fromStdString(phase)); };
   const JobOutcome outcome = run_maps_job(db, request, collection_stop, extraction_stop, callbacks, options);
-  std::string message = outcome.message;
-  if (outcome.unsaved > 0) message += " " + unsaved_results_message(outcome.unsaved);
-  Q_EMIT signals.maps_done(QString::fromStdString(message));
+  QString message = QString::fromStdString(outcome.message);
+  if (outcome.unsaved > 0) message += " " + QString::fromStdString(unsaved_results_message(outcome.unsaved));
+  Q_EMIT signals.maps_done(message);
 }
 
 }  // namespace

@@ -27,8 +27,8 @@ bool ProxyAuthenticator::handle_event(const std::string& method, const nlohmann:
     return true;
   }
   if (method == "Fetch.authRequired") {
-    post_("Fetch.continueWithAuth", {{"requestId", text_of(params, "requestId")},
-                                     {"authChallengeResponse", challenge_response(params)}});
+    post_("Fetch.continueWithAuth",
+          {{"requestId", text_of(params, "requestId")}, {"authChallengeResponse", challenge_response(params)}});
     return true;
   }
   return false;

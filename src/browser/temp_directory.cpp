@@ -20,7 +20,8 @@ std::optional<std::string> unusable_because(const std::filesystem::path& folder)
   struct stat status {};
   if (::stat(folder.c_str(), &status) != 0) return std::strerror(errno);
   if (!S_ISDIR(status.st_mode)) return "it is not a folder";
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) return std::string("it cannot be written in: ") + std::strerror(errno);
+  if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    return std::string("it cannot be written in: ") + std::strerror(errno);
   return std::nullopt;
 }
 
@@ -40,8 +41,8 @@ std::filesystem::path _choose_temp_directory(const char* tmpdir, const std::file
                        advice);
   }
   throw BrowserError(std::string("TMPDIR names ") + tmpdir + ", which cannot hold temporary folders (" +
-                     *tmpdir_problem + "), and the temporary folder " + fallback.string() +
-                     " cannot be used either (" + *fallback_problem + ")" + advice);
+                     *tmpdir_problem + "), and the temporary folder " + fallback.string() + " cannot be used either (" +
+                     *fallback_problem + ")" + advice);
 }
 
 }  // namespace ft::browser

@@ -57,8 +57,8 @@ TEST(BrowserTempDirectory, NamesTheVariableThePathAndTheFaultWhenNothingCanBeUse
        "TMPDIR names " + missing + ", which cannot hold temporary folders (No such file or directory), and " +
            fallback_fault},
       {"a file", (temp / "a-file").string(),
-       "TMPDIR names " + (temp / "a-file").string() + ", which cannot hold temporary folders (it is not a folder), and " +
-           fallback_fault},
+       "TMPDIR names " + (temp / "a-file").string() +
+           ", which cannot hold temporary folders (it is not a folder), and " + fallback_fault},
       {"a relative path", "tmp",
        "TMPDIR names tmp, which cannot hold temporary folders (it is not an absolute path), and " + fallback_fault},
       {"not set", std::nullopt,

@@ -67,7 +67,7 @@ int run_maps(const Args& args) {
   TwoPressStop stop(collection_stop, extraction_stop);
   stop.start(request.queries.size() > 1);
   const InterruptStops interrupts(stop);
-  JobCallbacks<Lead> callbacks = printing_callbacks<Lead>();
+  JobCallbacks<ReportedLead> callbacks = printing_callbacks<ReportedLead>();
   callbacks.phase = [&stop](const std::string& phase) { stop.follow_phase(phase); };
   return job_exit_status(run_maps_job(store, request, collection_stop, extraction_stop, callbacks, options));
 }

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "jobs/item_loop.h"
+
 namespace ft {
 
 namespace {
@@ -11,6 +13,12 @@ std::string saved_new_leads(int saved) {
 }
 
 }  // namespace
+
+Record to_record(const ReportedLead& reported) {
+  Record record = to_record(reported.lead);
+  if (!reported.status.empty()) record.set("status", reported.status);
+  return record;
+}
 
 std::string maps_job_completed_message(int saved, bool collection_stopped, bool extraction_stopped,
                                        std::optional<int> queries_searched) {
@@ -32,18 +40,26 @@ std::string maps_job_failed_message(const std::string& error, int saved) {
 }
 
 JobOutcome run_maps_job(const Database& store, const MapsJobRequest& request, const StopFlag& collection_stop,
-                        const StopFlag& extraction_stop, const JobCallbacks<Lead>& callbacks,
+                        const StopFlag& extraction_stop, const JobCallbacks<ReportedLead>& callbacks,
                         const GoogleMapsScraper::Options& options) {
+  using LeadOutcome = GoogleMapsScraper::LeadOutcome;
   int saved = 0;
+  std::size_t unsaved = 0;
   try {
-    // A store error leaves the callback and fails that one listing inside the scraper.
+    // A lead the store refuses is still reported, with the refusal, and the run goes on.
     const auto save_lead = [&](const Lead& lead) {
-      const bool stored = store.save_lead(lead);
-      if (stored) {
-        report(callbacks.result, lead);
-        ++saved;
+      ReportedLead reported{lead, ""};
+      bool stored = false;
+      const auto save = [&](const ReportedLead& row) { stored = store.save_lead(row.lead); };
+      if (!save_or_mark_refusal(reported, save, unsaved)) {
+        report(callbacks.result, reported);
+        report(callbacks.log, "Not saved: " + lead.name + ". " + reported.status);
+        return LeadOutcome::not_saved;
       }
-      return stored;
+      if (!stored) return LeadOutcome::duplicate;
+      report(callbacks.result, reported);
+      ++saved;
+      return LeadOutcome::saved;
     };
     GoogleMapsScraper scraper({.log = [&callbacks](const std::string& line) { report(callbacks.log, line); },
                                .lead = save_lead,
@@ -54,13 +70,14 @@ JobOutcome run_maps_job(const Database& store, const MapsJobRequest& request, co
     const std::vector<MapsQuery> queries =
         request.queries.empty() ? std::vector<MapsQuery>{{request.keyword, request.location}} : request.queries;
     const int searched = scraper.run_queries(queries, request.max_results, request.enrich);
-    return end_job(callbacks, {JobEnd::finished, maps_job_completed_message(
-                                                     saved, collection_stop.is_set(), extraction_stop.is_set(),
-                                                     queries.size() > 1 ? std::optional(searched) : std::nullopt)});
+    return end_job(callbacks, {JobEnd::finished,
+                               maps_job_completed_message(saved, collection_stop.is_set(), extraction_stop.is_set(),
+                                                          queries.size() > 1 ? std::optional(searched) : std::nullopt),
+                               unsaved});
   } catch (const std::exception& error) {
-    return end_job(callbacks, {JobEnd::failed, maps_job_failed_message(error.what(), saved)});
+    return end_job(callbacks, {JobEnd::failed, maps_job_failed_message(error.what(), saved), unsaved});
   } catch (...) {
-    return end_job(callbacks, {JobEnd::failed, maps_job_failed_message("unknown error", saved)});
+    return end_job(callbacks, {JobEnd::failed, maps_job_failed_message("unknown error", saved), unsaved});
   }
 }
 

@@ -14,6 +14,15 @@
 
 namespace ft {
 
+// A lead as the job reports it: stored, or refused by the store and shown with the refusal.
+struct ReportedLead {
+  Lead lead;
+  std::string status;  // empty once stored; "Could not save result: ..." when the store refused it
+};
+
+// The lead's fields, then "status" for a lead the store refused.
+Record to_record(const ReportedLead& reported);
+
 struct MapsJobRequest {
   std::string keyword;
   std::string location;
@@ -25,11 +34,12 @@ struct MapsJobRequest {
 };
 
 // Runs the search or searches to the end, reporting on the calling thread: the scraper's log
-// lines, each lead that was new and is now stored, the phases "collecting", "extracting" and
-// "finished". Never throws: a failed search becomes the final message of a failed run. `options`
-// differ from the defaults only in tests and the command line's test-site mode.
+// lines, each lead that was new and is now stored or that the store refused (counted in the
+// outcome's `unsaved`), the phases "collecting", "extracting" and "finished". Never throws: a
+// failed search becomes the final message of a failed run. `options` differ from the defaults
+// only in tests and the command line's test-site mode.
 JobOutcome run_maps_job(const Database& store, const MapsJobRequest& request, const StopFlag& collection_stop,
-                        const StopFlag& extraction_stop, const JobCallbacks<Lead>& callbacks,
+                        const StopFlag& extraction_stop, const JobCallbacks<ReportedLead>& callbacks,
                         const GoogleMapsScraper::Options& options = {});
 
 // "Extraction completed. Saved {n} new lead{s}." behind the prefix of the stop that ended it; a

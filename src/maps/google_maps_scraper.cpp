@@ -214,41 +214,54 @@ GoogleMapsScraper::SearchEnd GoogleMapsScraper::extract_listings(browser::Recove
       break;
     }
     if (tab.lost()) recover(tab);  // lost during the pause
-    browser::Page& page = tab.page();
-    bool failed = false;
-    try {
-      callbacks_.log("Extracting " + std::to_string(index + 1) + "/" + std::to_string(links.size()));
-      page.navigate(links[index], NAVIGATION_TIMEOUT);
-      options_.wait(options_.pacing.after_listing);
-      if (_captcha_detected(page)) {
-        callbacks_.log("CAPTCHA detected. Stopping safely.");
-        challenged = true;
-      } else {
-        Lead lead = _extract_business(page, keyword, location);
-        if (enrich && !lead.website.empty()) enrich_lead(lead);
-        if (callbacks_.lead(lead)) {
-          ++saved;
-          callbacks_.log("Saved: " + lead.name);
-        } else {
-          ++skipped;
-          callbacks_.log("Duplicate skipped: " + lead.name);
-        }
-      }
-    } catch (...) {
-      callbacks_.log("Failed to extract listing: " + message_of(std::current_exception()));
-      failed = true;
+    const std::string number = std::to_string(index + 1) + "/" + std::to_string(links.size());
+    callbacks_.log("Extracting " + number);
+    ListingTry attempt = extract_listing(tab.page(), links[index], keyword, location, enrich);
+    bool lost = tab.lost();
+    // The listing in hand did not fail of itself when its page or browser went: it gets one more try.
+    if (attempt.failed() && lost) {
+      recover(tab);
+      callbacks_.log("Extracting " + number + " once more");
+      attempt = extract_listing(tab.page(), links[index], keyword, location, enrich);
+      lost = tab.lost();
     }
-    if (challenged) break;
+    if (attempt.failed()) callbacks_.log("Failed to extract listing: " + attempt.failure);
+    if (attempt.lead == LeadOutcome::saved) ++saved;
+    if (attempt.lead == LeadOutcome::duplicate) ++skipped;
+    if (attempt.challenged) {
+      challenged = true;
+      break;
+    }
     // Recovered at once, so that a run whose browser is gone for good never ends as completed.
-    const bool lost = tab.lost();
     if (lost) recover(tab);
     // A listing lost with its browser asked nothing of the service worth pacing.
-    if (failed && lost) continue;
+    if (attempt.failed() && lost) continue;
     if (!callbacks_.extraction_stopped()) random_delay(2.0, 5.0);
   }
   callbacks_.log("Run finished. Saved: " + std::to_string(saved) + ". Duplicates skipped: " + std::to_string(skipped) +
                  ".");
   return challenged ? SearchEnd::challenged : SearchEnd::completed;
+}
+
+GoogleMapsScraper::ListingTry GoogleMapsScraper::extract_listing(browser::Page& page, const std::string& link,
+                                                                 const std::string& keyword,
+                                                                 const std::string& location, bool enrich) const {
+  try {
+    page.navigate(link, NAVIGATION_TIMEOUT);
+    options_.wait(options_.pacing.after_listing);
+    if (_captcha_detected(page)) {
+      callbacks_.log("CAPTCHA detected. Stopping safely.");
+      return {.challenged = true};
+    }
+    Lead lead = _extract_business(page, keyword, location);
+    if (enrich && !lead.website.empty()) enrich_lead(lead);
+    const LeadOutcome outcome = callbacks_.lead(lead);
+    if (outcome == LeadOutcome::saved) callbacks_.log("Saved: " + lead.name);
+    if (outcome == LeadOutcome::duplicate) callbacks_.log("Duplicate skipped: " + lead.name);
+    return {.lead = outcome};
+  } catch (...) {
+    return {.failure = message_of(std::current_exception())};
+  }
 }
 
 void GoogleMapsScraper::recover(browser::RecoverableTab& tab) const {

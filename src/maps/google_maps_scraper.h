@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -35,10 +36,17 @@ class GoogleMapsScraper {
     };
   };
 
+  // What became of a lead handed to the lead callback.
+  enum class LeadOutcome {
+    saved,
+    duplicate,
+    not_saved,  // the store refused it; the callback has said why
+  };
+
   // log, lead and stopped are required; the others have the defaults noted.
   struct Callbacks {
     std::function<void(const std::string&)> log;
-    std::function<bool(const Lead&)> lead;               // true when the lead was kept, false for a duplicate
+    std::function<LeadOutcome(const Lead&)> lead;
     std::function<bool()> stopped;                       // the collection stop
     std::function<bool()> extraction_stopped = {};       // stopped unless given
     std::function<void(const std::string&)> phase = {};  // "collecting", "extracting", "finished"; none unless given
@@ -50,8 +58,9 @@ class GoogleMapsScraper {
 
   // Throws only what the per-listing handling does not catch (browser start, search page,
   // link reads, the mouse-wheel fall-back, a browser that dies a second time); the browser is
-  // closed first. A page that crashes between listings is replaced, and a browser that dies is
-  // started again once, and the run goes on with the next listing. A consent page in place of
+  // closed first. A page that crashes is replaced, and a browser that dies is started again
+  // once, and the run goes on; a listing that was open when its page or browser was lost is
+  // tried once more, and only a second failure counts against it. A consent page in place of
   // the results waits for the operator's answer as a challenge does, and fails the search when
   // it is still shown afterwards or nobody can answer it (headless).
   void run(const std::string& keyword, const std::string& location, int max_results, bool enrich = true);
@@ -76,6 +85,13 @@ class GoogleMapsScraper {
 
  private:
   enum class SearchEnd { completed, challenged };
+  // How one try at a listing ended: the lead handed over, a challenge, or else a failure.
+  struct ListingTry {
+    std::optional<LeadOutcome> lead = std::nullopt;
+    bool challenged = false;
+    std::string failure = {};
+    bool failed() const { return !lead && !challenged; }
+  };
   SearchEnd search(browser::RecoverableTab& tab, const MapsQuery& query, int max_results, bool enrich,
                    bool one_of_several) const;
   int search_each(browser::RecoverableTab& tab, const std::vector<MapsQuery>& queries, int max_results,
@@ -86,6 +102,8 @@ class GoogleMapsScraper {
   SearchEnd extract_listings(browser::RecoverableTab& tab, const std::vector<std::string>& links,
                              const std::string& keyword, const std::string& location, int max_results,
                              bool enrich) const;
+  ListingTry extract_listing(browser::Page& page, const std::string& link, const std::string& keyword,
+                             const std::string& location, bool enrich) const;
   void recover(browser::RecoverableTab& tab) const;
   void enrich_lead(Lead& lead) const;
 

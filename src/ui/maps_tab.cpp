@@ -51,17 +51,18 @@ const std::vector<TableColumn> LEAD_COLUMNS{
 QString plural_s(int count) { return count == 1 ? "" : "s"; }
 
 // The map worker: runs on its own thread and reaches the window only through the signals. The
-// job saves each lead and reports only those that were new.
+// job saves each lead and reports those that were new, and those the store refused (the log says
+// why, and the final message counts them).
 void search_maps(const MapsJobRequest& request, const StopFlag& collection_stop, const StopFlag& extraction_stop,
                  const Database& db, Signals& signals, const GoogleMapsScraper::Options& options) {
-  JobCallbacks<Lead> callbacks;
+  JobCallbacks<ReportedLead> callbacks;
   callbacks.log = [&signals](const std::string& line) { Q_EMIT signals.log(QString::fromStdString(line)); };
-  callbacks.result = [&signals](const Lead& lead) { Q_EMIT signals.lead(lead); };
+  callbacks.result = [&signals](const ReportedLead& reported) { Q_EMIT signals.lead(reported.lead); };
   callbacks.phase = [&signals](const std::string& phase) { Q_EMIT signals.maps_phase(QString::fromStdString(phase)); };
-  callbacks.done = [&signals](const std::string& message) {
-    Q_EMIT signals.maps_done(QString::fromStdString(message));
-  };
-  run_maps_job(db, request, collection_stop, extraction_stop, callbacks, options);
+  const JobOutcome outcome = run_maps_job(db, request, collection_stop, extraction_stop, callbacks, options);
+  QString message = QString::fromStdString(outcome.message);
+  if (outcome.unsaved > 0) message += " " + QString::fromStdString(unsaved_results_message(outcome.unsaved));
+  Q_EMIT signals.maps_done(message);
 }
 
 }  // namespace

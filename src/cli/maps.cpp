@@ -78,9 +78,8 @@ int run_maps(const Args& args) {
 const Registration MAPS_COMMAND{Command{
     "maps",
     "maps (KEYWORD LOCATION | --queries FILE) [--cover] [--max N] [--no-enrich] [--headless] [--db PATH] "
-    "[--maps-origin URL] [--fast]\n"
-    "       maps KEYWORD [LOCATION] (--area SOUTH,WEST,NORTH,EAST | --around LAT,LNG --radius-km R) [--max N] "
-    "[--no-enrich] [--headless] [--db PATH] [--maps-origin URL] [--fast]",
+    "[--maps-origin URL] [--fast] | maps KEYWORD [LOCATION] (--area SOUTH,WEST,NORTH,EAST | --around LAT,LNG "
+    "--radius-km R) [...]",
     "the Google Leads job: a map search whose new leads are saved and printed as JSON lines; --queries "
     "runs each line's keyword and location (tab- or comma-separated, TXT or CSV) in one browser, --max per "
     "query (Ctrl-C stops the running phase, or with several queries the collecting and any further query; a "

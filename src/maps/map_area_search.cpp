@@ -20,11 +20,6 @@ std::string counted(std::size_t count, const std::string& noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-struct PendingCell {
-  AreaCell cell;
-  int number = 0;  // in the "Cell i/N" lines; 0 until the cell is first searched
-};
-
 }  // namespace
 
 MapAreaSearch::MapAreaSearch(const GoogleMapsScraper& scraper, std::optional<MapArea> area)
@@ -117,25 +112,32 @@ std::vector<std::string> MapAreaSearch::collect_area(browser::RecoverableTab& ta
       if (links.size() < max_results && places.insert(listing_place_key(link)).second) links.push_back(std::move(link));
     }
     // A feed that filled all it was asked for may hold more than one view shows.
-    if (found.size() < wanted || links.size() >= max_results || scraper_.callbacks().stopped()) continue;
-    const auto quarters = split_cell(next.cell);
-    if (quarters.empty()) {
-      log(name + " may hold more listings than one view shows, but at zoom " + std::to_string(CLOSEST_CELL_ZOOM) +
-          " it is not split further.");
-    } else if (planned + quarters.size() > MOST_PLANNED_CELLS) {
-      log(name + " may hold more listings than one view shows, but the run has planned the " +
-          std::to_string(MOST_PLANNED_CELLS) + " map cells it searches at most, so it is not split.");
-    } else {
-      planned += quarters.size();
-      for (const AreaCell& quarter : quarters) pending.push_back({quarter});
-      log(name + " may hold more listings than one view shows: split into " + std::to_string(quarters.size()) +
-          " cells at zoom " + std::to_string(quarters.front().view.zoom) + ".");
+    if (found.size() >= wanted && links.size() < max_results && !scraper_.callbacks().stopped()) {
+      split_full_cell(next.cell, name, pending, planned);
     }
   }
   if (searched == 0 && !last_failure.empty()) {
     throw std::runtime_error("No map cell could be searched. The last failure: " + last_failure);
   }
   return links;
+}
+
+void MapAreaSearch::split_full_cell(const AreaCell& cell, const std::string& name, std::deque<PendingCell>& pending,
+                                    std::size_t& planned) const {
+  const auto& log = scraper_.callbacks().log;
+  const auto quarters = split_cell(cell);
+  if (quarters.empty()) {
+    log(name + " may hold more listings than one view shows, but at zoom " + std::to_string(CLOSEST_CELL_ZOOM) +
+        " it is not split further.");
+  } else if (planned + quarters.size() > MOST_PLANNED_CELLS) {
+    log(name + " may hold more listings than one view shows, but the run has planned the " +
+        std::to_string(MOST_PLANNED_CELLS) + " map cells it searches at most, so it is not split.");
+  } else {
+    planned += quarters.size();
+    for (const AreaCell& quarter : quarters) pending.push_back({quarter});
+    log(name + " may hold more listings than one view shows: split into " + std::to_string(quarters.size()) +
+        " cells at zoom " + std::to_string(quarters.front().view.zoom) + ".");
+  }
 }
 
 }  // namespace ft

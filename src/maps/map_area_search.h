@@ -4,6 +4,7 @@
 // the query's location. A view whose feed reaches the service's limit is split into four and each
 // quarter searched in turn; the links of all views are de-duplicated by place before any detail
 // page is opened, and Max Leads bounds the whole area.
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,10 +36,19 @@ class MapAreaSearch {
   const Totals& totals() const { return totals_; }
 
  private:
+  struct PendingCell {
+    AreaCell cell;
+    int number = 0;  // in the "Cell i/N" lines; 0 until the cell is first searched
+  };
+
   MapArea service_view_area(browser::RecoverableTab& tab, const MapsQuery& query, bool one_of_several) const;
   std::vector<std::string> collect_area(browser::RecoverableTab& tab, const std::string& keyword,
                                         const std::vector<AreaCell>& plan, std::size_t max_results,
                                         bool page_opened_before);
+  // Queues the quarters of a cell whose feed was full, unless it is as close as cells go or the
+  // plan is full, and says which.
+  void split_full_cell(const AreaCell& cell, const std::string& name, std::deque<PendingCell>& pending,
+                       std::size_t& planned) const;
 
   const GoogleMapsScraper& scraper_;
   std::optional<MapArea> area_;

@@ -8,6 +8,7 @@
 #include "cli/job_exit.h"
 #include "cli/json_output.h"
 #include "cli/loopback_host.h"
+#include "cli/maps_area_options.h"
 #include "core/errors.h"
 #include "core/records.h"
 #include "core/stop_flag.h"
@@ -40,10 +41,13 @@ MapsJobRequest searches_asked_for(const Args& args) {
 }
 
 int run_maps(const Args& args) {
-  MapsJobRequest request = searches_asked_for(args);
-  const long long max_results = args.number_or("max", DEFAULT_MAX_LEADS);
-  if (max_results < 1 || max_results > MAX_LEADS_LIMIT) {
-    throw UsageError("--max takes a whole number from 1 to " + std::to_string(MAX_LEADS_LIMIT));
+  MapsJobRequest request = gives_an_area(args) ? given_area_search(args) : searches_asked_for(args);
+  if (args.flag("cover")) request.cover_area = true;
+  // An area run covers its whole area unless told to stop sooner.
+  const int most = request.cover_area ? MAX_AREA_LEADS_LIMIT : MAX_LEADS_LIMIT;
+  const long long max_results = args.number_or("max", request.cover_area ? most : DEFAULT_MAX_LEADS);
+  if (max_results < 1 || max_results > most) {
+    throw UsageError("--max takes a whole number from 1 to " + std::to_string(most));
   }
   request.max_results = static_cast<int>(max_results);
   request.enrich = !args.flag("no-enrich");
@@ -74,19 +78,26 @@ int run_maps(const Args& args) {
 
 const Registration MAPS_COMMAND{Command{
     "maps",
-    "maps (KEYWORD LOCATION | --queries FILE) [--max N] [--no-enrich] [--headless] [--db PATH] "
-    "[--maps-origin URL] [--fast]",
+    "maps (KEYWORD LOCATION | --queries FILE) [--cover] [--max N] [--no-enrich] [--headless] [--db PATH] "
+    "[--maps-origin URL] [--fast] | maps KEYWORD [LOCATION] (--area SOUTH,WEST,NORTH,EAST | --around LAT,LNG "
+    "--radius-km R) [...]",
     "the Google Leads job: a map search whose new leads are saved and printed as JSON lines; --queries "
     "runs each line's keyword and location (tab- or comma-separated, TXT or CSV) in one browser, --max per "
     "query (Ctrl-C stops the running phase, or with several queries the collecting and any further query; a "
-    "second one the detail pages, a third exits at once)",
+    "second one the detail pages, a third exits at once). An area run searches a whole area view by view, "
+    "every listing once: --cover the map's view of the location, --area a box, --around a circle; --max "
+    "bounds the whole area (default and most 50000)",
     {{"max", true},
      {"no-enrich", false},
      {"headless", false},
      DB_OPTION,
      {"maps-origin", true},
      {"fast", false},
-     {"queries", true}},
+     {"queries", true},
+     {"cover", false},
+     {"area", true},
+     {"around", true},
+     {"radius-km", true}},
     run_maps,
 }};
 

@@ -10,6 +10,8 @@
 #include "jobs/job_contract.h"
 #include "jobs/job_limits.h"
 #include "maps/google_maps_scraper.h"
+#include "maps/map_area.h"
+#include "maps/map_area_search.h"
 #include "store/database.h"
 
 namespace ft {
@@ -31,6 +33,10 @@ struct MapsJobRequest {
   // Several searches for one run, in order, each with max_results; keyword and location are then
   // not used. Empty for the one search of keyword and location.
   std::vector<MapsQuery> queries = {};
+  // An area run (maps/map_area_search.h): each search covers `area`, or without one the map
+  // service's view of its location, view by view; max_results then bounds each whole area.
+  bool cover_area = false;
+  std::optional<MapArea> area = {};
 };
 
 // Runs the search or searches to the end, reporting on the calling thread: the scraper's log
@@ -46,6 +52,12 @@ JobOutcome run_maps_job(const Database& store, const MapsJobRequest& request, co
 // run of several queries ends "... new lead{s} over {q} quer{y,ies}." with the number searched.
 std::string maps_job_completed_message(int saved, bool collection_stopped, bool extraction_stopped,
                                        std::optional<int> queries_searched = std::nullopt);
+
+// The completed message of an area run: "... Saved {n} new lead{s} over {c} map cell{s}.", with
+// "over {q} quer{y,ies} and {c} map cell{s}" for several queries, and a last sentence counting the
+// cells that could not be searched, if any.
+std::string maps_area_completed_message(int saved, const MapAreaSearch::Totals& totals, bool collection_stopped,
+                                        bool extraction_stopped, std::optional<int> queries_searched = std::nullopt);
 
 // "Extraction failed: {error}", and when leads were saved before the failure (they stay saved),
 // ". Saved {n} new lead{s}." after it.

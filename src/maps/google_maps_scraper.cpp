@@ -73,6 +73,12 @@ void GoogleMapsScraper::run(const std::string& keyword, const std::string& locat
 }
 
 int GoogleMapsScraper::run_queries(const std::vector<MapsQuery>& queries, int max_results, bool enrich) {
+  return run_each(queries, [&](browser::RecoverableTab& tab, const MapsQuery& query, bool one_of_several) {
+    return search(tab, query, max_results, enrich, one_of_several);
+  });
+}
+
+int GoogleMapsScraper::run_each(const std::vector<MapsQuery>& queries, const QuerySearch& search_one) {
   browser::RecoverableTab tab({.headless = options_.headless, .slow_motion = options_.pacing.slow_motion},
                               {.viewport = VIEWPORT});
   const auto teardown = [&] {
@@ -82,10 +88,10 @@ int GoogleMapsScraper::run_queries(const std::vector<MapsQuery>& queries, int ma
   int searched = 0;
   try {
     if (queries.size() == 1) {
-      search(tab, queries.front(), max_results, enrich, false);
+      search_one(tab, queries.front(), false);
       searched = 1;
     } else {
-      searched = search_each(tab, queries, max_results, enrich);
+      searched = search_each(tab, queries, search_one);
     }
   } catch (...) {
     teardown();
@@ -95,8 +101,8 @@ int GoogleMapsScraper::run_queries(const std::vector<MapsQuery>& queries, int ma
   return searched;
 }
 
-int GoogleMapsScraper::search_each(browser::RecoverableTab& tab, const std::vector<MapsQuery>& queries, int max_results,
-                                   bool enrich) const {
+int GoogleMapsScraper::search_each(browser::RecoverableTab& tab, const std::vector<MapsQuery>& queries,
+                                   const QuerySearch& search_one) const {
   int searched = 0;
   int failed = 0;
   std::string last_failure;
@@ -107,7 +113,7 @@ int GoogleMapsScraper::search_each(browser::RecoverableTab& tab, const std::vect
     ++searched;
     SearchEnd end = SearchEnd::completed;
     try {
-      end = search(tab, query, max_results, enrich, true);
+      end = search_one(tab, query, true);
     } catch (...) {
       last_failure = message_of(std::current_exception());
       callbacks_.log("Query " + number + " failed: " + last_failure);
@@ -128,18 +134,22 @@ GoogleMapsScraper::SearchEnd GoogleMapsScraper::search(browser::RecoverableTab& 
   const std::string query_text = maps_search_query(query.keyword, query.location);
   const std::string search_url = maps_search_url(options_.origin, query_text);
   callbacks_.log("Opening Google Maps search directly: " + query_text);
-  open_search_page(tab.page(), search_url);
-  if (_consent_requested(tab.page())) wait_for_consent(tab.page(), search_url);
-  if (_captcha_detected(tab.page())) {
+  open_results(tab.page(), search_url, one_of_several);
+  const auto links = collect_links(tab.page(), max_results);
+  return extract_listings(tab, links, query.keyword, query.location, max_results, enrich);
+}
+
+void GoogleMapsScraper::open_results(browser::Page& page, const std::string& url, bool one_of_several) const {
+  open_search_page(page, url);
+  if (_consent_requested(page)) wait_for_consent(page, url);
+  if (_captcha_detected(page)) {
     callbacks_.log("CAPTCHA/verification detected. Solve manually if shown. Waiting 60 seconds.");
     options_.wait(options_.pacing.challenge_pause);
     // One search of several gives way to the next rather than collecting from the challenge.
-    if (one_of_several && _captcha_detected(tab.page())) {
+    if (one_of_several && _captcha_detected(page)) {
       throw std::runtime_error("The verification challenge was still shown after the wait.");
     }
   }
-  const auto links = collect_links(tab.page(), max_results);
-  return extract_listings(tab, links, query.keyword, query.location, max_results, enrich);
 }
 
 void GoogleMapsScraper::open_search_page(browser::Page& page, const std::string& search_url) const {

@@ -73,6 +73,27 @@ class GoogleMapsScraper {
   // detail page showed a challenge.
   int run_queries(const std::vector<MapsQuery>& queries, int max_results, bool enrich = true);
 
+  // The steps of these runs, for searches planned elsewhere (an area searched view by view). Each
+  // reports through the callbacks as run() does.
+  enum class SearchEnd { completed, challenged };
+  using QuerySearch =
+      std::function<SearchEnd(browser::RecoverableTab& tab, const MapsQuery& query, bool one_of_several)>;
+  // run_queries with a search of each query of the caller's own.
+  int run_each(const std::vector<MapsQuery>& queries, const QuerySearch& search_one);
+  // Loads a results page and lets it settle; a consent page and a challenge are handled as the
+  // search page's are.
+  void open_results(browser::Page& page, const std::string& url, bool one_of_several) const;
+  // Scrolls the results feed until it holds max_results links, stops growing or the collection
+  // stops; each link once, cut before its first "&", in the order shown.
+  std::vector<std::string> collect_links(browser::Page& page, int max_results) const;
+  SearchEnd extract_listings(browser::RecoverableTab& tab, const std::vector<std::string>& links,
+                             const std::string& keyword, const std::string& location, int max_results,
+                             bool enrich) const;
+  // Replaces a lost page or browser, saying so; throws when the browser is gone for good.
+  void recover(browser::RecoverableTab& tab) const;
+  const Callbacks& callbacks() const { return callbacks_; }
+  const Options& options() const { return options_; }
+
   // Sleeps a uniformly drawn number of seconds between low and high (scaled by the pacing).
   void random_delay(double low = 1.2, double high = 3.2) const;
 
@@ -84,7 +105,6 @@ class GoogleMapsScraper {
   Lead _extract_business(browser::Page& page, const std::string& keyword, const std::string& location) const;
 
  private:
-  enum class SearchEnd { completed, challenged };
   // How one try at a listing ended: the lead handed over, a challenge, or else a failure.
   struct ListingTry {
     std::optional<LeadOutcome> lead = std::nullopt;
@@ -94,17 +114,12 @@ class GoogleMapsScraper {
   };
   SearchEnd search(browser::RecoverableTab& tab, const MapsQuery& query, int max_results, bool enrich,
                    bool one_of_several) const;
-  int search_each(browser::RecoverableTab& tab, const std::vector<MapsQuery>& queries, int max_results,
-                  bool enrich) const;
+  int search_each(browser::RecoverableTab& tab, const std::vector<MapsQuery>& queries,
+                  const QuerySearch& search_one) const;
   void open_search_page(browser::Page& page, const std::string& search_url) const;
   void wait_for_consent(browser::Page& page, const std::string& search_url) const;
-  std::vector<std::string> collect_links(browser::Page& page, int max_results) const;
-  SearchEnd extract_listings(browser::RecoverableTab& tab, const std::vector<std::string>& links,
-                             const std::string& keyword, const std::string& location, int max_results,
-                             bool enrich) const;
   ListingTry extract_listing(browser::Page& page, const std::string& link, const std::string& keyword,
                              const std::string& location, bool enrich) const;
-  void recover(browser::RecoverableTab& tab) const;
   void enrich_lead(Lead& lead) const;
 
   Callbacks callbacks_;

@@ -12,6 +12,7 @@
 #include <QTime>
 #include <QVBoxLayout>
 
+#include "core/errors.h"
 #include "jobs/job_limits.h"
 #include "jobs/maps_job.h"
 #include "ui/desktop.h"
@@ -19,6 +20,7 @@
 #include "ui/job_progress_line.h"
 #include "ui/job_settings.h"
 #include "ui/job_timer.h"
+#include "ui/maps_area_inputs.h"
 #include "ui/maps_queries_picker.h"
 #include "ui/record_table_model.h"
 #include "ui/result_table.h"
@@ -116,9 +118,11 @@ QWidget* MapsTab::build_search_box() {
   inputs->addWidget(new QLabel("Max Leads"));
   inputs->addWidget(max_results_);
   queries_ = new MapsQueriesPicker(context_.desktop, keyword_, location_, this);
+  area_inputs_ = new MapsAreaInputs(max_results_, this);
   auto* layout = new QVBoxLayout(box);
   layout->addLayout(inputs);
   layout->addWidget(queries_->label());
+  layout->addLayout(area_inputs_->row());
   layout->addWidget(enrich_);
   return box;
 }
@@ -154,6 +158,12 @@ void MapsTab::log(const QString& message) {
 }
 
 void MapsTab::follow_extraction(const QString& line) {
+  if (const auto cells = cell_count_of(line.toStdString())) {
+    maps_timer_->show_items(QString("Cell %1 of %2").arg(cells->current).arg(cells->total), cells->current,
+                            cells->total, false);
+    progress_->setValue(static_cast<int>(cells->current * 100 / cells->total));
+    return;
+  }
   const auto count = item_count_after(line.toStdString(), "Extracting ");
   if (!count || maps_phase_ != "extracting") return;
   const std::size_t done = count->current - 1;
@@ -196,15 +206,29 @@ void MapsTab::export_leads(const QString& extension) {
 void MapsTab::start_maps() {
   const QString keyword = keyword_->text().trimmed();
   const QString location = location_->text().trimmed();
-  if (keyword.isEmpty() || location.isEmpty()) {
+  // An area of the operator's own stands in for the location.
+  if (keyword.isEmpty() || (location.isEmpty() && !area_inputs_->area_given())) {
     context_.desktop.warning(this, "Missing info", "Enter keyword and location.");
     return;
   }
   if (refuse_second_start(maps_thread_, context_.desktop, this, "A Google Leads extraction is already running.")) {
     return;
   }
-  const MapsJobRequest request{keyword.toStdString(), location.toStdString(), max_results_->value(),
-                               enrich_->isChecked(), queries_->queries()};
+  MapsJobRequest request{keyword.toStdString(), location.toStdString(), max_results_->value(), enrich_->isChecked(),
+                         queries_->queries()};
+  request.cover_area = area_inputs_->cover();
+  try {
+    request.area = area_inputs_->area();
+  } catch (const InvalidArgument& error) {
+    context_.desktop.warning(this, "Invalid area", QString::fromStdString(error.what()));
+    return;
+  }
+  if (request.area && !request.queries.empty()) {
+    context_.desktop.warning(this, "Invalid area",
+                             "Loaded queries are each covered in the map's view of their own location; clear the "
+                             "Area field to run them.");
+    return;
+  }
   maps_stop_.start(request.queries.size() > 1);
   if (model_->rowCount() > 0 && clear_maps_results(false)) {
     log("Starting a new Google Leads batch with a clean results table. Previously saved leads are still used for "

@@ -19,6 +19,7 @@
 #include "../support/temp_folder.h"
 #include "browser/user_data_folder.h"
 #include "cli_runner.h"
+#include "job_output.h"
 #include "loopback_look_alikes.h"
 #include "running_cli.h"
 #include "store/database.h"
@@ -26,7 +27,10 @@
 namespace ft {
 namespace {
 
+using test::json_lines;
+using test::last_line;
 using test::run_cli;
+using test::wait_until;
 
 TEST(CliMaps, PrintsEachSavedLeadAsAJsonLineAndTheLogOnStderr) {
   test::TempFolder folder;
@@ -77,21 +81,6 @@ TEST(CliMaps, RefusesMissingInputAndFastPacingAgainstARealService) {
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     EXPECT_EQ(result.out, "");
   }
-}
-
-std::string last_line(const std::string& text) {
-  const auto end = text.find_last_not_of('\n');
-  if (end == std::string::npos) return "";
-  const auto start = text.rfind('\n', end);
-  return text.substr(start == std::string::npos ? 0 : start + 1,
-                     end - (start == std::string::npos ? 0 : start + 1) + 1);
-}
-
-std::vector<nlohmann::json> json_lines(const std::string& out) {
-  std::istringstream lines(out);
-  std::vector<nlohmann::json> parsed;
-  for (std::string line; std::getline(lines, line);) parsed.push_back(nlohmann::json::parse(line));
-  return parsed;
 }
 
 TEST(CliMaps, RunsEveryQueryOfAQueriesFileInOrder) {
@@ -239,14 +228,6 @@ TEST(CliMaps, LeadsAReadOnlyStoreRefusesArePrintedWithTheRefusalAndFailTheRun) {
       << err;
   EXPECT_EQ(last_line(err), "2 results could not be saved.");
   EXPECT_TRUE(Database(db).get_leads().empty());
-}
-
-void wait_until(const std::function<bool()>& condition, const std::string& what) {
-  using namespace std::chrono_literals;
-  for (auto deadline = std::chrono::steady_clock::now() + 60s; !condition();) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "waited in vain for " << what;
-    std::this_thread::sleep_for(10ms);
-  }
 }
 
 TEST(CliMaps, WithoutHeadlessTheSearchRunsInTheVisibleBrowser) {

@@ -22,7 +22,7 @@ class QSpinBox;
 namespace ft {
 
 class JobTimer;
-class RecordTableModel;
+class StoredRowsModel;
 class ResultTable;
 
 class DirectoryTab : public QWidget {
@@ -71,7 +71,7 @@ class DirectoryTab : public QWidget {
   QProgressBar* directory_progress_ = nullptr;
   JobTimer* directory_timer_ = nullptr;
   QLabel* directory_status_ = nullptr;
-  RecordTableModel* model_ = nullptr;
+  StoredRowsModel* model_ = nullptr;
   ResultTable* directory_table_ = nullptr;
 };
 

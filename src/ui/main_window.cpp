@@ -15,7 +15,11 @@ namespace ft {
 
 MainWindow::MainWindow(DataLocation location, std::filesystem::path assets_dir, Desktop& desktop,
                        JobSettings job_settings, QWidget* parent)
-    : QMainWindow(parent), data_(std::move(location)), db_(data_.database), job_settings_(std::move(job_settings)) {
+    : QMainWindow(parent),
+      data_(std::move(location)),
+      db_(data_.database),
+      pages_(data_.database),
+      job_settings_(std::move(job_settings)) {
   setWindowTitle("Ferntrace");
   build_ui(assets_dir, desktop);
   connect_signals();
@@ -46,7 +50,7 @@ void MainWindow::build_ui(const std::filesystem::path& assets_dir, Desktop& desk
 
   tabs_ = new QTabWidget;
   tabs_->setObjectName("tabs");
-  const TabContext context{data_.exports, db_, desktop, signals_, job_settings_};
+  const TabContext context{data_.exports, db_, pages_, desktop, signals_, job_settings_};
   maps_tab_ = new MapsTab(context, maps_stop_event_, maps_extraction_stop_event_);
   website_tab_ = new WebsiteTab(context, scan_stop_event_);
   directory_tab_ = new DirectoryTab(context, directory_stop_event_);
@@ -83,7 +87,7 @@ void MainWindow::remember_inputs() const { ft::remember_inputs(*this); }
 void MainWindow::load_existing() {
   // An installed Ferntrace keeps its store in the user's data folder, not beside itself.
   log("Leads are stored in " + QString::fromStdString(data_.database.string()) + ".");
-  // Each table is read in one pass straight into its model: no records are built or held.
+  // Each table reads the ids of its rows; cells are read as the rows come into view.
   const std::size_t lead_count = maps_tab_->load_stored_leads();
   directory_tab_->load_stored_rows();
   website_tab_->load_stored_scans();

@@ -9,6 +9,7 @@
 #include "core/app_paths.h"
 #include "core/stop_flag.h"
 #include "store/database.h"
+#include "store/sqlite_record_pages.h"
 #include "ui/job_settings.h"
 #include "ui/signals.h"
 
@@ -58,6 +59,7 @@ class MainWindow : public QMainWindow {
 
   DataLocation data_;
   Database db_;
+  SqliteRecordPages pages_;
   StopFlag maps_stop_event_;
   StopFlag maps_extraction_stop_event_;
   StopFlag scan_stop_event_;

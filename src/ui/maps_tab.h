@@ -24,7 +24,7 @@ namespace ft {
 
 class JobTimer;
 class MapsQueriesPicker;
-class RecordTableModel;
+class StoredRowsModel;
 class ResultTable;
 
 class MapsTab : public QWidget {
@@ -40,6 +40,8 @@ class MapsTab : public QWidget {
   std::size_t load_stored_leads();
   // False, with the "Search running" box, while a search runs.
   bool clear_maps_results(bool log_message = true);
+  // Turns the table from this run's leads back to every saved lead.
+  void show_all_saved_leads();
   std::vector<Record> visible_google_leads() const;
   void export_leads(const QString& extension);
 
@@ -79,7 +81,7 @@ class MapsTab : public QWidget {
   QPushButton* clear_maps_btn_ = nullptr;
   QProgressBar* progress_ = nullptr;
   JobTimer* maps_timer_ = nullptr;
-  RecordTableModel* model_ = nullptr;
+  StoredRowsModel* model_ = nullptr;
   ResultTable* leads_table_ = nullptr;
   QPlainTextEdit* log_box_ = nullptr;
 };

@@ -5,6 +5,7 @@
 namespace ft {
 
 class Database;
+class RecordPages;
 class Desktop;
 class Signals;
 struct JobSettings;
@@ -12,6 +13,7 @@ struct JobSettings;
 struct TabContext {
   std::filesystem::path exports_dir;
   const Database& db;
+  const RecordPages& pages;  // what the result tables show
   Desktop& desktop;
   Signals& signals;  // the workers' only way back to the window
   const JobSettings& job_settings;

@@ -16,11 +16,11 @@
 #include "ui/export_action.h"
 #include "ui/job_settings.h"
 #include "ui/job_timer.h"
-#include "ui/record_table_model.h"
 #include "ui/result_table.h"
 #include "ui/signals.h"
 #include "ui/start_guard.h"
 #include "ui/start_on_enter.h"
+#include "ui/stored_rows_model.h"
 #include "ui/styles.h"
 #include "ui/widget_factory.h"
 
@@ -32,7 +32,6 @@ const std::vector<TableColumn> SCAN_COLUMNS{
     {"Website", "website"},           {"Email", "email"},   {"Phone", "phone"}, {"Contact Page", "contact_page"},
     {"Social Links", "social_links"}, {"Status", "status"},
 };
-constexpr int WEBSITE_COLUMN = 0;
 
 QString counted_websites(std::size_t count) { return QString("%1 website%2").arg(count).arg(count == 1 ? "" : "s"); }
 
@@ -61,7 +60,7 @@ WebsiteTab::WebsiteTab(TabContext context, StopFlag& scan_stop_event, QWidget* p
   scan_log_ = new QLabel("Upload a website list to begin.");
   scan_log_->setObjectName("scan_log");
   scan_log_->setWordWrap(true);
-  model_ = new RecordTableModel(SCAN_COLUMNS, {WEBSITE_COLUMN}, this);
+  model_ = new StoredRowsModel(SCAN_COLUMNS, StoredTable::website_scans, context_.pages, this);
   scan_table_ = make_result_table("scan_table", model_, context_.desktop);
 
   auto* layout = new QVBoxLayout(this);
@@ -123,9 +122,9 @@ QLayout* WebsiteTab::build_button_row() {
   return row;
 }
 
-void WebsiteTab::add_scan_row(const ScanRow& row) { model_->add_rows({model_->cells_of(to_record(row))}); }
+void WebsiteTab::add_scan_row(const ScanRow& row) { model_->take_reported_row(to_record(row)); }
 
-void WebsiteTab::load_stored_scans() { model_->load_stored_rows(context_.db, StoredTable::website_scans); }
+void WebsiteTab::load_stored_scans() { model_->show_rows_after(0); }
 
 void WebsiteTab::export_scans(const QString& extension) {
   export_with_feedback(
@@ -233,6 +232,6 @@ void WebsiteTab::on_scan_done(const QString& message) {
   scan_thread_.release();
 }
 
-int WebsiteTab::row_count() const { return model_->rowCount(); }
+int WebsiteTab::row_count() const { return model_->rows_without_filter(); }
 
 }  // namespace ft

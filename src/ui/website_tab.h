@@ -22,7 +22,7 @@ class QSpinBox;
 namespace ft {
 
 class JobTimer;
-class RecordTableModel;
+class StoredRowsModel;
 class ResultTable;
 
 class WebsiteTab : public QWidget {
@@ -80,7 +80,7 @@ class WebsiteTab : public QWidget {
   QProgressBar* scan_progress_ = nullptr;
   JobTimer* scan_timer_ = nullptr;
   QLabel* scan_log_ = nullptr;
-  RecordTableModel* model_ = nullptr;
+  StoredRowsModel* model_ = nullptr;
   ResultTable* scan_table_ = nullptr;
 };
 

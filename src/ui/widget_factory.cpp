@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "ui/record_table_proxy.h"
 #include "ui/result_table.h"
+#include "ui/stored_rows_model.h"
 
 namespace ft {
 
@@ -23,7 +23,7 @@ QPushButton* make_button(const QString& object_name, const QString& text, const 
   return button;
 }
 
-ResultTable* make_result_table(const QString& object_name, RecordTableModel* rows, Desktop& desktop) {
+ResultTable* make_result_table(const QString& object_name, StoredRowsModel* rows, Desktop& desktop) {
   return new ResultTable(object_name, rows, desktop);
 }
 
@@ -35,7 +35,7 @@ QLineEdit* make_filter_box(ResultTable* table) {
   auto* delay = new QTimer(box);
   delay->setSingleShot(true);
   delay->setInterval(FILTER_DELAY_MS);
-  const auto apply = [box, table] { table->proxy()->set_filter_text(box->text().trimmed()); };
+  const auto apply = [box, table] { table->rows()->set_filter_text(box->text().trimmed()); };
   QObject::connect(delay, &QTimer::timeout, table, apply);
   QObject::connect(box, &QLineEdit::textChanged, delay, qOverload<>(&QTimer::start));
   QObject::connect(box, &QLineEdit::returnPressed, table, [delay, apply] {

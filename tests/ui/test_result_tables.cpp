@@ -12,8 +12,8 @@
 
 #include "ui/column_sizer.h"
 #include "ui/maps_tab.h"
-#include "ui/record_table_proxy.h"
 #include "ui/result_table.h"
+#include "ui/stored_rows_model.h"
 #include "ui/website_tab.h"
 #include "window_fixture.h"
 
@@ -71,6 +71,7 @@ class ResultTables : public WindowTest {
       if (!menu) return;
       QAction* chosen = nullptr;
       for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) continue;
         if (action->isEnabled()) enabled << action->text();
         if (action->text() == choice && action->isEnabled()) chosen = action;
       }
@@ -92,14 +93,14 @@ TEST_F(ResultTables, AHeaderClickSortsUpThenDownThenBackToArrivalOrderWithoutTou
   ResultTable* table = leads_table();
   auto& maps = window_->maps_tab();
   for (const auto& [name, rating] : {std::pair("bravo", "9"), {"Alpha", "10"}, {"charlie", "4.5"}}) {
-    maps.add_lead_row(lead(name, rating));
+    report_lead(lead(name, rating));
   }
 
   click_header(table, NAME_COLUMN);
   EXPECT_EQ(shown_column(table, NAME_COLUMN), QStringList({"Alpha", "bravo", "charlie"}));
   EXPECT_TRUE(table->selectionModel()->selectedIndexes().isEmpty()) << "a header click selects nothing";
   // A row arriving while sorted takes its place in the order.
-  maps.add_lead_row(lead("Beta", "5"));
+  report_lead(lead("Beta", "5"));
   EXPECT_EQ(shown_column(table, NAME_COLUMN), QStringList({"Alpha", "Beta", "bravo", "charlie"}));
   click_header(table, NAME_COLUMN);
   EXPECT_EQ(shown_column(table, NAME_COLUMN), QStringList({"charlie", "bravo", "Beta", "Alpha"}));
@@ -115,9 +116,9 @@ TEST_F(ResultTables, AHeaderClickSortsUpThenDownThenBackToArrivalOrderWithoutTou
 TEST_F(ResultTables, TheFilterBoxHidesRowsWithoutTheTextWhileEveryRowIsStillExported) {
   ResultTable* table = leads_table();
   auto& maps = window_->maps_tab();
-  maps.add_lead_row(lead("Acme Plumbing", "", "https://acme.example"));
-  maps.add_lead_row(lead("Ärzte Berlin"));
-  maps.add_lead_row(lead("Zeta Roofing", "", "https://zeta.example"));
+  report_lead(lead("Acme Plumbing", "", "https://acme.example"));
+  report_lead(lead("Ärzte Berlin"));
+  report_lead(lead("Zeta Roofing", "", "https://zeta.example"));
   auto* filter = window_->findChild<QLineEdit*>("leads_table_filter");
   ASSERT_NE(filter, nullptr);
   EXPECT_EQ(filter->placeholderText(), "Filter rows");
@@ -142,8 +143,8 @@ TEST_F(ResultTables, TheFilterBoxHidesRowsWithoutTheTextWhileEveryRowIsStillExpo
   QTest::keyClick(filter, Qt::Key_Return);
   EXPECT_EQ(shown_column(table, NAME_COLUMN), QStringList({"Zeta Roofing"}));
   // Rows keep arriving behind the filter; the hidden ones are still rows of the table.
-  maps.add_lead_row(lead("Roofers United"));
-  maps.add_lead_row(lead("Bakery"));
+  report_lead(lead("Roofers United"));
+  report_lead(lead("Bakery"));
   EXPECT_EQ(shown_column(table, NAME_COLUMN), QStringList({"Zeta Roofing", "Roofers United"}));
   EXPECT_EQ(maps.row_count(), 5);
   EXPECT_EQ(exported_names(maps),
@@ -152,10 +153,9 @@ TEST_F(ResultTables, TheFilterBoxHidesRowsWithoutTheTextWhileEveryRowIsStillExpo
 
 TEST_F(ResultTables, CtrlCCopiesTheSelectedRowsAsTabSeparatedLinesInTheOrderShown) {
   ResultTable* table = leads_table();
-  auto& maps = window_->maps_tab();
   Lead tabbed = lead("Tab\tand\nline", "4.5", "https://c.example");
   for (const Lead& row : {lead("Alpha", "5", "https://a.example"), lead("Bravo"), tabbed, lead("Delta")}) {
-    maps.add_lead_row(row);
+    report_lead(row);
   }
   click_header(table, RATING_COLUMN);  // 4.5, 5, then the rows without a rating as they came
   const QAbstractItemModel* shown = table->model();
@@ -166,20 +166,20 @@ TEST_F(ResultTables, CtrlCCopiesTheSelectedRowsAsTabSeparatedLinesInTheOrderShow
   QGuiApplication::clipboard()->clear();
   QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
 
-  const QString empties_after_rating = QString("\t").repeated(4);
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), "Tab and line\t\t\t\thttps://c.example\t\t\t\t4.5" +
-                                                      empties_after_rating + "\n" +
-                                                      "Alpha\t\t\t\thttps://a.example\t\t\t\t5" + empties_after_rating +
-                                                      "\n" + "Bravo\t\t\t\t\t\t\t\t" + empties_after_rating + "\n");
+  // After the rating: the review count, the listing address the lead was stored with, keyword, location.
+  const auto after_rating = [](int listing) { return QString("\t\thttps://maps.example/place/%1\t\t").arg(listing); };
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "Tab and line\t\t\t\thttps://c.example\t\t\t\t4.5" + after_rating(3) +
+                                                      "\n" + "Alpha\t\t\t\thttps://a.example\t\t\t\t5" +
+                                                      after_rating(1) + "\n" + "Bravo\t\t\t\t\t\t\t\t" +
+                                                      after_rating(2) + "\n");
   EXPECT_EQ(QGuiApplication::clipboard()->text().count('\n'), 3);
 }
 
 TEST_F(ResultTables, ACopiedCellThatASpreadsheetWouldRunAsAFormulaStaysText) {
   ResultTable* table = leads_table();
-  auto& maps = window_->maps_tab();
-  maps.add_lead_row(lead("=HYPERLINK(\"https://x.example\")"));
-  maps.add_lead_row(lead("+1 212 555 0100"));
-  maps.add_lead_row(lead("-cmd|calc"));
+  report_lead(lead("=HYPERLINK(\"https://x.example\")"));
+  report_lead(lead("+1 212 555 0100"));
+  report_lead(lead("-cmd|calc"));
   table->selectAll();
   QGuiApplication::clipboard()->clear();
   QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
@@ -193,7 +193,7 @@ TEST_F(ResultTables, ACopiedCellThatASpreadsheetWouldRunAsAFormulaStaysText) {
 
 TEST_F(ResultTables, CellsCannotBeEdited) {
   ResultTable* table = leads_table();
-  window_->maps_tab().add_lead_row(lead("Acme"));
+  report_lead(lead("Acme"));
   const QModelIndex cell = table->model()->index(0, NAME_COLUMN);
   QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
   table->setCurrentIndex(cell);
@@ -207,22 +207,23 @@ TEST_F(ResultTables, CellsCannotBeEdited) {
 
 TEST_F(ResultTables, TheContextMenuCopiesAndOpensOnlyWebAddressesThroughTheDesktop) {
   ResultTable* table = leads_table();
-  auto& maps = window_->maps_tab();
   const struct {
     const char* website;
     const char* contact_page;
     QStringList enabled;
   } cases[] = {
-      {"https://acme.example/", "https://acme.example/contact", {"Copy", "Open website", "Open contact page"}},
-      {"acme.example", "", {"Copy", "Open website"}},
-      {"javascript:alert(1)", "file:///etc/passwd", {"Copy"}},
-      {"", "/home/user/.bashrc", {"Copy"}},
+      {"https://acme.example/",
+       "https://acme.example/contact",
+       {"Copy", "Copy with Headers", "Open website", "Open contact page", "Delete Selected Rows..."}},
+      {"acme.example", "", {"Copy", "Copy with Headers", "Open website", "Delete Selected Rows..."}},
+      {"javascript:alert(1)", "file:///etc/passwd", {"Copy", "Copy with Headers", "Delete Selected Rows..."}},
+      {"", "/home/user/.bashrc", {"Copy", "Copy with Headers", "Delete Selected Rows..."}},
   };
   for (const auto& row : cases) {
     Lead listed = lead(row.website);
     listed.website = row.website;
     listed.contact_page = row.contact_page;
-    maps.add_lead_row(listed);
+    report_lead(listed);
   }
   for (int row = 0; row < int(std::size(cases)); ++row) {
     SCOPED_TRACE(cases[row].website);
@@ -230,8 +231,8 @@ TEST_F(ResultTables, TheContextMenuCopiesAndOpensOnlyWebAddressesThroughTheDeskt
   }
   EXPECT_TRUE(desktop_.opened_urls.empty());
 
-  EXPECT_EQ(use_context_menu(table, 0, "Open contact page").size(), 3);
-  EXPECT_EQ(use_context_menu(table, 1, "Open website").size(), 2);
+  EXPECT_EQ(use_context_menu(table, 0, "Open contact page").size(), 5);
+  EXPECT_EQ(use_context_menu(table, 1, "Open website").size(), 4);
   EXPECT_EQ(desktop_.opened_urls, (std::vector<QString>{"https://acme.example/contact", "http://acme.example"}));
 
   QGuiApplication::clipboard()->clear();
@@ -244,7 +245,7 @@ TEST_F(ResultTables, ColumnsFitTheirTextsUpToAMaximumAndKeepAWidthTheOperatorCho
   ResultTable* table = leads_table();
   QHeaderView* header = table->horizontalHeader();
   const std::string long_address = "https://www.example.com/" + std::string(400, 'a') + "/end";
-  window_->maps_tab().add_lead_row(lead("Acme Plumbing and Heating of Greater Manchester", "4.5", long_address));
+  report_lead(lead("Acme Plumbing and Heating of Greater Manchester", "4.5", long_address));
 
   const int name_width = table->fontMetrics().horizontalAdvance("Acme Plumbing and Heating of Greater Manchester");
   EXPECT_GT(header->sectionSize(NAME_COLUMN), name_width);
@@ -256,8 +257,7 @@ TEST_F(ResultTables, ColumnsFitTheirTextsUpToAMaximumAndKeepAWidthTheOperatorCho
 
   header->resizeSection(NAME_COLUMN, 90);
   const int rating_width = header->sectionSize(RATING_COLUMN);
-  window_->maps_tab().add_lead_row(
-      lead("An even longer name that would have widened the name column further", "123456789.123456"));
+  report_lead(lead("An even longer name that would have widened the name column further", "123456789.123456"));
   EXPECT_EQ(header->sectionSize(NAME_COLUMN), 90);
   EXPECT_GT(header->sectionSize(RATING_COLUMN), rating_width);
 }

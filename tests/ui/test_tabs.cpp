@@ -237,25 +237,27 @@ TEST_F(Tabs, UploadReadsTheChosenListAndReportsItsSizeOrWhyItCannot) {
   EXPECT_EQ(status->text(), cases[2].status);
 }
 
-TEST_F(Tabs, ScanRowsOfAKnownWebsiteUpdateTheirLineInPlace) {
+TEST_F(Tabs, AWebsiteScannedAgainShowsOnlyItsLatestResultWhereTheStorePutsIt) {
   auto& window = open_window();
-  auto& tab = window.website_tab();
-  tab.add_scan_row({"https://a.example", "", "", "", "", "Failed: timeout"});
-  tab.add_scan_row({"https://b.example", "", "", "", "", "No contacts found"});
-  tab.add_scan_row({"https://a.example", "hi@a.example", "+1 555", "", "https://a.example/contact",
-                    "Contacts found (2 pages scanned)"});
+  report_scan({"https://a.example", "", "", "", "", "Failed: timeout"});
+  report_scan({"https://b.example", "", "", "", "", "No contacts found"});
+  report_scan({"https://a.example", "hi@a.example", "+1 555", "", "https://a.example/contact",
+               "Contacts found (2 pages scanned)"});
   auto* table = window.findChild<QAbstractItemView*>("scan_table");
-  EXPECT_EQ(column_texts(table, 0), QStringList({"https://a.example", "https://b.example"}));
-  EXPECT_EQ(column_texts(table, 5), QStringList({"Contacts found (2 pages scanned)", "No contacts found"}));
-  EXPECT_EQ(column_texts(table, 3), QStringList({"https://a.example/contact", ""}));
+  EXPECT_EQ(column_texts(table, 0), QStringList({"https://b.example", "https://a.example"}));
+  EXPECT_EQ(column_texts(table, 5), QStringList({"No contacts found", "Contacts found (2 pages scanned)"}));
+  EXPECT_EQ(column_texts(table, 3), QStringList({"", "https://a.example/contact"}));
+  // A row the store refused is shown all the same, after the stored ones.
+  window.website_tab().add_scan_row({"https://c.example", "", "", "", "", "Could not save result: disk full"});
+  EXPECT_EQ(column_texts(table, 5).last(), "Could not save result: disk full");
+  EXPECT_EQ(window.website_tab().row_count(), 3);
 }
 
-TEST_F(Tabs, DirectoryRowsMatchOnCompanyAndListingAddress) {
+TEST_F(Tabs, ADirectoryListingSavedAgainIsUpdatedInItsLine) {
   auto& window = open_window();
-  auto& tab = window.directory_tab();
-  tab.add_directory_row(listing("Acme", "https://dir.example/acme", "first"));
-  tab.add_directory_row(listing("Acme", "https://dir.example/acme-2", "other listing"));
-  tab.add_directory_row(listing("Acme", "https://dir.example/acme", "updated"));
+  report_directory_row(listing("Acme", "https://dir.example/acme", "first"));
+  report_directory_row(listing("Acme", "https://dir.example/acme-2", "other listing"));
+  report_directory_row(listing("Acme", "https://dir.example/acme", "updated"));
   auto* table = window.findChild<QAbstractItemView*>("directory_table");
   EXPECT_EQ(column_texts(table, 10), QStringList({"updated", "other listing"}));
   EXPECT_EQ(column_texts(table, 1), QStringList({"goodfirms", "goodfirms"}));
@@ -312,7 +314,7 @@ TEST_F(Tabs, ClearingLogsTheCountWithItsPluralAndKeepsTheStore) {
   for (const Case& c : {Case{2, "Cleared 2 visible Google leads. Saved duplicate memory was kept."},
                         Case{1, "Cleared 1 visible Google lead. Saved duplicate memory was kept."},
                         Case{0, "Cleared 0 visible Google leads. Saved duplicate memory was kept."}}) {
-    for (int i = 0; i < c.rows; ++i) maps.add_lead_row(lead_named("Lead " + std::to_string(i)));
+    for (int i = 0; i < c.rows; ++i) report_lead(lead_named("Lead " + std::to_string(i)));
     EXPECT_TRUE(maps.clear_maps_results());
     EXPECT_EQ(maps.row_count(), 0);
     EXPECT_TRUE(log_lines().back().endsWith(QString("] ") + c.line)) << log_lines().back().toStdString();
@@ -324,12 +326,11 @@ TEST_F(Tabs, ClearingLogsTheCountWithItsPluralAndKeepsTheStore) {
 
 TEST_F(Tabs, ExportWritesTheVisibleLeadsUnderTheirFieldNames) {
   auto& window = open_window();
-  auto& maps = window.maps_tab();
   Lead acme = lead_named("Acme");
   acme.phone = "+49 30 1";
   acme.keyword = "seo";
   acme.category = "plumber";
-  maps.add_lead_row(acme);
+  report_lead(acme);
   QTest::mouseClick(window.findChild<QPushButton*>("csv_btn"), Qt::LeftButton);
   ASSERT_EQ(desktop_.boxes.size(), 1u);
   EXPECT_EQ(desktop_.last_box().title, "Export complete");
@@ -352,7 +353,7 @@ TEST_F(Tabs, ExportWritesTheVisibleLeadsUnderTheirFieldNames) {
 
 TEST_F(Tabs, AnExportOffersToOpenTheFolderItWasSavedTo) {
   auto& window = open_window();
-  window.maps_tab().add_lead_row(lead_named("Acme"));
+  report_lead(lead_named("Acme"));
   QTest::mouseClick(window.findChild<QPushButton*>("csv_btn"), Qt::LeftButton);
   EXPECT_EQ(desktop_.last_box().title, "Export complete");
   EXPECT_EQ(desktop_.offered_actions, std::vector<QString>{"Open Exports Folder"});
@@ -392,7 +393,7 @@ TEST_F(Tabs, AnExportThatCannotBeWrittenWarnsWithTheReasonAndTheTabStaysUsable) 
   auto& window = open_window();
   std::filesystem::remove(base_dir() / "exports");
   std::ofstream(base_dir() / "exports") << "a file where the folder should be";
-  window.maps_tab().add_lead_row(lead_named("Acme"));
+  report_lead(lead_named("Acme"));
   QTest::mouseClick(window.findChild<QPushButton*>("csv_btn"), Qt::LeftButton);
   ASSERT_EQ(desktop_.boxes.size(), 1u);
   EXPECT_EQ(desktop_.last_box().kind, "warning");
@@ -416,7 +417,7 @@ TEST_F(Tabs, AnExcelExportThatCutLongTextsSaysSoBesideTheCompletedExport) {
             "1 cell of " + written.filename().string() +
                 " was longer than the 32,767 characters an Excel cell holds and was cut to fit.");
 
-  window.maps_tab().add_lead_row(lead_named(std::string(33000, 'n')));
+  report_lead(lead_named(std::string(33000, 'n')));
   QTest::mouseClick(window.findChild<QPushButton*>("xlsx_btn"), Qt::LeftButton);
   ASSERT_EQ(desktop_.last_box().title, "Export complete");
   EXPECT_TRUE(

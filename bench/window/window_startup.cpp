@@ -2,8 +2,8 @@
 // bare read of every row and column of the same three tables in the same run (the floor: SQLite
 // stepping through the rows and handing out each value as text, nothing kept); then the work on
 // the map tab's table: one filter keystroke, a sort by the name column, and scrolling from top
-// to bottom a screen at a time, each until the table is painted again, with the longest time
-// the event loop was held meanwhile. With --screenshot it saves a picture of the window instead.
+// to bottom a screen at a time (at most 5,000 screens, spread evenly), each until the table is painted again, with the
+// longest time the event loop was held meanwhile. With --screenshot it saves a picture of the window instead.
 //
 //   window_startup [--rows N] [--dir APP_DIR] [--screenshot FILE.png]
 //
@@ -160,6 +160,8 @@ Held hold_of(Work work) {
   return {wall, longest};
 }
 
+constexpr int MAX_SCROLLED_SCREENS = 5000;
+
 void report_table_work(ft::MainWindow& window) {
   auto* table = window.findChild<ft::ResultTable*>("leads_table");
   auto* filter = window.findChild<QLineEdit*>("leads_table_filter");
@@ -179,8 +181,10 @@ void report_table_work(ft::MainWindow& window) {
   table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   QScrollBar* bar = table->verticalScrollBar();
   int screens = 0;
+  // A screen at a time, or evenly spread screens from top to bottom when there are more.
+  const int step = std::max({bar->pageStep(), 1, bar->maximum() / MAX_SCROLLED_SCREENS});
   const Held scroll = hold_of([&] {
-    for (int at = 0; at <= bar->maximum(); at += std::max(bar->pageStep(), 1), ++screens) {
+    for (int at = 0; at <= bar->maximum(); at += step, ++screens) {
       bar->setValue(at);
       table->viewport()->grab();
     }

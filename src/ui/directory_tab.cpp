@@ -74,6 +74,7 @@ DirectoryTab::DirectoryTab(TabContext context, StopFlag& directory_stop_event, Q
   directory_status_->setWordWrap(true);
   model_ = new StoredRowsModel(DIRECTORY_COLUMNS, StoredTable::directory_leads, context_.pages, this);
   directory_table_ = make_result_table("directory_table", model_, context_.desktop);
+  directory_table_->set_empty_hint("Choose a directory, a service and a country, then press Start Directory Scan.");
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(build_page_box());

@@ -46,6 +46,7 @@ class DirectoryTab : public QWidget {
 
   int row_count() const;
   // Blocks until this tab's worker, if any, has ended; the window asks it to stop first.
+  bool job_running() const { return directory_thread_.is_running(); }
   void wait_for_worker() const { directory_thread_.wait_until_ended(); }
 
  Q_SIGNALS:

@@ -5,6 +5,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "ui/desktop.h"
 #include "ui/directory_tab.h"
 #include "ui/header_bar.h"
 #include "ui/maps_tab.h"
@@ -19,7 +20,8 @@ MainWindow::MainWindow(DataLocation location, std::filesystem::path assets_dir, 
       data_(std::move(location)),
       db_(data_.database),
       pages_(data_.database),
-      job_settings_(std::move(job_settings)) {
+      job_settings_(std::move(job_settings)),
+      desktop_(desktop) {
   setWindowTitle("Ferntrace");
   build_ui(assets_dir, desktop);
   connect_signals();
@@ -105,7 +107,19 @@ void MainWindow::set_all_stop_flags() {
   directory_stop_event_.set();
 }
 
+bool MainWindow::any_job_running() const {
+  return maps_tab_->job_running() || website_tab_->job_running() || directory_tab_->job_running();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (any_job_running() &&
+      !desktop_.question(this, "Job still running",
+                         "A job is still running. Quit anyway? The rows saved so far stay in the database; the rest "
+                         "of the job is not done.",
+                         "Quit")) {
+    event->ignore();
+    return;
+  }
   remember_inputs();
   set_all_stop_flags();
   event->accept();

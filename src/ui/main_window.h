@@ -56,6 +56,7 @@ class MainWindow : public QMainWindow {
   void build_ui(const std::filesystem::path& assets_dir, Desktop& desktop);
   void load_existing();
   void set_all_stop_flags();
+  bool any_job_running() const;
 
   DataLocation data_;
   Database db_;
@@ -66,6 +67,7 @@ class MainWindow : public QMainWindow {
   StopFlag directory_stop_event_;
   Signals signals_;
   JobSettings job_settings_;
+  Desktop& desktop_;
   QTabWidget* tabs_ = nullptr;
   MapsTab* maps_tab_ = nullptr;
   WebsiteTab* website_tab_ = nullptr;

@@ -78,6 +78,7 @@ MapsTab::MapsTab(TabContext context, StopFlag& maps_stop_event, StopFlag& maps_e
 
   model_ = new StoredRowsModel(LEAD_COLUMNS, StoredTable::leads, context_.pages, this);
   leads_table_ = make_result_table("leads_table", model_, context_.desktop);
+  leads_table_->set_empty_hint("Enter a keyword and a location, then press Start.");
 
   log_box_ = new QPlainTextEdit;
   log_box_->setObjectName("log_box");

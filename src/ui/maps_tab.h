@@ -53,6 +53,7 @@ class MapsTab : public QWidget {
   const std::string& maps_phase() const { return maps_phase_; }
   int row_count() const;
   // Blocks until this tab's worker, if any, has ended; the window asks it to stop first.
+  bool job_running() const { return maps_thread_.is_running(); }
   void wait_for_worker() const { maps_thread_.wait_until_ended(); }
 
  Q_SIGNALS:

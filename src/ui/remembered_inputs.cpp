@@ -23,7 +23,7 @@ constexpr const char* CUSTOM_SOURCE_KEY = "custom";
 // The remembered controls by object name, in the order they are put back: the directory source
 // first, since choosing it rewrites the address preview; the pasted address last.
 constexpr const char* LINE_EDITS[] = {"keyword", "location", "website_file", "directory_keyword"};
-constexpr const char* SPIN_BOXES[] = {"max_results", "directory_max"};
+constexpr const char* SPIN_BOXES[] = {"max_results", "parallel_sites", "directory_max"};
 constexpr const char* CHECK_BOXES[] = {"enrich"};
 constexpr const char* SOURCE_BOX = "directory_source";    // remembered by its data key
 constexpr const char* COUNTRY_BOX = "directory_country";  // remembered by its text

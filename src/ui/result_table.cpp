@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
 #include <QUrl>
 #include <algorithm>
 #include <functional>
@@ -67,6 +69,32 @@ ResultTable::ResultTable(const QString& object_name, StoredRowsModel* rows, Desk
   header->setSortIndicator(-1, Qt::AscendingOrder);
   setSortingEnabled(true);
   new ColumnSizer(this, rows);
+  connect(rows, &QAbstractItemModel::rowsAboutToBeInserted, this, [this] {
+    const QScrollBar* bar = verticalScrollBar();
+    following_new_rows_ = bar->value() == bar->maximum();
+  });
+  connect(rows, &QAbstractItemModel::rowsInserted, this, [this] {
+    if (following_new_rows_) scrollToBottom();
+  });
+}
+
+void ResultTable::set_empty_hint(const QString& hint) {
+  empty_hint_ = hint;
+  viewport()->update();
+}
+
+QString ResultTable::shown_hint() const {
+  if (rows_->rowCount() > 0) return {};
+  return rows_->rows_without_filter() > 0 ? QString("No rows match the filter.") : empty_hint_;
+}
+
+void ResultTable::paintEvent(QPaintEvent* event) {
+  QTableView::paintEvent(event);
+  const QString hint = shown_hint();
+  if (hint.isEmpty()) return;
+  QPainter painter(viewport());
+  painter.setPen(palette().color(QPalette::PlaceholderText));
+  painter.drawText(viewport()->rect().adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap, hint);
 }
 
 std::vector<int> ResultTable::selected_row_numbers() const {

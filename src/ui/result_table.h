@@ -2,7 +2,8 @@
 // A read-only table of stored results that the operator can sort by a header click (ascending,
 // descending, then back to the order the rows arrived in), filter, copy from as tab-separated
 // rows (Ctrl+C or the context menu, with or without the header line), delete rows from and open
-// a row's website or contact page from.
+// a row's website or contact page from. While the view is at its bottom, new rows scroll into
+// view; an empty table says how to fill it.
 #include <QTableView>
 #include <vector>
 
@@ -23,10 +24,15 @@ class ResultTable : public QTableView {
   void copy_selected_rows(bool with_headers = false) const;
   // Asks, saying how many, then removes the selected rows from the store.
   void delete_selected_rows();
+  // What an empty table says in its middle, such as where to begin.
+  void set_empty_hint(const QString& hint);
+  // The text drawn in the table now: the hint, "No rows match the filter.", or nothing.
+  QString shown_hint() const;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void add_open_action(QMenu& menu, const QString& text, int row, const QString& column_title);
@@ -34,6 +40,8 @@ class ResultTable : public QTableView {
   std::vector<int> selected_row_numbers() const;
 
   StoredRowsModel* rows_;
+  QString empty_hint_;
+  bool following_new_rows_ = false;  // the view was at its bottom when rows arrived
   Desktop& desktop_;
 };
 

@@ -81,6 +81,7 @@ void StoredRowsModel::reload() {
   unsaved_shown_ = visible_unsaved();
   rows_without_filter_ = int(total + unsaved_.size());
   endResetModel();
+  Q_EMIT counts_changed();
 }
 
 void StoredRowsModel::reload_or_report() {
@@ -119,6 +120,7 @@ void StoredRowsModel::take_new_rows() {
       endInsertRows();
     }
     if (known > 0) Q_EMIT dataChanged(index(0, 0), index(known - 1, int(columns_.size()) - 1));
+    Q_EMIT counts_changed();
   } catch (const DatabaseError& error) {
     Q_EMIT read_failed(QString::fromUtf8(error.what()));
   }
@@ -144,20 +146,21 @@ void StoredRowsModel::add_unsaved_row(const Record& record) {
     beginResetModel();
     unsaved_shown_ = visible_unsaved();
     endResetModel();
+    Q_EMIT counts_changed();
     return;
   }
   unsaved_.push_back(cells);
   ++rows_without_filter_;
-  if (!CellFilter(view_.filter).empty()) {
-    const CellFilter filter(view_.filter);
-    if (std::none_of(cells.begin(), cells.end(), [&](const std::string& cell) { return filter.matches(cell); })) {
-      return;
-    }
+  const CellFilter filter(view_.filter);
+  const bool shown =
+      filter.empty() || std::any_of(cells.begin(), cells.end(), [&](const auto& cell) { return filter.matches(cell); });
+  if (shown) {
+    const int row = rowCount();
+    beginInsertRows({}, row, row);
+    unsaved_shown_.push_back(std::move(cells));
+    endInsertRows();
   }
-  const int row = rowCount();
-  beginInsertRows({}, row, row);
-  unsaved_shown_.push_back(std::move(cells));
-  endInsertRows();
+  Q_EMIT counts_changed();
 }
 
 std::vector<std::vector<std::string>> StoredRowsModel::visible_unsaved() const {

@@ -70,6 +70,8 @@ class StoredRowsModel : public QAbstractTableModel {
  Q_SIGNALS:
   // The store could not be read; the message says why.
   void read_failed(const QString& message) const;
+  // The rows shown, or the rows the view would show without its filter, are now more or fewer.
+  void counts_changed();
 
  private:
   struct Page {

@@ -33,6 +33,8 @@ const std::vector<TableColumn> SCAN_COLUMNS{
     {"Social Links", "social_links"}, {"Status", "status"},
 };
 
+constexpr const char* FIRST_RUN_TEXT = "Upload a website list to begin.";
+
 QString counted_websites(std::size_t count) { return QString("%1 website%2").arg(count).arg(count == 1 ? "" : "s"); }
 
 // The website worker: runs on its own thread and reaches the window only through the signals.
@@ -57,11 +59,12 @@ WebsiteTab::WebsiteTab(TabContext context, StopFlag& scan_stop_event, QWidget* p
   scan_progress_->setRange(0, 100);
   scan_progress_->setValue(0);
   scan_timer_ = new JobTimer(scan_progress_, context_.job_settings.clock, this);
-  scan_log_ = new QLabel("Upload a website list to begin.");
+  scan_log_ = new QLabel(FIRST_RUN_TEXT);
   scan_log_->setObjectName("scan_log");
   scan_log_->setWordWrap(true);
   model_ = new StoredRowsModel(SCAN_COLUMNS, StoredTable::website_scans, context_.pages, this);
   scan_table_ = make_result_table("scan_table", model_, context_.desktop);
+  scan_table_->set_empty_hint("Press Upload File to pick a list of websites");
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(build_upload_box());
@@ -101,6 +104,12 @@ QLayout* WebsiteTab::build_button_row() {
   start_on_enter({website_file_}, scan_btn_);
   // Enter starts the scan, which reads the list itself; leaving the field reads it for its count.
   connect(website_file_, &QLineEdit::editingFinished, this, [this] { read_typed_list(); });
+  // A path put back from the last session, or typed before any list was read, is ready to use.
+  connect(website_file_, &QLineEdit::textChanged, this, [this](const QString& path) {
+    if (scan_log_->text() == FIRST_RUN_TEXT && !path.trimmed().isEmpty()) {
+      scan_log_->setText("Press Start Scan to scan this list, or Upload File to pick another.");
+    }
+  });
   connect(scan_stop_, &QPushButton::clicked, this, [this] { stop_scan(); });
   connect(scan_csv, &QPushButton::clicked, this, [this] { export_scans("csv"); });
   connect(scan_xlsx, &QPushButton::clicked, this, [this] { export_scans("xlsx"); });

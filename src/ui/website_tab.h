@@ -48,6 +48,7 @@ class WebsiteTab : public QWidget {
   void on_scan_done(const QString& message);
 
   int row_count() const;
+  bool job_running() const { return scan_thread_.is_running(); }
   // Blocks until this tab's worker, if any, has ended; the window asks it to stop first.
   void wait_for_worker() const { scan_thread_.wait_until_ended(); }
 

@@ -4,8 +4,10 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <fstream>
@@ -138,15 +140,24 @@ TEST_F(ResultTables, TheFilterBoxHidesRowsWithoutTheTextWhileEveryRowIsStillExpo
         << shown_column(table, NAME_COLUMN).join(", ").toStdString();
   }
 
+  auto* count = window_->findChild<QLabel*>("leads_table_count");
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(count->text(), "3 of 3 rows");
+  // Ctrl+F from the table reaches the filter box.
+  table->setFocus();
+  QTest::keyClick(table, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_TRUE(filter->hasFocus());
   filter->clear();
   QTest::keyClicks(filter, "roof");
   QTest::keyClick(filter, Qt::Key_Return);
   EXPECT_EQ(shown_column(table, NAME_COLUMN), QStringList({"Zeta Roofing"}));
+  EXPECT_EQ(count->text(), "1 of 3 rows");
   // Rows keep arriving behind the filter; the hidden ones are still rows of the table.
   report_lead(lead("Roofers United"));
   report_lead(lead("Bakery"));
   EXPECT_EQ(shown_column(table, NAME_COLUMN), QStringList({"Zeta Roofing", "Roofers United"}));
   EXPECT_EQ(maps.row_count(), 5);
+  EXPECT_EQ(count->text(), "2 of 5 rows");
   EXPECT_EQ(exported_names(maps),
             QStringList({"Acme Plumbing", "Ärzte Berlin", "Zeta Roofing", "Roofers United", "Bakery"}));
 }
@@ -239,6 +250,85 @@ TEST_F(ResultTables, TheContextMenuCopiesAndOpensOnlyWebAddressesThroughTheDeskt
   use_context_menu(table, 0, "Copy");
   EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("https://acme.example/\t"))
       << QGuiApplication::clipboard()->text().toStdString();
+}
+
+TEST_F(ResultTables, CopyWithHeadersPutsTheColumnTitlesFirst) {
+  ResultTable* table = leads_table();
+  report_lead(lead("Acme", "4.5"));
+  table->selectAll();
+  QGuiApplication::clipboard()->clear();
+  use_context_menu(table, 0, "Copy with Headers");
+  const QStringList lines = QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_TRUE(lines[0].startsWith("Name\tCategory\tAddress\t")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].startsWith("Acme\t")) << lines[1].toStdString();
+}
+
+TEST_F(ResultTables, DeletingRowsAsksWithTheirCountAndRemovesThemFromTheStore) {
+  ResultTable* table = leads_table();
+  for (const char* name : {"Keep", "Junk", "Also junk"}) report_lead(lead(name));
+  const QAbstractItemModel* shown = table->model();
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(shown->index(1, 0)).center());
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                    table->visualRect(shown->index(2, 0)).center());
+
+  desktop_.answer_yes = false;
+  QTest::keyClick(table, Qt::Key_Delete);
+  ASSERT_FALSE(desktop_.boxes.empty());
+  EXPECT_EQ(desktop_.last_box().kind, "question");
+  EXPECT_EQ(desktop_.last_box().text, "Delete 2 rows? They are removed from the database and cannot be restored.");
+  EXPECT_EQ(desktop_.offered_actions.back(), "Delete 2 rows");
+  EXPECT_EQ(shown_column(table, NAME_COLUMN), QStringList({"Keep", "Junk", "Also junk"})) << "cancelled";
+
+  desktop_.answer_yes = true;
+  use_context_menu(table, 1, "Delete Selected Rows...");
+  EXPECT_EQ(shown_column(table, NAME_COLUMN), QStringList({"Keep"}));
+  ASSERT_EQ(window_->db().get_leads().size(), 1u);
+  EXPECT_EQ(window_->db().get_leads()[0].text("name"), "Keep");
+
+  // One row is one row.
+  table->selectAll();
+  desktop_.answer_yes = false;
+  QTest::keyClick(table, Qt::Key_Delete);
+  EXPECT_EQ(desktop_.offered_actions.back(), "Delete 1 row");
+}
+
+// True when the empty part of the table below its rows has something drawn on it.
+bool text_drawn_on(ResultTable* table) {
+  const QImage drawn = table->viewport()->grab().toImage();
+  const QColor blank = drawn.pixelColor(2, drawn.height() - 3);
+  for (int y = drawn.height() / 3; y < drawn.height() * 2 / 3; ++y) {
+    for (int x = 0; x < drawn.width(); ++x) {
+      if (drawn.pixelColor(x, y) != blank) return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(ResultTables, AnEmptyTableSaysHowToFillItAndAFilterThatHidesEveryRowSaysSo) {
+  ResultTable* table = leads_table();
+  EXPECT_EQ(table->shown_hint(), "Enter a keyword and a location, then press Start.");
+  EXPECT_TRUE(text_drawn_on(table));
+  EXPECT_EQ(window_->findChild<ResultTable*>("scan_table")->shown_hint(),
+            "Press Upload File to pick a list of websites");
+  report_lead(lead("Acme"));
+  EXPECT_EQ(table->shown_hint(), "");
+  table->rows()->set_filter_text("nothing like it");
+  EXPECT_EQ(table->shown_hint(), "No rows match the filter.");
+  EXPECT_TRUE(text_drawn_on(table));
+}
+
+TEST_F(ResultTables, NewRowsScrollIntoViewOnlyWhileTheViewIsAtItsBottom) {
+  ResultTable* table = leads_table();
+  for (int i = 0; i < 60; ++i) report_lead(lead("Lead " + std::to_string(i)));
+  QScrollBar* bar = table->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  table->scrollToBottom();
+  report_lead(lead("Newest"));
+  EXPECT_EQ(bar->value(), bar->maximum());
+  bar->setValue(0);
+  report_lead(lead("Newer still"));
+  EXPECT_EQ(bar->value(), 0) << "a reader further up keeps their place";
 }
 
 TEST_F(ResultTables, ColumnsFitTheirTextsUpToAMaximumAndKeepAWidthTheOperatorChose) {

@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QUrl>
+#include <cmath>
 #include <fstream>
 
 #include "ferntrace/settings.h"
@@ -24,7 +25,7 @@ namespace {
 
 // The enabled look of each kind of button; its disabled and focus looks follow it.
 constexpr const char* PRIMARY = "QPushButton{background:#1f6feb;color:white;padding:9px;border-radius:6px;}";
-constexpr const char* GREY = "QPushButton{background:#9aa1aa;color:white;padding:9px;border-radius:6px;}";
+constexpr const char* GREY = "QPushButton{background:#5b6470;color:white;padding:9px;border-radius:6px;}";
 constexpr const char* LIGHT =
     "QPushButton{background:#f3f6fb;color:#0f1f3d;border:1px solid #c9d4e5;padding:9px;border-radius:6px;}";
 
@@ -124,6 +125,38 @@ TEST_F(Tabs, DisabledButtonsLookMutedAndTheFocusedButtonShowsARing) {
     EXPECT_NE(focused.pixelColor(edge), enabled.pixelColor(edge));
     EXPECT_EQ(focused.pixelColor(background), enabled.pixelColor(background));
     EXPECT_EQ(focused.size(), enabled.size());
+  }
+}
+
+// The contrast ratio of two colours as the accessibility guidelines define it.
+double contrast(const QColor& a, const QColor& b) {
+  const auto luminance = [](const QColor& colour) {
+    const auto channel = [](double value) {
+      return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+  };
+  const double lighter = std::max(luminance(a), luminance(b));
+  const double darker = std::min(luminance(a), luminance(b));
+  return (lighter + 0.05) / (darker + 0.05);
+}
+
+TEST_F(Tabs, EveryEnabledButtonsTextStandsOutFromItsBackground) {
+  auto& window = open_window();
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  for (auto* button : window.findChildren<QPushButton*>()) {
+    if (button->text().isEmpty() || button->styleSheet().isEmpty()) continue;
+    SCOPED_TRACE(button->objectName().toStdString());
+    button->setEnabled(true);
+    const QImage drawn = button->grab().toImage();
+    const QColor background = drawn.pixelColor(button->width() / 2, 4);
+    // The text's own colour is the pixel of the label that differs most from the background.
+    double best = 1;
+    for (int y = drawn.height() / 4; y < drawn.height() * 3 / 4; ++y) {
+      for (int x = 0; x < drawn.width(); ++x) best = std::max(best, contrast(background, drawn.pixelColor(x, y)));
+    }
+    EXPECT_GE(best, 4.5);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "ui/desktop.h"
 #include "ui/export_action.h"
 #include "ui/job_settings.h"
+#include "ui/job_shortcuts.h"
 #include "ui/job_timer.h"
 #include "ui/result_table.h"
 #include "ui/signals.h"
@@ -88,6 +89,7 @@ DirectoryTab::DirectoryTab(TabContext context, StopFlag& directory_stop_event, Q
   connect(directory_country_, &QComboBox::currentIndexChanged, this, [this] { update_directory_url_preview(); });
   connect(directory_keyword_, &QLineEdit::textChanged, this, [this] { update_directory_url_preview(); });
   update_directory_url_preview();
+  add_job_shortcuts(this, "directory_btn", "directory_stop", "directory_csv", "directory_xlsx");
 }
 
 QWidget* DirectoryTab::build_page_box() {

@@ -20,6 +20,7 @@
 #include "ui/export_action.h"
 #include "ui/job_progress_line.h"
 #include "ui/job_settings.h"
+#include "ui/job_shortcuts.h"
 #include "ui/job_timer.h"
 #include "ui/maps_queries_picker.h"
 #include "ui/result_table.h"
@@ -92,6 +93,7 @@ MapsTab::MapsTab(TabContext context, StopFlag& maps_stop_event, StopFlag& maps_e
   layout->addWidget(make_filter_box(leads_table_));
   layout->addWidget(leads_table_);
   layout->addWidget(log_box_);
+  add_job_shortcuts(this, "start_btn", "stop_btn", "csv_btn", "xlsx_btn");
 }
 
 QWidget* MapsTab::build_search_box() {
@@ -273,9 +275,13 @@ void MapsTab::set_maps_phase(const QString& phase) {
 
 void MapsTab::on_maps_done(const QString& message) {
   log(message);
-  maps_timer_->stop();
-  // The extraction count moved the bar; a stopped run ends at 0 as before the count was shown.
-  progress_->setValue(maps_stop_.any_stop_pressed() ? 0 : 100);
+  if (message.startsWith("Extraction failed: ")) {
+    maps_timer_->stop_failed();
+  } else {
+    maps_timer_->stop();
+    // The extraction count moved the bar; a stopped run ends at 0 as before the count was shown.
+    progress_->setValue(maps_stop_.any_stop_pressed() ? 0 : 100);
+  }
   maps_phase_ = "idle";
   stop_btn_->setText("Stop");
   for (auto* button : {start_btn_, resume_btn_, clear_maps_btn_}) button->setEnabled(true);

@@ -43,9 +43,8 @@ TableFilterBar::TableFilterBar(ResultTable* table, QWidget* parent)
 
   StoredRowsModel* rows = table->rows();
   connect(rows, &StoredRowsModel::counts_changed, this, [this] { show_count(); });
-  connect(rows, &StoredRowsModel::read_failed, this, [this](const QString& message) {
-    count_->setText("The stored rows could not be read: " + message);
-  });
+  connect(rows, &StoredRowsModel::read_failed, this,
+          [this](const QString& message) { count_->setText("The stored rows could not be read: " + message); });
   show_count();
 }
 

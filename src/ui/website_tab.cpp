@@ -15,6 +15,7 @@
 #include "ui/desktop.h"
 #include "ui/export_action.h"
 #include "ui/job_settings.h"
+#include "ui/job_shortcuts.h"
 #include "ui/job_timer.h"
 #include "ui/result_table.h"
 #include "ui/signals.h"
@@ -73,6 +74,7 @@ WebsiteTab::WebsiteTab(TabContext context, StopFlag& scan_stop_event, QWidget* p
   layout->addWidget(scan_log_);
   layout->addWidget(make_filter_box(scan_table_));
   layout->addWidget(scan_table_);
+  add_job_shortcuts(this, "scan_btn", "scan_stop", "scan_csv", "scan_xlsx");
 }
 
 QWidget* WebsiteTab::build_upload_box() {

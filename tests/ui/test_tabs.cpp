@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 #include <QUrl>
 #include <cmath>
@@ -335,6 +336,43 @@ TEST_F(Tabs, RunningStatesEnableAndDisableTheRightWidgets) {
   EXPECT_EQ(window.findChild<QPushButton*>("stop_btn")->text(), "Stop");
   EXPECT_FALSE(window.findChild<QPushButton*>("stop_btn")->isEnabled());
   EXPECT_EQ(window.findChild<QProgressBar*>("progress")->value(), 100);
+}
+
+TEST_F(Tabs, AFailedMapSearchSaysFailedOnItsBarAndTheNextStartCountsAgain) {
+  auto& window = open_window();
+  auto* bar = window.findChild<QProgressBar*>("progress");
+  window.maps_tab().on_maps_done("Extraction failed: Every query failed. The last failure: timeout");
+  EXPECT_EQ(bar->text(), "Failed");
+  EXPECT_EQ(bar->value(), 0);
+  window.maps_tab().on_maps_done("Extraction completed. Saved 0 new leads.");
+  EXPECT_EQ(bar->text(), "100%");
+}
+
+TEST_F(Tabs, KeysPressTheJobButtonsOfTheTabInView) {
+  auto& window = open_window();
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  // A key shows its button pressed for a moment, then clicks it.
+  const auto press = [this](QWidget* focused, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    focused->setFocus();
+    const auto boxes = desktop_.boxes.size();
+    QTest::keyClick(focused, key, modifiers);
+    return QTest::qWaitFor([&] { return desktop_.boxes.size() > boxes; }, 1000);
+  };
+  auto* keyword = window.findChild<QLineEdit*>("keyword");
+  ASSERT_TRUE(press(keyword, Qt::Key_F5));
+  EXPECT_EQ(desktop_.last_box().title, "Missing info") << "Start without a keyword";
+  ASSERT_TRUE(press(keyword, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier));
+  EXPECT_EQ(desktop_.last_box().text,
+            "No Google leads are currently visible. Start a search or reload saved leads first.");
+
+  window.findChild<QTabWidget*>("tabs")->setCurrentIndex(1);
+  auto* list_path = window.findChild<QLineEdit*>("website_file");
+  ASSERT_TRUE(press(list_path, Qt::Key_E, Qt::ControlModifier));
+  EXPECT_EQ(desktop_.last_box().text, "No website contacts have been scanned yet.") << "this tab's export";
+  EXPECT_FALSE(press(list_path, Qt::Key_F5, Qt::ShiftModifier)) << "Stop Scan is disabled while nothing runs";
+  EXPECT_EQ(window.findChild<QPushButton*>("scan_btn")->toolTip(), "Start Scan (F5)");
 }
 
 TEST_F(Tabs, ClearingLogsTheCountWithItsPluralAndKeepsTheStore) {

@@ -142,6 +142,25 @@ std::vector<std::int64_t> first_column_numbers(Connection& connection, const std
   return numbers;
 }
 
+// Ids are unique and mostly dense, so marking each in a bitmap over their range orders them in
+// linear time; ids spread far apart are sorted instead.
+void put_in_order(std::vector<std::int64_t>& ids) {
+  if (ids.empty()) return;
+  const auto [lowest, highest] = std::minmax_element(ids.begin(), ids.end());
+  const auto first = *lowest;
+  const auto span = static_cast<std::uint64_t>(*highest - first) + 1;
+  if (span / 64 > ids.size()) {
+    std::sort(ids.begin(), ids.end());
+    return;
+  }
+  std::vector<bool> present(span);
+  for (const auto id : ids) present[static_cast<std::size_t>(id - first)] = true;
+  std::size_t at = 0;
+  for (std::size_t offset = 0; offset < span; ++offset) {
+    if (present[offset]) ids[at++] = first + static_cast<std::int64_t>(offset);
+  }
+}
+
 std::string id_placeholders(std::size_t count) {
   std::string text;
   for (std::size_t i = 0; i < count; ++i) text += i == 0 ? "?" : ", ?";
@@ -155,6 +174,15 @@ SqliteRecordPages::SqliteRecordPages(std::filesystem::path db_path) : db_path_(s
 std::vector<std::int64_t> SqliteRecordPages::ids_in_view(const RowView& view) const {
   Connection connection(db_path_);
   add_view_functions(connection);
+  if (view.after_id == 0 && view.filter.empty() && view.sort_column < 0) {
+    // Every id of the table, in the order rows arrived: read from the smallest index that holds
+    // them, a tenth of the table's size, and put in order here.
+    auto ids = first_column_numbers(
+        connection, std::string("SELECT id FROM ") + table_name(view.table) + " WHERE +id > ?1 AND +id <= ?2", view, 0,
+        INT64_MAX);
+    put_in_order(ids);
+    return ids;
+  }
   return first_column_numbers(connection, "SELECT id" + where_sql(view) + order_sql(view), view, view.after_id,
                               INT64_MAX);
 }

@@ -108,6 +108,23 @@ TEST_F(RecordPagesTest, DeletedAndReplacedRowsLeaveTheViewAndTheirCellsAreNotFou
   EXPECT_THAT(pages_.rows_with_ids(scans, ids), ElementsAre(::testing::Field(&StoredRow::id, ids[2])));
 }
 
+TEST_F(RecordPagesTest, EveryRowComesInIdOrderWhetherTheIdsLieCloseOrFarApart) {
+  {
+    sqlite::Connection connection(folder_ / "leads.db");
+    for (const char* id : {"900000000000", "7", "3", "8", "40000000000"}) {
+      connection.execute(
+          ("INSERT INTO leads (id, name, maps_url) VALUES (" + std::string(id) + ", 'n" + id + "', 'u" + id + "')")
+              .c_str());
+    }
+  }
+  EXPECT_THAT(pages_.ids_in_view(leads_view()), ElementsAre(3, 7, 8, 40000000000, 900000000000));
+  {
+    sqlite::Connection connection(folder_ / "leads.db");
+    connection.execute("DELETE FROM leads WHERE id > 8");
+  }
+  EXPECT_THAT(pages_.ids_in_view(leads_view()), ElementsAre(3, 7, 8));
+}
+
 TEST_F(RecordPagesTest, StoredBytesThatAreNotUtf8AndNullCellsReadAsText) {
   {
     sqlite::Connection connection(folder_ / "leads.db");

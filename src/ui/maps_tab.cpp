@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTime>
 #include <QVBoxLayout>
 
@@ -91,8 +92,14 @@ MapsTab::MapsTab(TabContext context, StopFlag& maps_stop_event, StopFlag& maps_e
   layout->addLayout(build_button_row());
   layout->addWidget(progress_);
   layout->addWidget(make_filter_box(leads_table_));
-  layout->addWidget(leads_table_);
-  layout->addWidget(log_box_);
+  // The operator draws the line between table and log; it is remembered with the inputs.
+  auto* splitter = new QSplitter(Qt::Vertical);
+  splitter->setObjectName("maps_splitter");
+  splitter->setChildrenCollapsible(false);
+  splitter->addWidget(leads_table_);
+  splitter->addWidget(log_box_);
+  splitter->setStretchFactor(0, 1);
+  layout->addWidget(splitter, 1);
   add_job_shortcuts(this, "start_btn", "stop_btn", "csv_btn", "xlsx_btn");
 }
 

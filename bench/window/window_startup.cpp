@@ -37,6 +37,7 @@
 #include "ui/main_window.h"
 #include "ui/result_table.h"
 #include "ui/startup.h"
+#include "ui/stored_rows_model.h"
 
 namespace {
 
@@ -166,19 +167,26 @@ void report_table_work(ft::MainWindow& window) {
   auto* table = window.findChild<ft::ResultTable*>("leads_table");
   auto* filter = window.findChild<QLineEdit*>("leads_table_filter");
   if (!table || !filter) return;
+  // A large table reads a new order in the background while the event loop goes on.
+  const auto until_read = [table] {
+    while (table->rows()->reading()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    table->viewport()->grab();
+  };
   // One key typed, then Return to skip the typing delay, until the table is painted again.
   const Held keystroke = hold_of([&] {
     QTest::keyClick(filter, Qt::Key_7);
     QTest::keyClick(filter, Qt::Key_Return);
-    table->viewport()->grab();
+    until_read();
   });
   filter->clear();
   QTest::keyClick(filter, Qt::Key_Return);
+  until_read();
   const Held sort = hold_of([&] {
     table->sortByColumn(0, Qt::AscendingOrder);
-    table->viewport()->grab();
+    until_read();
   });
   table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  until_read();
   QScrollBar* bar = table->verticalScrollBar();
   int screens = 0;
   // A screen at a time, or evenly spread screens from top to bottom when there are more.

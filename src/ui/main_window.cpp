@@ -19,7 +19,7 @@ MainWindow::MainWindow(DataLocation location, std::filesystem::path assets_dir, 
     : QMainWindow(parent),
       data_(std::move(location)),
       db_(data_.database),
-      pages_(data_.database),
+      pages_(std::make_shared<SqliteRecordPages>(data_.database)),
       job_settings_(std::move(job_settings)),
       desktop_(desktop) {
   setWindowTitle("Ferntrace");

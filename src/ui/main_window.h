@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "core/app_paths.h"
@@ -60,7 +61,7 @@ class MainWindow : public QMainWindow {
 
   DataLocation data_;
   Database db_;
-  SqliteRecordPages pages_;
+  std::shared_ptr<SqliteRecordPages> pages_;
   StopFlag maps_stop_event_;
   StopFlag maps_extraction_stop_event_;
   StopFlag scan_stop_event_;

@@ -194,7 +194,7 @@ bool MapsTab::clear_maps_results(bool log_message) {
   const int removed = model_->rowCount();
   // The table turns to the rows of the next run; the stored leads stay, one click away.
   try {
-    model_->show_rows_after(context_.pages.latest_id(StoredTable::leads));
+    model_->show_rows_after(context_.pages->latest_id(StoredTable::leads));
   } catch (const DatabaseError& error) {
     context_.desktop.warning(this, "Clear failed",
                              "The table could not be cleared: " + QString::fromUtf8(error.what()));

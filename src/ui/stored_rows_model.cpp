@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <climits>
 #include <unordered_set>
+#include <utility>
+
+#include <QCoreApplication>
+#include <QThreadPool>
 
 #include "store/cell_match.h"
 #include "store/database_error.h"
@@ -19,12 +23,16 @@ bool rows_can_be_replaced(StoredTable table) { return table == StoredTable::webs
 
 }  // namespace
 
-StoredRowsModel::StoredRowsModel(std::vector<TableColumn> columns, StoredTable table, const RecordPages& pages,
-                                 QObject* parent)
-    : QAbstractTableModel(parent), columns_(std::move(columns)), pages_(pages) {
+StoredRowsModel::StoredRowsModel(std::vector<TableColumn> columns, StoredTable table,
+                                 std::shared_ptr<const RecordPages> pages, QObject* parent)
+    : QAbstractTableModel(parent), columns_(std::move(columns)), pages_(std::move(pages)) {
   view_.table = table;
   for (const auto& column : columns_) view_.columns.emplace_back(column.field);
+  inbox_->model = this;
 }
+
+// A background read that ends after the model finds no one to hand its result to.
+StoredRowsModel::~StoredRowsModel() { inbox_->model = nullptr; }
 
 int StoredRowsModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : int(ids_.size() + unsaved_shown_.size());
@@ -52,14 +60,14 @@ void StoredRowsModel::sort(int column, Qt::SortOrder order) {
   if (sort_column == view_.sort_column && descending == view_.descending) return;
   view_.sort_column = sort_column;
   view_.descending = descending;
-  reload_or_report();
+  reload_for_change();
 }
 
 void StoredRowsModel::set_filter_text(const QString& text) {
   const std::string filter = text.toStdString();
   if (filter == view_.filter) return;
   view_.filter = filter;
-  reload_or_report();
+  reload_for_change();
 }
 
 void StoredRowsModel::show_rows_after(std::int64_t id) {
@@ -68,20 +76,65 @@ void StoredRowsModel::show_rows_after(std::int64_t id) {
   reload();
 }
 
-void StoredRowsModel::reload() {
-  const std::int64_t latest = pages_.latest_id(view_.table);
-  auto ids = pages_.ids_in_view(view_);
-  RowView unfiltered = view_;
+StoredRowsModel::ViewRead StoredRowsModel::read_view(const RecordPages& pages, const RowView& view) {
+  ViewRead read;
+  read.latest = pages.latest_id(view.table);
+  read.ids = pages.ids_in_view(view);
+  RowView unfiltered = view;
   unfiltered.filter.clear();
-  const std::size_t total = view_.filter.empty() ? ids.size() : pages_.count_in_view_through(unfiltered, INT64_MAX);
+  read.total = view.filter.empty() ? read.ids.size() : pages.count_in_view_through(unfiltered, INT64_MAX);
+  return read;
+}
+
+void StoredRowsModel::reload() {
+  ++inbox_->latest_request;  // a read still under way is out of date
+  reading_ = false;
+  rows_arrived_while_reading_ = false;
+  show_read(read_view(*pages_, view_));
+}
+
+void StoredRowsModel::show_read(ViewRead read) {
   beginResetModel();
   forget_cells();
-  seen_through_ = std::max(latest, ids.empty() ? 0 : *std::max_element(ids.begin(), ids.end()));
-  ids_ = std::move(ids);
+  seen_through_ = std::max(read.latest, read.ids.empty() ? 0 : *std::max_element(read.ids.begin(), read.ids.end()));
+  ids_ = std::move(read.ids);
   unsaved_shown_ = visible_unsaved();
-  rows_without_filter_ = int(total + unsaved_.size());
+  rows_without_filter_ = int(read.total + unsaved_.size());
   endResetModel();
   Q_EMIT counts_changed();
+}
+
+void StoredRowsModel::reload_for_change() {
+  if (rows_without_filter_ <= ROWS_READ_AT_ONCE) {
+    reload_or_report();
+    return;
+  }
+  const std::uint64_t request = ++inbox_->latest_request;
+  reading_ = true;
+  // The read holds the store and the inbox, never the model, which may be gone when it ends.
+  QThreadPool::globalInstance()->start([pages = pages_, view = view_, inbox = inbox_, request] {
+    ViewRead read;
+    try {
+      read = read_view(*pages, view);
+    } catch (const DatabaseError& error) {
+      read.error = QString::fromUtf8(error.what());
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [inbox, request, read = std::move(read)]() mutable {
+          StoredRowsModel* model = inbox->model;
+          // Only the latest change counts; an earlier one that ends later is dropped.
+          if (!model || request != inbox->latest_request) return;
+          model->reading_ = false;
+          if (!read.error.isEmpty()) {
+            Q_EMIT model->read_failed(read.error);
+            return;
+          }
+          model->show_read(std::move(read));
+          if (std::exchange(model->rows_arrived_while_reading_, false)) model->take_new_rows();
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 void StoredRowsModel::reload_or_report() {
@@ -94,19 +147,24 @@ void StoredRowsModel::reload_or_report() {
 }
 
 void StoredRowsModel::take_new_rows() {
+  if (reading_) {
+    // The read under way may have missed the row; it takes in what came once it ends.
+    rows_arrived_while_reading_ = true;
+    return;
+  }
   try {
     if (view_.sort_column >= 0 ||
-        (rows_can_be_replaced(view_.table) && pages_.count_in_view_through(view_, seen_through_) != ids_.size())) {
+        (rows_can_be_replaced(view_.table) && pages_->count_in_view_through(view_, seen_through_) != ids_.size())) {
       // A new row's place in a sorted view, or the place of rows that were replaced, is the
       // store's to say.
-      reload();
+      reload_for_change();
       return;
     }
-    const auto fresh = pages_.ids_in_view_after(view_, seen_through_);
+    const auto fresh = pages_->ids_in_view_after(view_, seen_through_);
     RowView unfiltered = view_;
     unfiltered.filter.clear();
     const int fresh_total =
-        view_.filter.empty() ? int(fresh.size()) : int(pages_.ids_in_view_after(unfiltered, seen_through_).size());
+        view_.filter.empty() ? int(fresh.size()) : int(pages_->ids_in_view_after(unfiltered, seen_through_).size());
     // A row updated in place keeps its id, and a page read before holds fewer rows: the cells
     // held may be old.
     forget_cells();
@@ -190,7 +248,7 @@ std::size_t StoredRowsModel::delete_rows(const std::vector<int>& rows) {
     }
   }
   // Fails loudly: the operator asked for a change to the store and must learn it did not happen.
-  const std::size_t deleted = ids.empty() ? 0 : pages_.delete_rows(view_.table, ids);
+  const std::size_t deleted = ids.empty() ? 0 : pages_->delete_rows(view_.table, ids);
   if (!unsaved_rows.empty()) {
     std::deque<std::vector<std::string>> kept;
     for (const auto& cells : unsaved_) {
@@ -219,7 +277,7 @@ const StoredRowsModel::Page& StoredRowsModel::page(int number) const {
     Page fresh;
     fresh.rows.resize(count);
     try {
-      auto stored = pages_.rows_with_ids(view_, ids);
+      auto stored = pages_->rows_with_ids(view_, ids);
       // A row removed since the ids were read shows empty until the view is read again.
       std::size_t at = 0;
       for (auto& row : stored) {
@@ -259,7 +317,7 @@ void StoredRowsModel::forget_cells() { pages_cache_.clear(); }
 std::vector<Record> StoredRowsModel::records() const {
   const RowView arrival{view_.table, view_.columns, "", -1, false, view_.after_id};
   std::vector<Record> result;
-  for (const auto& row : pages_.rows_with_ids(arrival, pages_.ids_in_view(arrival))) {
+  for (const auto& row : pages_->rows_with_ids(arrival, pages_->ids_in_view(arrival))) {
     Record record;
     for (size_t column = 0; column < columns_.size(); ++column) record.set(columns_[column].field, row.cells[column]);
     result.push_back(std::move(record));

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,9 +30,13 @@ class StoredRowsModel : public QAbstractTableModel {
   static constexpr int PAGE_ROWS = 128;
   static constexpr std::size_t MAX_CACHED_PAGES = 16;
   static constexpr std::size_t MAX_UNSAVED_ROWS = 1000;
+  // A view of more rows than this is sorted and filtered in the background, so that the window
+  // keeps answering meanwhile; the rows shown stay until the new order is in.
+  static constexpr int ROWS_READ_AT_ONCE = 20000;
 
-  StoredRowsModel(std::vector<TableColumn> columns, StoredTable table, const RecordPages& pages,
+  StoredRowsModel(std::vector<TableColumn> columns, StoredTable table, std::shared_ptr<const RecordPages> pages,
                   QObject* parent = nullptr);
+  ~StoredRowsModel() override;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -39,6 +44,9 @@ class StoredRowsModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   // Column -1 restores the order the rows arrived in.
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+  // True while a sort or filter is being read in the background.
+  bool reading() const { return reading_; }
 
   // Shows only rows with a cell containing the text, letters in either case; empty shows all.
   void set_filter_text(const QString& text);
@@ -78,8 +86,19 @@ class StoredRowsModel : public QAbstractTableModel {
     std::vector<std::vector<std::string>> rows;
     std::uint64_t last_used = 0;
   };
+  // The ids of a view as read, on any thread.
+  struct ViewRead {
+    std::int64_t latest = 0;
+    std::vector<std::int64_t> ids;
+    std::size_t total = 0;  // rows in view without the filter
+    QString error;          // when the store failed
+  };
+  static ViewRead read_view(const RecordPages& pages, const RowView& view);
   // Reads the ids in view again; the store's error passes on.
   void reload();
+  void show_read(ViewRead read);
+  // A change of sort or filter: at once for a small view, in the background for a large one.
+  void reload_for_change();
   void reload_or_report();
   const std::vector<std::string>* stored_cells(int row) const;
   const Page& page(int number) const;
@@ -87,7 +106,15 @@ class StoredRowsModel : public QAbstractTableModel {
   void forget_cells();
 
   std::vector<TableColumn> columns_;
-  const RecordPages& pages_;
+  std::shared_ptr<const RecordPages> pages_;
+  // Where a background read hands in its result; the model leaves it when it goes.
+  struct Inbox {
+    StoredRowsModel* model = nullptr;
+    std::uint64_t latest_request = 0;
+  };
+  std::shared_ptr<Inbox> inbox_ = std::make_shared<Inbox>();
+  bool reading_ = false;
+  bool rows_arrived_while_reading_ = false;
   RowView view_;
   std::vector<std::int64_t> ids_;  // the stored rows in view, in the order shown
   std::int64_t seen_through_ = 0;  // the highest id the store had given out when last read

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include "store/database.h"
 #include "store/sqlite_connection.h"
@@ -55,8 +56,9 @@ class StoredRowsModelTest : public ::testing::Test {
 
   test::TempFolder folder_;
   Database db_{folder_ / "leads.db"};
-  CountedPages pages_{folder_ / "leads.db"};
-  StoredRowsModel model_{COLUMNS, StoredTable::leads, pages_};
+  std::shared_ptr<CountedPages> counted_ = std::make_shared<CountedPages>(folder_ / "leads.db");
+  CountedPages& pages_ = *counted_;
+  StoredRowsModel model_{COLUMNS, StoredTable::leads, counted_};
 };
 
 TEST_F(StoredRowsModelTest, CellsAreReadAPageAtATimeAndOnlyAFewPagesAreKept) {
@@ -125,6 +127,30 @@ TEST_F(StoredRowsModelTest, ARunsViewShowsOnlyItsRowsAndExportsThemInArrivalOrde
   EXPECT_EQ(names(), QStringList({"a-run"})) << "the filter stays";
   model_.set_filter_text("");
   EXPECT_EQ(names(), QStringList({"a-run", "b-run", "Before"}));
+}
+
+TEST_F(StoredRowsModelTest, ALargeViewIsSortedAndFilteredInTheBackgroundWhileTheRowsShownStay) {
+  constexpr int ROWS = StoredRowsModel::ROWS_READ_AT_ONCE + 500;
+  store_many(ROWS);
+  model_.show_rows_after(0);
+  model_.sort(0, Qt::DescendingOrder);
+  EXPECT_TRUE(model_.reading());
+  EXPECT_EQ(model_.index(0, 0).data().toString(), "Lead 0") << "the old order until the new one is in";
+  // A row saved meanwhile is taken in once the read ends.
+  ASSERT_TRUE(db_.save_lead(lead("Zulu")));
+  model_.take_new_rows();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !model_.reading() && model_.rowCount() == ROWS + 1; }, 30000));
+  EXPECT_EQ(model_.index(0, 0).data().toString(), "Zulu");
+  EXPECT_EQ(model_.index(1, 0).data().toString(), "Lead 9999");
+
+  // Two changes in a row: only the later one is shown.
+  model_.set_filter_text("Lead 1234");
+  model_.set_filter_text("Lead 2000");
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !model_.reading(); }, 30000));
+  QTest::qWait(50);
+  EXPECT_EQ(names(), QStringList({"Lead 20009", "Lead 20008", "Lead 20007", "Lead 20006", "Lead 20005", "Lead 20004",
+                                  "Lead 20003", "Lead 20002", "Lead 20001", "Lead 20000", "Lead 2000"}));
+  EXPECT_EQ(model_.rows_without_filter(), ROWS + 1);
 }
 
 TEST_F(StoredRowsModelTest, DeletedRowsLeaveTheStoreAndTheView) {

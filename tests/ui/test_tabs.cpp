@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
 #include <QUrl>
@@ -193,6 +194,21 @@ TEST_F(Tabs, InputsAndTablesAreBuiltAsSpecifiedForTheOperator) {
   EXPECT_EQ(headers(window.findChild<QAbstractItemView*>("directory_table")),
             QStringList({"Company", "Directory", "Category", "Address", "Phone", "Website", "Email", "Contact Page",
                          "Social Links", "Listing URL", "Status"}));
+}
+
+TEST_F(Tabs, TheMapTableTakesTheRoomTheLogLeavesAndTheLineBetweenThemMoves) {
+  auto& window = open_window();
+  window.resize(1250, 780);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  auto* splitter = window.findChild<QSplitter*>("maps_splitter");
+  ASSERT_NE(splitter, nullptr);
+  const QList<int> sizes = splitter->sizes();
+  ASSERT_EQ(sizes.size(), 2);
+  EXPECT_EQ(sizes[0] + sizes[1] + splitter->handleWidth(), splitter->height()) << "no room left empty";
+  EXPECT_GT(sizes[0], sizes[1]) << "the table before the log";
+  splitter->setSizes({sizes[0] + sizes[1] - 80, 80});
+  EXPECT_EQ(splitter->sizes()[1], 80);
 }
 
 TEST_F(Tabs, DirectoryPreviewGeneratesTheAddressAndCustomLeavesItEditable) {

@@ -330,16 +330,4 @@ std::vector<Record> StoredRowsModel::records() const {
   return result;
 }
 
-std::vector<Record> StoredRowsModel::records_of(const std::vector<int>& rows) const {
-  std::vector<Record> result;
-  for (const int row : rows) {
-    Record record;
-    for (size_t column = 0; column < columns_.size(); ++column) {
-      record.set(columns_[column].field, std::string(cell(row, int(column))));
-    }
-    result.push_back(std::move(record));
-  }
-  return result;
-}
-
 }  // namespace ft

@@ -52,7 +52,6 @@ class StoredRowsModel : public QAbstractTableModel {
   void set_filter_text(const QString& text);
   // Shows the stored rows saved after `id` (0: every stored row); the store fails here loudly.
   void show_rows_after(std::int64_t id);
-  std::int64_t shown_after() const { return view_.after_id; }
   // Takes in what has been stored since the rows were last read: a job has saved a row.
   void take_new_rows();
   // A row a job reports: a stored one is read from the store with whatever else is new; one
@@ -72,8 +71,6 @@ class StoredRowsModel : public QAbstractTableModel {
   // Every row of the view, filter and sort aside, in the order the rows arrived, keyed by the
   // columns' field names.
   std::vector<Record> records() const;
-  // The shown rows with these numbers, keyed as records() are.
-  std::vector<Record> records_of(const std::vector<int>& rows) const;
 
  Q_SIGNALS:
   // The store could not be read; the message says why.

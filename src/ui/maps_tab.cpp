@@ -63,7 +63,13 @@ void search_maps(const MapsJobRequest& request, const StopFlag& collection_stop,
                  const Database& db, Signals& signals, const GoogleMapsScraper::Options& options) {
   JobCallbacks<ReportedLead> callbacks;
   callbacks.log = [&signals](const std::string& line) { Q_EMIT signals.log(QString::fromStdString(line)); };
-  callbacks.result = [&signals](const ReportedLead& reported) { Q_EMIT signals.lead(reported.lead); };
+  callbacks.result = [&signals](const ReportedLead& reported) {
+    if (reported.status.empty()) {
+      Q_EMIT signals.lead(reported.lead);
+    } else {
+      Q_EMIT signals.lead_not_saved(reported.lead, QString::fromStdString(reported.status));
+    }
+  };
   callbacks.phase = [&signals](const std::string& phase) { Q_EMIT signals.maps_phase(QString::fromStdString(phase)); };
   const JobOutcome outcome = run_maps_job(db, request, collection_stop, extraction_stop, callbacks, options);
   QString message = QString::fromStdString(outcome.message);
@@ -190,6 +196,10 @@ void MapsTab::follow_extraction(const QString& line) {
 
 // Only a stored lead is reported, so the store holds it already.
 void MapsTab::add_lead_row(const Lead&) { model_->take_new_rows(); }
+
+void MapsTab::add_unsaved_lead_row(const Lead& lead, const QString& status) {
+  model_->take_reported_row(to_record(ReportedLead{lead, status.toStdString()}));
+}
 
 std::size_t MapsTab::load_stored_leads() {
   model_->show_rows_after(0);

@@ -182,7 +182,7 @@ void report_table_work(ft::MainWindow& window) {
   QTest::keyClick(filter, Qt::Key_Return);
   until_read();
   const Held sort = hold_of([&] {
-    table->sortByColumn(0, Qt::AscendingOrder);
+    table->sortByColumn(1, Qt::AscendingOrder);
     until_read();
   });
   table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);

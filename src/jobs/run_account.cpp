@@ -1,6 +1,6 @@
 #include "jobs/run_account.h"
 
-#include "jobs/scan_outcome.h"
+#include "core/scan_outcome.h"
 
 namespace ft {
 

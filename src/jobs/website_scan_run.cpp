@@ -7,8 +7,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "core/scan_outcome.h"
 #include "jobs/run_account.h"
-#include "jobs/scan_outcome.h"
 #include "jobs/website_scan_job.h"
 
 namespace ft {

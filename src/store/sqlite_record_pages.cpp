@@ -3,12 +3,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <stdexcept>
 #include <unordered_map>
 
 #include "core/records.h"
 #include "core/utf8.h"
 #include "store/cell_match.h"
+#include "store/row_outcome.h"
 #include "store/sqlite_connection.h"
 
 namespace ft {
@@ -40,8 +42,39 @@ bool is_field_of(std::string_view name) {
                      [&](const auto& field) { return name == field.name; });
 }
 
+std::string quoted(std::string_view text) {
+  std::string literal(1, '\'');
+  literal.append(text);
+  literal.push_back('\'');
+  return literal;
+}
+
+// A lead or directory row is enriched when the website scanner added a contact to what its
+// listing showed.
+std::string listing_outcome_sql(std::initializer_list<const char*> enrichment_fields) {
+  std::string sql = "CASE WHEN ";
+  for (const char* field : enrichment_fields) {
+    if (field != *enrichment_fields.begin()) sql += " OR ";
+    sql.append("coalesce(").append(field).append(", '') <> ''");
+  }
+  return sql + " THEN " + quoted(outcome_text::ENRICHED) + " ELSE " + quoted(outcome_text::SAVED) + " END";
+}
+
+std::string outcome_sql(StoredTable table) {
+  switch (table) {
+    case StoredTable::leads:
+      return listing_outcome_sql({"email", "phone_extra", "social_links", "contact_page"});
+    case StoredTable::website_scans:
+      return "ft_scan_outcome(coalesce(status, ''), coalesce(email, ''), coalesce(phone, ''))";
+    case StoredTable::directory_leads:
+      return listing_outcome_sql({"email", "social_links", "contact_page"});
+  }
+  throw std::invalid_argument("unknown result table");
+}
+
 // Column names reach SQL only from this fixed list of each table's columns, never as given.
 std::string column_sql(StoredTable table, std::string_view name) {
+  if (name == OUTCOME_FIELD) return outcome_sql(table);
   bool known = false;
   switch (table) {
     case StoredTable::leads:
@@ -91,12 +124,25 @@ void sort_number_function(sqlite3_context* context, int, sqlite3_value** values)
   }
 }
 
+// ft_scan_outcome(status, email, phone): the outcome a scan row shows, read as the run's account
+// reads it.
+void scan_outcome_function(sqlite3_context* context, int, sqlite3_value** values) {
+  ScanRow row;
+  row.status = value_text(values[0]);
+  row.email = value_text(values[1]);
+  row.phone = value_text(values[2]);
+  const std::string_view text = scan_outcome_text(scan_outcome(row));
+  sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+}
+
 void add_view_functions(Connection& connection) {
   constexpr int FLAGS = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY;
   sqlite3* handle = connection.native_handle();
   if (sqlite3_create_function_v2(handle, "ft_cell_filter", -1, FLAGS, nullptr, cell_filter_function, nullptr, nullptr,
                                  nullptr) != SQLITE_OK ||
       sqlite3_create_function_v2(handle, "ft_sort_number", 1, FLAGS, nullptr, sort_number_function, nullptr, nullptr,
+                                 nullptr) != SQLITE_OK ||
+      sqlite3_create_function_v2(handle, "ft_scan_outcome", 3, FLAGS, nullptr, scan_outcome_function, nullptr, nullptr,
                                  nullptr) != SQLITE_OK) {
     connection.fail();
   }
@@ -207,6 +253,7 @@ std::vector<StoredRow> SqliteRecordPages::rows_with_ids(const RowView& view, std
   for (const auto& column : view.columns) cells_sql += ", " + column_sql(view.table, column);
   std::unordered_map<std::int64_t, StoredRow> found;
   Connection connection(db_path_);
+  add_view_functions(connection);
   Transaction transaction(connection, Transaction::Kind::read);
   for (std::size_t start = 0; start < ids.size(); start += IDS_PER_STATEMENT) {
     const auto chunk = ids.subspan(start, std::min(IDS_PER_STATEMENT, ids.size() - start));
@@ -230,6 +277,20 @@ std::vector<StoredRow> SqliteRecordPages::rows_with_ids(const RowView& view, std
     if (auto row = found.find(id); row != found.end()) rows.push_back(std::move(row->second));
   }
   return rows;
+}
+
+std::vector<std::pair<std::string, std::size_t>> SqliteRecordPages::outcome_counts(const RowView& view,
+                                                                                   std::int64_t after) const {
+  Connection connection(db_path_);
+  add_view_functions(connection);
+  Transaction transaction(connection, Transaction::Kind::read);
+  Statement select = connection.prepare("SELECT " + outcome_sql(view.table) + ", count(*) FROM " +
+                                        table_name(view.table) + " WHERE id > ?1 GROUP BY 1");
+  select.bind(1, std::max(after, view.after_id));
+  std::vector<std::pair<std::string, std::size_t>> counts;
+  while (select.step()) counts.emplace_back(select.column_text(0), static_cast<std::size_t>(select.column_int64(1)));
+  transaction.commit();
+  return counts;
 }
 
 std::int64_t SqliteRecordPages::latest_id(StoredTable table) const {

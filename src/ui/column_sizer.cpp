@@ -1,5 +1,6 @@
 #include "ui/column_sizer.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QTableView>
@@ -21,7 +22,9 @@ constexpr int MEASURED_CHARACTERS = 120;
 ColumnSizer::ColumnSizer(QTableView* table, StoredRowsModel* rows) : QObject(table), table_(table), rows_(rows) {
   QHeaderView* header = table->horizontalHeader();
   connect(header, &QHeaderView::sectionResized, this, [this](int column) {
-    if (!sizing_) sized_by_operator_.insert(column);
+    // The header itself sizes a stretched last column.
+    const bool stretched = table_->horizontalHeader()->stretchLastSection() && column == rows_->columnCount() - 1;
+    if (!sizing_ && !stretched) sized_by_operator_.insert(column);
   });
   connect(rows, &QAbstractItemModel::rowsInserted, this,
           [this](const QModelIndex&, int first, int last) { fit_rows(first, last, !fitted_); });
@@ -33,23 +36,47 @@ ColumnSizer::ColumnSizer(QTableView* table, StoredRowsModel* rows) : QObject(tab
           [this](const QModelIndex& top_left, const QModelIndex& bottom_right) {
             fit_rows(top_left.row(), bottom_right.row(), false);
           });
+  table->viewport()->installEventFilter(this);
+}
+
+bool ColumnSizer::eventFilter(QObject* watched, QEvent* event) {
+  // A wider or narrower table leaves the last column more or less room.
+  if (event->type() == QEvent::Resize && watched == table_->viewport()) fit_last_column();
+  return QObject::eventFilter(watched, event);
 }
 
 void ColumnSizer::fit_rows(int first, int last, bool may_shrink) {
   const int sample_end = std::min(last, first + SAMPLE_ROWS - 1);
   QHeaderView* header = table_->horizontalHeader();
-  // The last column stretches over the rest of the table.
-  const int sized_columns = rows_->columnCount() - 1;
+  const int last_column = rows_->columnCount() - 1;
   sizing_ = true;
-  for (int column = 0; column < sized_columns; ++column) {
+  for (int column = 0; column <= last_column; ++column) {
     if (sized_by_operator_.contains(column)) continue;
     int needed = header->sectionSizeHint(column);
     for (int row = first; row <= sample_end; ++row) needed = std::max(needed, text_width(row, column));
-    const int width = std::min(needed, MAX_WIDTH);
-    if (may_shrink || width > header->sectionSize(column)) header->resizeSection(column, width);
+    const int width = std::min(needed, column == last_column ? MAX_LAST_WIDTH : MAX_WIDTH);
+    if (column == last_column) {
+      if (may_shrink || width > last_column_needs_) last_column_needs_ = width;
+    } else if (may_shrink || width > header->sectionSize(column)) {
+      header->resizeSection(column, width);
+    }
   }
   sizing_ = false;
   fitted_ = true;
+  fit_last_column();
+}
+
+void ColumnSizer::fit_last_column() {
+  QHeaderView* header = table_->horizontalHeader();
+  const int last_column = rows_->columnCount() - 1;
+  if (last_column < 0 || sized_by_operator_.contains(last_column)) return;
+  int others = 0;
+  for (int column = 0; column < last_column; ++column) others += header->sectionSize(column);
+  const bool room_left = others + last_column_needs_ <= table_->viewport()->width();
+  sizing_ = true;
+  header->setStretchLastSection(room_left);
+  if (!room_left) header->resizeSection(last_column, last_column_needs_);
+  sizing_ = false;
 }
 
 int ColumnSizer::text_width(int row, int column) const {

@@ -16,19 +16,26 @@ class ColumnSizer : public QObject {
   Q_OBJECT
  public:
   static constexpr int MAX_WIDTH = 360;
+  // The last column holds a row's status where it has one: read whole more than any other.
+  static constexpr int MAX_LAST_WIDTH = 2 * MAX_WIDTH;
   static constexpr int SAMPLE_ROWS = 64;
 
   ColumnSizer(QTableView* table, StoredRowsModel* rows);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void fit_rows(int first, int last, bool may_shrink);
   int text_width(int row, int column) const;
+  void fit_last_column();
 
   QTableView* table_;
   StoredRowsModel* rows_;
   QSet<int> sized_by_operator_;
   bool sizing_ = false;
   bool fitted_ = false;  // the columns have been fitted to rows once
+  int last_column_needs_ = 0;
 };
 
 }  // namespace ft

@@ -35,6 +35,7 @@ namespace ft {
 namespace {
 
 const std::vector<TableColumn> DIRECTORY_COLUMNS{
+    OUTCOME_COLUMN,
     {"Company", "name"},
     {"Directory", "provider"},
     {"Category", "category"},

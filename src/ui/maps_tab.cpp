@@ -39,6 +39,7 @@ namespace ft {
 namespace {
 
 const std::vector<TableColumn> LEAD_COLUMNS{
+    OUTCOME_COLUMN,
     {"Name", "name"},
     {"Category", "category"},
     {"Address", "address"},

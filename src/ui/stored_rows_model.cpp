@@ -10,6 +10,8 @@
 
 #include "store/cell_match.h"
 #include "store/database_error.h"
+#include "store/row_outcome.h"
+#include "ui/outcome_colours.h"
 
 namespace ft {
 
@@ -20,6 +22,11 @@ QString text_of(std::string_view text) { return QString::fromUtf8(text.data(), q
 // Every row that reaches a view may be stored again under a new id by a later save of the
 // same website, which removes the earlier row: only then can rows vanish behind the view.
 bool rows_can_be_replaced(StoredTable table) { return table == StoredTable::website_scans; }
+
+void add_outcome_counts(std::map<std::string, std::size_t>& outcomes,
+                        const std::vector<std::pair<std::string, std::size_t>>& counted) {
+  for (const auto& [outcome, count] : counted) outcomes[outcome] += count;
+}
 
 }  // namespace
 
@@ -43,9 +50,16 @@ int StoredRowsModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant StoredRowsModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return {};
   // A long text is elided in its cell; the tooltip shows it whole.
-  if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
-  return text_of(cell(index.row(), index.column()));
+  if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return text_of(cell(index.row(), index.column()));
+  if (columns_.at(size_t(index.column())).field != OUTCOME_FIELD) return {};
+  if (role == Qt::BackgroundRole) {
+    if (const auto colour = outcome_background(cell(index.row(), index.column()))) return *colour;
+  } else if (role == Qt::ForegroundRole) {
+    return outcome_text_colour();
+  }
+  return {};
 }
 
 QVariant StoredRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -83,6 +97,7 @@ StoredRowsModel::ViewRead StoredRowsModel::read_view(const RecordPages& pages, c
   RowView unfiltered = view;
   unfiltered.filter.clear();
   read.total = view.filter.empty() ? read.ids.size() : pages.count_in_view_through(unfiltered, INT64_MAX);
+  add_outcome_counts(read.outcomes, pages.outcome_counts(unfiltered, 0));
   return read;
 }
 
@@ -100,6 +115,7 @@ void StoredRowsModel::show_read(ViewRead read) {
   ids_ = std::move(read.ids);
   unsaved_shown_ = visible_unsaved();
   rows_without_filter_ = int(read.total + unsaved_.size());
+  outcomes_ = std::move(read.outcomes);
   endResetModel();
   Q_EMIT counts_changed();
 }
@@ -163,6 +179,14 @@ void StoredRowsModel::take_new_rows() {
     const auto fresh = pages_->ids_in_view_after(view_, seen_through_);
     RowView unfiltered = view_;
     unfiltered.filter.clear();
+    // A row updated in place may have changed its outcome: a small view counts again, a large
+    // one counts only the new rows until it is next read whole.
+    if (rows_without_filter_ <= ROWS_READ_AT_ONCE) {
+      outcomes_.clear();
+      add_outcome_counts(outcomes_, pages_->outcome_counts(unfiltered, 0));
+    } else {
+      add_outcome_counts(outcomes_, pages_->outcome_counts(unfiltered, seen_through_));
+    }
     const int fresh_total =
         view_.filter.empty() ? int(fresh.size()) : int(pages_->ids_in_view_after(unfiltered, seen_through_).size());
     // A row updated in place keeps its id, and a page read before holds fewer rows: the cells
@@ -196,7 +220,9 @@ void StoredRowsModel::take_reported_row(const Record& record) {
 
 void StoredRowsModel::add_unsaved_row(const Record& record) {
   std::vector<std::string> cells;
-  for (const auto& column : columns_) cells.push_back(record.text(column.field));
+  for (const auto& column : columns_) {
+    cells.push_back(column.field == OUTCOME_FIELD ? std::string(outcome_text::NOT_SAVED) : record.text(column.field));
+  }
   if (unsaved_.size() == MAX_UNSAVED_ROWS) {
     unsaved_.pop_front();
     // Rare enough: the oldest unsaved row goes, and the view is laid out again.
@@ -231,6 +257,17 @@ std::vector<std::vector<std::string>> StoredRowsModel::visible_unsaved() const {
     }
   }
   return shown;
+}
+
+std::vector<std::pair<std::string_view, std::size_t>> StoredRowsModel::outcome_counts() const {
+  std::vector<std::pair<std::string_view, std::size_t>> counts;
+  for (const std::string_view outcome : table_outcomes(view_.table)) {
+    const auto stored = outcomes_.find(std::string(outcome));
+    const std::size_t count =
+        (stored == outcomes_.end() ? 0 : stored->second) + (outcome == outcome_text::NOT_SAVED ? unsaved_.size() : 0);
+    if (count > 0) counts.emplace_back(outcome, count);
+  }
+  return counts;
 }
 
 std::int64_t StoredRowsModel::id_at(int row) const {
@@ -316,17 +353,19 @@ void StoredRowsModel::forget_cells() { pages_cache_.clear(); }
 
 std::vector<Record> StoredRowsModel::records() const {
   const RowView arrival{view_.table, view_.columns, "", -1, false, view_.after_id};
+  // The outcome is read from the other fields; an export holds the stored fields only.
+  const auto as_record = [this](const std::vector<std::string>& cells) {
+    Record record;
+    for (size_t column = 0; column < columns_.size(); ++column) {
+      if (columns_[column].field != OUTCOME_FIELD) record.set(columns_[column].field, cells[column]);
+    }
+    return record;
+  };
   std::vector<Record> result;
   for (const auto& row : pages_->rows_with_ids(arrival, pages_->ids_in_view(arrival))) {
-    Record record;
-    for (size_t column = 0; column < columns_.size(); ++column) record.set(columns_[column].field, row.cells[column]);
-    result.push_back(std::move(record));
+    result.push_back(as_record(row.cells));
   }
-  for (const auto& cells : unsaved_) {
-    Record record;
-    for (size_t column = 0; column < columns_.size(); ++column) record.set(columns_[column].field, cells[column]);
-    result.push_back(std::move(record));
-  }
+  for (const auto& cells : unsaved_) result.push_back(as_record(cells));
   return result;
 }
 

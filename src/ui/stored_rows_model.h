@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/record.h"
@@ -23,6 +24,9 @@ struct TableColumn {
   const char* header;
   const char* field;
 };
+
+// The short outcome that leads each result table: read by the store from the row's fields.
+inline constexpr TableColumn OUTCOME_COLUMN{"Outcome", "outcome"};
 
 class StoredRowsModel : public QAbstractTableModel {
   Q_OBJECT
@@ -62,6 +66,9 @@ class StoredRowsModel : public QAbstractTableModel {
 
   // How many rows the view would show without its filter.
   int rows_without_filter() const { return rows_without_filter_; }
+  // Of those, how many have each outcome, in the order the table lists its outcomes; outcomes no
+  // row has are left out.
+  std::vector<std::pair<std::string_view, std::size_t>> outcome_counts() const;
   // The store id of a shown row, 0 for a row that was never stored.
   std::int64_t id_at(int row) const;
   // Removes the shown rows with these numbers from the store and from the view.
@@ -87,8 +94,9 @@ class StoredRowsModel : public QAbstractTableModel {
   struct ViewRead {
     std::int64_t latest = 0;
     std::vector<std::int64_t> ids;
-    std::size_t total = 0;  // rows in view without the filter
-    QString error;          // when the store failed
+    std::size_t total = 0;                        // rows in view without the filter
+    std::map<std::string, std::size_t> outcomes;  // of those, by outcome
+    QString error;                                // when the store failed
   };
   static ViewRead read_view(const RecordPages& pages, const RowView& view);
   // Reads the ids in view again; the store's error passes on.
@@ -116,6 +124,7 @@ class StoredRowsModel : public QAbstractTableModel {
   std::vector<std::int64_t> ids_;  // the stored rows in view, in the order shown
   std::int64_t seen_through_ = 0;  // the highest id the store had given out when last read
   int rows_without_filter_ = 0;
+  std::map<std::string, std::size_t> outcomes_;  // of the stored rows in view without the filter
   std::deque<std::vector<std::string>> unsaved_;
   std::vector<std::vector<std::string>> unsaved_shown_;
   mutable std::map<int, Page> pages_cache_;

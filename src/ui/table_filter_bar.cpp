@@ -12,15 +12,17 @@
 namespace ft {
 
 TableFilterBar::TableFilterBar(ResultTable* table, QWidget* parent)
-    : QWidget(parent), table_(table), box_(new QLineEdit), count_(new QLabel) {
+    : QWidget(parent), table_(table), box_(new QLineEdit), count_(new QLabel), outcomes_(new QLabel) {
   box_->setObjectName(table->objectName() + "_filter");
   box_->setPlaceholderText("Filter rows");
   box_->setClearButtonEnabled(true);
   count_->setObjectName(table->objectName() + "_count");
+  outcomes_->setObjectName(table->objectName() + "_outcomes");
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(box_, 1);
   layout->addWidget(count_);
+  layout->addWidget(outcomes_);
 
   auto* delay = new QTimer(this);
   delay->setSingleShot(true);
@@ -51,6 +53,11 @@ TableFilterBar::TableFilterBar(ResultTable* table, QWidget* parent)
 void TableFilterBar::show_count() {
   const int total = table_->rows()->rows_without_filter();
   count_->setText(QString("%1 of %2 row%3").arg(table_->rows()->rowCount()).arg(total).arg(total == 1 ? "" : "s"));
+  QStringList outcomes;
+  for (const auto& [outcome, count] : table_->rows()->outcome_counts()) {
+    outcomes << QString("%1 %2").arg(count).arg(QString::fromUtf8(outcome.data(), qsizetype(outcome.size())));
+  }
+  outcomes_->setText(outcomes.join(", "));
 }
 
 }  // namespace ft

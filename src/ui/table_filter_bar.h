@@ -1,7 +1,7 @@
 #pragma once
 // The line above a result table: the "Filter rows" box, which Ctrl+F reaches from anywhere in
-// the tab, and how many rows it shows of how many ("12 of 300 rows"), or why the stored rows
-// cannot be read.
+// the tab, how many rows it shows of how many ("12 of 300 rows"), or why the stored rows
+// cannot be read, and how many of the table's rows have each outcome ("12 found e-mail, 2 failed").
 #include <QWidget>
 
 class QLabel;
@@ -17,7 +17,8 @@ class TableFilterBar : public QWidget {
   // Typing a word filters once, not once per letter.
   static constexpr int FILTER_DELAY_MS = 250;
 
-  // The box is named after the table with "_filter" appended, the count with "_count".
+  // The box is named after the table with "_filter" appended, the count with "_count", the
+  // outcomes with "_outcomes".
   explicit TableFilterBar(ResultTable* table, QWidget* parent = nullptr);
 
  private:
@@ -26,6 +27,7 @@ class TableFilterBar : public QWidget {
   ResultTable* table_;
   QLineEdit* box_;
   QLabel* count_;
+  QLabel* outcomes_;
 };
 
 }  // namespace ft

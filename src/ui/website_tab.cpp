@@ -31,8 +31,9 @@ namespace ft {
 namespace {
 
 const std::vector<TableColumn> SCAN_COLUMNS{
-    {"Website", "website"},           {"Email", "email"},   {"Phone", "phone"}, {"Contact Page", "contact_page"},
-    {"Social Links", "social_links"}, {"Status", "status"},
+    OUTCOME_COLUMN,       {"Website", "website"},           {"Email", "email"},
+    {"Phone", "phone"},   {"Contact Page", "contact_page"}, {"Social Links", "social_links"},
+    {"Status", "status"},
 };
 
 constexpr const char* FIRST_RUN_TEXT = "Upload a website list to begin.";

@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/scan_outcome.h"
 #include "jobs/run_account.h"
-#include "jobs/scan_outcome.h"
 
 namespace ft {
 namespace {

@@ -135,6 +135,60 @@ TEST_F(RecordPagesTest, StoredBytesThatAreNotUtf8AndNullCellsReadAsText) {
   EXPECT_THAT(rows[0].cells, ElementsAre("Ac\xEF\xBF\xBDme", ""));
 }
 
+// Rows as older versions may have left them too: NULL cells, a status in another case.
+TEST_F(RecordPagesTest, EachTablesOutcomeIsReadFromItsStoredFieldsAndSortsAndFiltersLikeACell) {
+  {
+    sqlite::Connection connection(folder_ / "leads.db");
+    connection.execute(
+        "INSERT INTO website_scans (website, email, phone, status) VALUES "
+        "('https://mail.example', 'a@mail.example', '', 'Contacts found (2 pages scanned)'), "
+        "('https://down.example', NULL, NULL, 'Failed: Could not connect to server'), "
+        "('https://call.example', '', '555 0100', 'Contacts found'), "
+        "('https://late.example', 'x@late.example', '', 'Failed: Timed out'), "
+        "('https://quiet.example', NULL, NULL, NULL), "
+        "('https://held.example', '', '', 'Stopped')");
+    connection.execute(
+        "INSERT INTO directory_leads (provider, source_id, name, email, social_links, contact_page) VALUES "
+        "('goodfirms', '1', 'Listed Only', '', NULL, ''), ('goodfirms', '2', 'With Page', NULL, NULL, "
+        "'https://page.example/contact')");
+  }
+  Lead plain;
+  plain.name = "Plain";
+  plain.maps_url = "https://maps.example/plain";
+  Lead found = plain;
+  found.name = "Found";
+  found.maps_url = "https://maps.example/found";
+  found.phone_extra = "555 0199";
+  ASSERT_TRUE(db_.save_lead(plain));
+  ASSERT_TRUE(db_.save_lead(found));
+
+  const auto cells = [&](RowView view) {
+    std::vector<std::string> shown;
+    for (const auto& row : pages_.rows_with_ids(view, pages_.ids_in_view(view))) {
+      shown.push_back(row.cells.at(0) + " " + row.cells.at(1));
+    }
+    return shown;
+  };
+  const RowView scans{StoredTable::website_scans, {"outcome", "website"}, "", -1, false, 0};
+  EXPECT_THAT(cells(scans), ElementsAre("found e-mail https://mail.example", "failed https://down.example",
+                                        "phone only https://call.example", "failed https://late.example",
+                                        "nothing found https://quiet.example", "stopped https://held.example"));
+  RowView sorted = scans;
+  sorted.sort_column = 0;
+  EXPECT_THAT(cells(sorted), ElementsAre("failed https://down.example", "failed https://late.example",
+                                         "found e-mail https://mail.example", "nothing found https://quiet.example",
+                                         "phone only https://call.example", "stopped https://held.example"));
+  RowView failed = scans;
+  failed.filter = "FAILED";
+  EXPECT_THAT(cells(failed), ElementsAre("failed https://down.example", "failed https://late.example"));
+  EXPECT_EQ(pages_.count_in_view_through(failed, INT64_MAX), 2u);
+
+  EXPECT_THAT(cells({StoredTable::leads, {"outcome", "name"}, "", 0, true, 0}),
+              ElementsAre("saved Plain", "enriched Found"));
+  EXPECT_THAT(cells({StoredTable::directory_leads, {"outcome", "name"}, "enriched", -1, false, 0}),
+              ElementsAre("enriched With Page"));
+}
+
 TEST_F(RecordPagesTest, AColumnOutsideTheTablesOwnIsRefusedBeforeAnySql) {
   for (const char* column : {"name; DROP TABLE leads", "status", "nope"}) {
     SCOPED_TRACE(column);

@@ -41,10 +41,11 @@ std::string replaced(std::string text, const std::string& placeholder, const std
   return text;
 }
 
+// Columns are counted from the first after the outcome that leads each table.
 QStringList column_texts(const QAbstractItemView* view, int column) {
   QStringList texts;
   for (int row = 0; row < view->model()->rowCount(); ++row)
-    texts << view->model()->index(row, column).data().toString();
+    texts << view->model()->index(row, column + 1).data().toString();
   return texts;
 }
 

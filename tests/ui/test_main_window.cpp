@@ -80,8 +80,8 @@ TEST_F(MainWindowStartUp, LoadsStoredRowsOldestFirstAndCountsOnlyMapLeads) {
 
   auto* scan_table = window.findChild<QAbstractItemView*>("scan_table");
   ASSERT_EQ(scan_table->model()->rowCount(), 2);
-  EXPECT_EQ(scan_table->model()->index(0, 0).data().toString(), "https://a.example");
-  EXPECT_EQ(scan_table->model()->index(1, 5).data().toString(), "second");
+  EXPECT_EQ(scan_table->model()->index(0, 1).data().toString(), "https://a.example");
+  EXPECT_EQ(scan_table->model()->index(1, 6).data().toString(), "second");
 }
 
 TEST_F(MainWindowStartUp, StoredLeadsAppearOldestAtTheTopAndLaterRowsBelow) {

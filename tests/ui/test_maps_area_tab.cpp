@@ -70,8 +70,8 @@ TEST_F(MapsAreaTabTest, ABoxGivenInsteadOfTheLocationIsCoveredAndTheBarCountsCel
   EXPECT_EQ(last_message(), "Extraction completed. Saved 12 new leads over 2 map cells.");
   auto* table = widget<QAbstractItemView>("leads_table");
   ASSERT_EQ(table->model()->rowCount(), 12);
-  EXPECT_EQ(table->model()->index(0, 11).data().toString(), "bakery");
-  EXPECT_EQ(table->model()->index(0, 12).data().toString(), "10,20,10.15,20.5");
+  EXPECT_EQ(table->model()->index(0, 12).data().toString(), "bakery");
+  EXPECT_EQ(table->model()->index(0, 13).data().toString(), "10,20,10.15,20.5");
   // First the cells searched, then the listings opened.
   const auto first_showing = [&](const QString& count) {
     for (qsizetype i = 0; i < bar_texts.size(); ++i) {

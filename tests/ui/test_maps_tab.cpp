@@ -38,10 +38,11 @@ JobSettings map_service_settings(const std::string& origin) {
   return job_settings;
 }
 
+// Columns are counted from the first after the outcome that leads each table.
 QStringList column_texts(const QAbstractItemView* view, int column) {
   QStringList texts;
   for (int row = 0; row < view->model()->rowCount(); ++row)
-    texts << view->model()->index(row, column).data().toString();
+    texts << view->model()->index(row, column + 1).data().toString();
   return texts;
 }
 

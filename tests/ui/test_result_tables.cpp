@@ -8,12 +8,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <fstream>
 
 #include "ui/column_sizer.h"
 #include "ui/maps_tab.h"
+#include "ui/outcome_colours.h"
 #include "ui/result_table.h"
 #include "ui/stored_rows_model.h"
 #include "ui/website_tab.h"
@@ -22,9 +24,10 @@
 namespace ft::test {
 namespace {
 
-constexpr int NAME_COLUMN = 0;
-constexpr int WEBSITE_COLUMN = 4;
-constexpr int RATING_COLUMN = 8;
+constexpr int OUTCOME_COLUMN = 0;
+constexpr int NAME_COLUMN = 1;
+constexpr int WEBSITE_COLUMN = 5;
+constexpr int RATING_COLUMN = 9;
 constexpr int WAIT_MS = 10000;
 
 Lead lead(const std::string& name, const std::string& rating = "", const std::string& website = "") {
@@ -179,10 +182,10 @@ TEST_F(ResultTables, CtrlCCopiesTheSelectedRowsAsTabSeparatedLinesInTheOrderShow
 
   // After the rating: the review count, the listing address the lead was stored with, keyword, location.
   const auto after_rating = [](int listing) { return QString("\t\thttps://maps.example/place/%1\t\t").arg(listing); };
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), "Tab and line\t\t\t\thttps://c.example\t\t\t\t4.5" + after_rating(3) +
-                                                      "\n" + "Alpha\t\t\t\thttps://a.example\t\t\t\t5" +
-                                                      after_rating(1) + "\n" + "Bravo\t\t\t\t\t\t\t\t" +
-                                                      after_rating(2) + "\n");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(),
+            "saved\tTab and line\t\t\t\thttps://c.example\t\t\t\t4.5" + after_rating(3) + "\n" +
+                "saved\tAlpha\t\t\t\thttps://a.example\t\t\t\t5" + after_rating(1) + "\n" +
+                "saved\tBravo\t\t\t\t\t\t\t\t" + after_rating(2) + "\n");
   EXPECT_EQ(QGuiApplication::clipboard()->text().count('\n'), 3);
 }
 
@@ -197,7 +200,7 @@ TEST_F(ResultTables, ACopiedCellThatASpreadsheetWouldRunAsAFormulaStaysText) {
 
   QStringList first_cells;
   for (const QString& line : QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts)) {
-    first_cells << line.section('\t', 0, 0);
+    first_cells << line.section('\t', NAME_COLUMN, NAME_COLUMN);
   }
   EXPECT_EQ(first_cells, QStringList({"'=HYPERLINK(\"https://x.example\")", "+1 212 555 0100", "'-cmd|calc"}));
 }
@@ -248,7 +251,7 @@ TEST_F(ResultTables, TheContextMenuCopiesAndOpensOnlyWebAddressesThroughTheDeskt
 
   QGuiApplication::clipboard()->clear();
   use_context_menu(table, 0, "Copy");
-  EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("https://acme.example/\t"))
+  EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("enriched\thttps://acme.example/\t"))
       << QGuiApplication::clipboard()->text().toStdString();
 }
 
@@ -260,8 +263,8 @@ TEST_F(ResultTables, CopyWithHeadersPutsTheColumnTitlesFirst) {
   use_context_menu(table, 0, "Copy with Headers");
   const QStringList lines = QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 2);
-  EXPECT_TRUE(lines[0].startsWith("Name\tCategory\tAddress\t")) << lines[0].toStdString();
-  EXPECT_TRUE(lines[1].startsWith("Acme\t")) << lines[1].toStdString();
+  EXPECT_TRUE(lines[0].startsWith("Outcome\tName\tCategory\tAddress\t")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].startsWith("saved\tAcme\t")) << lines[1].toStdString();
 }
 
 TEST_F(ResultTables, DeletingRowsAsksWithTheirCountAndRemovesThemFromTheStore) {
@@ -350,6 +353,75 @@ TEST_F(ResultTables, ColumnsFitTheirTextsUpToAMaximumAndKeepAWidthTheOperatorCho
   report_lead(lead("An even longer name that would have widened the name column further", "123456789.123456"));
   EXPECT_EQ(header->sectionSize(NAME_COLUMN), 90);
   EXPECT_GT(header->sectionSize(RATING_COLUMN), rating_width);
+}
+
+}  // namespace
+}  // namespace ft::test
+
+namespace ft::test {
+namespace {
+
+ScanRow scan(const std::string& website, const std::string& email, const std::string& phone,
+             const std::string& status) {
+  return {website, email, phone, "", "", status};
+}
+
+// The outcome is the cell's text, for screen readers and for the colour-blind, and its colour
+// is painted behind it; the full status keeps a column wide enough to read it whole.
+TEST_F(ResultTables, EachScanRowLeadsWithItsOutcomeInWordsAndColourSortableAndFilterable) {
+  const std::string refused =
+      "Failed: Failed to connect to down.example port 443 after 20 ms: Couldn't connect to server";
+  for (const ScanRow& row :
+       {scan("https://mail.example", "a@mail.example", "", "Contacts found (2 pages scanned)"),
+        scan("https://down.example", "", "", refused), scan("https://call.example", "", "555 0100", "Contacts found"),
+        scan("https://quiet.example", "", "", "No contacts found")}) {
+    store().save_website_scan(row);
+  }
+  auto& window = open_window();
+  window.resize(900, 700);  // too narrow for every column at its width
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.findChild<QTabWidget*>()->setCurrentWidget(&window.website_tab());
+  auto* table = window.findChild<ResultTable*>("scan_table");
+  ASSERT_NE(table, nullptr);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shown_column(table, OUTCOME_COLUMN),
+            QStringList({"found e-mail", "failed", "phone only", "nothing found"}));
+
+  const QImage painted = table->viewport()->grab().toImage();
+  const auto background_at = [&](int row) {
+    const QRect cell = table->visualRect(table->model()->index(row, OUTCOME_COLUMN));
+    const qreal scale = painted.devicePixelRatio();
+    return painted.pixelColor(QPoint(int((cell.right() - 3) * scale), int((cell.top() + 3) * scale)));
+  };
+  for (const auto& [row, outcome] : {std::pair(0, "found e-mail"), {1, "failed"}, {2, "phone only"}}) {
+    SCOPED_TRACE(outcome);
+    EXPECT_EQ(background_at(row), *outcome_background(outcome));
+  }
+  EXPECT_NE(background_at(0), background_at(1));
+
+  constexpr int STATUS_COLUMN = 6;
+  const QString status = QString::fromStdString(refused);
+  EXPECT_EQ(table->model()->index(1, STATUS_COLUMN).data(Qt::ToolTipRole).toString(), status);
+  EXPECT_GE(table->horizontalHeader()->sectionSize(STATUS_COLUMN), table->fontMetrics().horizontalAdvance(status))
+      << "the status is read whole";
+
+  click_header(table, OUTCOME_COLUMN);
+  EXPECT_EQ(shown_column(table, OUTCOME_COLUMN),
+            QStringList({"failed", "found e-mail", "nothing found", "phone only"}));
+  auto* filter = window.findChild<QLineEdit*>("scan_table_filter");
+  filter->setText("phone only");
+  QTest::keyClick(filter, Qt::Key_Return);
+  EXPECT_EQ(shown_column(table, OUTCOME_COLUMN + 1), QStringList({"https://call.example"}));
+
+  // Above the table the outcomes are counted over the table's rows, whatever the filter shows.
+  auto* outcomes = window.findChild<QLabel*>("scan_table_outcomes");
+  ASSERT_NE(outcomes, nullptr);
+  EXPECT_EQ(outcomes->text(), "1 found e-mail, 1 phone only, 1 nothing found, 1 failed");
+  report_scan(scan("https://late.example", "", "", "Failed: Timed out"));
+  report_scan(scan("https://mail.example", "", "", "No contacts found"));  // scanned again, replaced
+  EXPECT_EQ(outcomes->text(), "1 phone only, 2 nothing found, 2 failed");
+  EXPECT_EQ(window.findChild<QLabel*>("scan_table_count")->text(), "1 of 5 rows");
 }
 
 }  // namespace

@@ -39,10 +39,11 @@ QStringList headers(const QAbstractItemView* view) {
   return texts;
 }
 
+// Columns are counted from the first after the outcome that leads each table.
 QStringList column_texts(const QAbstractItemView* view, int column) {
   QStringList texts;
   for (int row = 0; row < view->model()->rowCount(); ++row)
-    texts << view->model()->index(row, column).data().toString();
+    texts << view->model()->index(row, column + 1).data().toString();
   return texts;
 }
 
@@ -172,14 +173,14 @@ TEST_F(Tabs, InputsAndTablesAreBuiltAsSpecifiedForTheOperator) {
   EXPECT_EQ(window.findChild<QPlainTextEdit*>("log_box")->maximumHeight(), 150);
   EXPECT_TRUE(window.findChild<QPlainTextEdit*>("log_box")->isReadOnly());
   EXPECT_EQ(headers(window.findChild<QAbstractItemView*>("leads_table")),
-            QStringList({"Name", "Category", "Address", "Phone", "Website", "Email", "Contact Page", "Social Links",
-                         "Rating", "Reviews", "Maps URL", "Keyword", "Location"}));
+            QStringList({"Outcome", "Name", "Category", "Address", "Phone", "Website", "Email", "Contact Page",
+                         "Social Links", "Rating", "Reviews", "Maps URL", "Keyword", "Location"}));
 
   EXPECT_EQ(window.findChild<QLineEdit*>("website_file")->placeholderText(),
             "Upload a .txt, .csv, .xlsx, or .xls file");
   EXPECT_EQ(window.findChild<QLabel*>("scan_log")->text(), "Upload a website list to begin.");
   EXPECT_EQ(headers(window.findChild<QAbstractItemView*>("scan_table")),
-            QStringList({"Website", "Email", "Phone", "Contact Page", "Social Links", "Status"}));
+            QStringList({"Outcome", "Website", "Email", "Phone", "Contact Page", "Social Links", "Status"}));
 
   auto* source = window.findChild<QComboBox*>("directory_source");
   ASSERT_EQ(source->count(), 4);
@@ -192,8 +193,8 @@ TEST_F(Tabs, InputsAndTablesAreBuiltAsSpecifiedForTheOperator) {
             std::tuple(1, 500, 50));
   EXPECT_TRUE(window.findChild<QCheckBox*>("directory_enrich")->isChecked());
   EXPECT_EQ(headers(window.findChild<QAbstractItemView*>("directory_table")),
-            QStringList({"Company", "Directory", "Category", "Address", "Phone", "Website", "Email", "Contact Page",
-                         "Social Links", "Listing URL", "Status"}));
+            QStringList({"Outcome", "Company", "Directory", "Category", "Address", "Phone", "Website", "Email",
+                         "Contact Page", "Social Links", "Listing URL", "Status"}));
 }
 
 TEST_F(Tabs, TheMapTableTakesTheRoomTheLogLeavesAndTheLineBetweenThemMoves) {

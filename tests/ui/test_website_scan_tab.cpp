@@ -26,10 +26,11 @@ namespace {
 
 constexpr int JOB_DEADLINE_MS = 90'000;
 
+// Columns are counted from the first after the outcome that leads each table.
 QStringList column_texts(const QAbstractItemView* view, int column) {
   QStringList texts;
   for (int row = 0; row < view->model()->rowCount(); ++row)
-    texts << view->model()->index(row, column).data().toString();
+    texts << view->model()->index(row, column + 1).data().toString();
   return texts;
 }
 

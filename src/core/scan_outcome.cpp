@@ -1,4 +1,4 @@
-#include "jobs/scan_outcome.h"
+#include "core/scan_outcome.h"
 
 #include <string>
 

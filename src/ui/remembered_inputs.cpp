@@ -11,6 +11,8 @@
 #include <QSplitter>
 #include <QStandardPaths>
 
+#include "ui/maps_queries_picker.h"
+
 namespace ft {
 
 namespace {
@@ -30,6 +32,7 @@ constexpr const char* CHECK_BOXES[] = {"enrich"};
 constexpr const char* SOURCE_BOX = "directory_source";    // remembered by its data key
 constexpr const char* COUNTRY_BOX = "directory_country";  // remembered by its text
 constexpr const char* CUSTOM_ADDRESS = "directory_url";   // only while the source is the custom one
+constexpr const char* QUERIES_PICKER = "maps_queries";    // the file of the loaded queries
 
 QString key_of(const char* object_name) { return QString("inputs/") + object_name; }
 
@@ -77,6 +80,9 @@ void remember_inputs(const QMainWindow& window) {
   if (const auto* address = control<QLineEdit>(window, CUSTOM_ADDRESS); address && custom_source_chosen(window)) {
     settings.setValue(key_of(CUSTOM_ADDRESS), address->text());
   }
+  if (const auto* queries = window.findChild<MapsQueriesPicker*>(QUERIES_PICKER)) {
+    settings.setValue(key_of(QUERIES_PICKER), queries->loaded_file());
+  }
   for (const char* name : SPLITTERS) {
     if (const auto* splitter = control<QSplitter>(window, name)) {
       settings.setValue(QString("window/") + name, splitter->saveState());
@@ -109,6 +115,10 @@ bool restore_inputs(QMainWindow& window) {
   if (auto* edit = control<QLineEdit>(window, CUSTOM_ADDRESS);
       edit && address.isValid() && custom_source_chosen(window)) {
     edit->setText(address.toString());
+  }
+  // After the keyword and location, which the loaded file's first query then fills.
+  if (auto* queries = window.findChild<MapsQueriesPicker*>(QUERIES_PICKER)) {
+    queries->load_remembered(settings.value(key_of(QUERIES_PICKER)).toString());
   }
   for (const char* name : SPLITTERS) {
     // A state that is not a splitter's is refused by the splitter and changes nothing.

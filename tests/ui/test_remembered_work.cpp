@@ -117,6 +117,38 @@ TEST_F(RememberedWork, InputsAndTheWindowsPlaceComeBackAfterARestart) {
   EXPECT_EQ(widget<QComboBox>("directory_country")->currentText(), "Germany");
 }
 
+TEST_F(RememberedWork, TheLoadedQueriesFileIsLoadedAgainAtTheNextStartOrNamedWhenItIsGone) {
+  const auto path = base_dir() / "queries.csv";
+  std::ofstream(path) << "keyword,location\nbakery,Leeds\nbakery,York\n";
+  open_window();
+  desktop_.next_file_name = QString::fromStdString(path.string());
+  QTest::mouseClick(widget<QPushButton>("load_queries_btn"), Qt::LeftButton);
+  ASSERT_EQ(widget<QLabel>("queries_loaded")->text(), "2 queries loaded");
+
+  restart();
+  window_->show();
+  EXPECT_EQ(widget<QLabel>("queries_loaded")->text(), "2 queries loaded");
+  EXPECT_TRUE(widget<QLabel>("queries_loaded")->isVisible());
+  EXPECT_EQ(text_of("keyword"), "bakery");
+  EXPECT_EQ(text_of("location"), "Leeds");
+
+  std::filesystem::remove(path);
+  const std::size_t boxes_before = desktop_.boxes.size();
+  restart();
+  window_->show();
+  EXPECT_EQ(widget<QLabel>("queries_loaded")->text(), "The queries file of the last session, " +
+                                                          QString::fromStdString(path.string()) +
+                                                          ", is gone. Press Load Queries... to load one.");
+  EXPECT_TRUE(widget<QLabel>("queries_loaded")->isVisible());
+  EXPECT_EQ(desktop_.boxes.size(), boxes_before) << "a start opens no box for it";
+
+  // Cleared, it is not looked for again.
+  widget<QLineEdit>("keyword")->clear();
+  restart();
+  window_->show();
+  EXPECT_FALSE(widget<QLabel>("queries_loaded")->isVisible());
+}
+
 TEST_F(RememberedWork, AWindowWithNothingRememberedOpensAtItsUsualSizeAndDefaults) {
   // A settings file from elsewhere, with values no control takes.
   std::filesystem::create_directories(std::filesystem::path(remembered_settings_file().toStdString()).parent_path());

@@ -47,12 +47,13 @@ void append_line(std::string& out, const std::vector<std::string>& fields) {
 
 }  // namespace
 
-void write_csv(const Table& table, OutputFile& file) {
+void write_csv(const std::vector<std::string>& columns, const NextRow& next_row, OutputFile& file) {
   std::string buffer(BYTE_ORDER_MARK);
-  append_line(buffer, table.columns);
-  std::vector<std::string> fields(table.columns.size());
-  for (const auto& row : table.rows) {
-    for (std::size_t i = 0; i < row.size(); ++i) fields[i] = value_text(row[i]);
+  append_line(buffer, columns);
+  std::vector<std::string> fields(columns.size());
+  std::vector<Value> row;
+  while (next_row(row)) {
+    for (std::size_t i = 0; i < fields.size(); ++i) fields[i] = i < row.size() ? value_text(row[i]) : std::string();
     append_line(buffer, fields);
     if (buffer.size() >= FLUSH_THRESHOLD) {
       file.write(buffer);

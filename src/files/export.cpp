@@ -33,16 +33,21 @@ void ensure_folder(const std::filesystem::path& folder) {
 
 ExportedFile export_rows(const std::vector<Record>& rows, const std::filesystem::path& export_dir,
                          std::string_view prefix, std::string_view ext) {
+  const Table table = table_from_records(rows);
+  return export_table(table.columns, rows_of(table), export_dir, prefix, ext);
+}
+
+ExportedFile export_table(const std::vector<std::string>& columns, const NextRow& next_row,
+                          const std::filesystem::path& export_dir, std::string_view prefix, std::string_view ext) {
   ensure_folder(export_dir);
   remove_stale_temporary_exports(export_dir);
   // Created first, so that the system's reason (permissions, a full disk) is what a failure reports.
   OutputFile file(export_dir / (std::string(prefix) + "_" + local_timestamp() + "." + std::string(ext)));
-  const Table table = table_from_records(rows);
   ExportedFile written;
   if (ext == "csv") {
-    write_csv(table, file);
+    write_csv(columns, next_row, file);
   } else {
-    written.cut_cells = write_xlsx(table, file);
+    written.cut_cells = write_xlsx(columns, next_row, file);
   }
   written.path = file.commit();
   return written;

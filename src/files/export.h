@@ -7,6 +7,7 @@
 
 #include "core/record.h"
 #include "files/file_error.h"
+#include "files/table.h"
 
 namespace ft {
 
@@ -24,6 +25,11 @@ struct ExportedFile {
 // written, and why; a failed export leaves no file.
 ExportedFile export_rows(const std::vector<Record>& rows, const std::filesystem::path& export_dir,
                          std::string_view prefix, std::string_view ext);
+
+// The same, with the rows read one at a time as they are written, so that memory stays flat
+// however many there are.
+ExportedFile export_table(const std::vector<std::string>& columns, const NextRow& next_row,
+                          const std::filesystem::path& export_dir, std::string_view prefix, std::string_view ext);
 
 // What the operator is told about cut cells, naming the written file.
 std::string cut_cells_note(const ExportedFile& file);

@@ -21,4 +21,12 @@ Table table_from_records(const std::vector<Record>& records) {
   return table;
 }
 
+NextRow rows_of(const Table& table) {
+  return [&table, at = std::size_t(0)](std::vector<Value>& row) mutable {
+    if (at == table.rows.size()) return false;
+    row = table.rows[at++];
+    return true;
+  };
+}
+
 }  // namespace ft

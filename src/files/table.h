@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,5 +15,12 @@ struct Table {
 };
 
 Table table_from_records(const std::vector<Record>& records);
+
+// Rows read one at a time, so that a table too large to hold is written as it is read: each call
+// fills `row` with the next row's cells, one per column, and returns false after the last row.
+using NextRow = std::function<bool(std::vector<Value>& row)>;
+
+// The table's rows in order.
+NextRow rows_of(const Table& table);
 
 }  // namespace ft

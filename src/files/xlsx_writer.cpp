@@ -2,6 +2,7 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -23,7 +24,8 @@ using WorkbookHandle = std::unique_ptr<lxw_workbook, WorkbookFree>;
 
 class SheetWriter {
  public:
-  SheetWriter(lxw_worksheet* sheet, OutputFile& file, const Table& table) : sheet_(sheet), file_(file), table_(table) {}
+  SheetWriter(lxw_worksheet* sheet, OutputFile& file, const std::vector<std::string>& columns)
+      : sheet_(sheet), file_(file), columns_(columns) {}
 
   void write(std::size_t row, std::size_t column, const Value& value) {
     lxw_error error = LXW_NO_ERROR;
@@ -37,8 +39,7 @@ class SheetWriter {
                                      static_cast<double>(*number), nullptr);
     }  // no value: the cell stays empty
     if (error != LXW_NO_ERROR) {
-      file_.fail("row " + std::to_string(row + 1) + ", column \"" + table_.columns[column] +
-                 "\": " + lxw_strerror(error));
+      file_.fail("row " + std::to_string(row + 1) + ", column \"" + columns_[column] + "\": " + lxw_strerror(error));
     }
   }
 
@@ -47,7 +48,7 @@ class SheetWriter {
  private:
   lxw_worksheet* sheet_;
   OutputFile& file_;
-  const Table& table_;
+  const std::vector<std::string>& columns_;
   std::size_t cut_cells_ = 0;
 };
 
@@ -63,7 +64,7 @@ bool worksheet_is_complete(const std::filesystem::path& workbook) {
 
 }  // namespace
 
-std::size_t write_xlsx(const Table& table, OutputFile& file) {
+std::size_t write_xlsx(const std::vector<std::string>& columns, const NextRow& next_row, OutputFile& file) {
   // Rows go out one by one in order, so the writer can stream them instead of holding them all.
   lxw_workbook_options options{};
   options.constant_memory = LXW_TRUE;
@@ -72,11 +73,12 @@ std::size_t write_xlsx(const Table& table, OutputFile& file) {
   lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), "Sheet1");
   if (!sheet) file.fail("the Excel writer could not add a worksheet");
 
-  SheetWriter writer(sheet, file, table);
-  for (std::size_t column = 0; column < table.columns.size(); ++column) writer.write(0, column, table.columns[column]);
-  for (std::size_t row = 0; row < table.rows.size(); ++row) {
-    for (std::size_t column = 0; column < table.rows[row].size(); ++column) {
-      writer.write(row + 1, column, table.rows[row][column]);
+  SheetWriter writer(sheet, file, columns);
+  for (std::size_t column = 0; column < columns.size(); ++column) writer.write(0, column, columns[column]);
+  std::vector<Value> cells;
+  for (std::size_t row = 1; next_row(cells); ++row) {
+    for (std::size_t column = 0; column < std::min(cells.size(), columns.size()); ++column) {
+      writer.write(row, column, cells[column]);
     }
   }
 

@@ -10,6 +10,6 @@ namespace ft {
 // such as "=1+1" is never taken for a formula) and are made fit for a cell as xlsx_cell_text
 // says; whole numbers are number cells. Returns how many cells had to be cut to the cell limit.
 // Leaves the file to be committed.
-std::size_t write_xlsx(const Table& table, OutputFile& file);
+std::size_t write_xlsx(const std::vector<std::string>& columns, const NextRow& next_row, OutputFile& file);
 
 }  // namespace ft

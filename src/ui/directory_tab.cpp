@@ -152,6 +152,12 @@ QLayout* DirectoryTab::build_button_row() {
   directory_stop_->setEnabled(false);
   auto* directory_csv = make_button("directory_csv", "Export CSV", styles::PRIMARY_BUTTON);
   auto* directory_xlsx = make_button("directory_xlsx", "Export Excel", styles::PRIMARY_BUTTON);
+  auto* directory_shown =
+      make_export_shown_button("directory_shown", *model_,
+                               {context_.exports_dir, "directory_leads_shown", "",
+                                "No directory leads are shown. Clear the filter or start a directory scan.",
+                                [this](const QString& note) { set_directory_log(note); }},
+                               context_.desktop, this);
   connect(directory_btn_, &QPushButton::clicked, this, [this] { start_directory_scan(); });
   start_on_enter({directory_url_}, directory_btn_);
   connect(directory_stop_, &QPushButton::clicked, this, [this] { stop_directory_scan(); });
@@ -164,6 +170,7 @@ QLayout* DirectoryTab::build_button_row() {
   row->addStretch();
   row->addWidget(directory_csv);
   row->addWidget(directory_xlsx);
+  row->addWidget(directory_shown);
   return row;
 }
 

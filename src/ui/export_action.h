@@ -9,11 +9,13 @@
 
 #include "core/record.h"
 
+class QPushButton;
 class QWidget;
 
 namespace ft {
 
 class Desktop;
+class StoredRowsModel;
 
 struct ExportRequest {
   std::filesystem::path export_dir;
@@ -30,5 +32,15 @@ struct ExportRequest {
 // its jobs carry on in every case.
 void export_with_feedback(const std::function<std::vector<Record>()>& read_rows, const ExportRequest& request,
                           Desktop& desktop, QWidget* parent);
+
+// "Export shown rows": the rows the table shows, with its filter and sort, read from the store a
+// page at a time while they are written, with the same feedback.
+void export_shown_with_feedback(const StoredRowsModel& rows, const ExportRequest& request, Desktop& desktop,
+                                QWidget* parent);
+
+// The "Export shown rows" button: its menu writes the shown rows as CSV or as Excel, as the
+// request says but for the extension.
+QPushButton* make_export_shown_button(const QString& object_name, const StoredRowsModel& rows, ExportRequest request,
+                                      Desktop& desktop, QWidget* parent);
 
 }  // namespace ft

@@ -155,6 +155,11 @@ QLayout* MapsTab::build_button_row() {
   auto* all_leads_btn = make_button("all_leads_btn", "Show All Saved Leads", styles::SECONDARY_BUTTON);
   auto* csv_btn = make_button("csv_btn", "Export CSV", styles::PRIMARY_BUTTON);
   auto* xlsx_btn = make_button("xlsx_btn", "Export Excel", styles::PRIMARY_BUTTON);
+  auto* shown_btn = make_export_shown_button(
+      "leads_shown_btn", *model_,
+      {context_.exports_dir, "google_leads_shown", "", "No Google leads are shown. Clear the filter or start a search.",
+       [this](const QString& note) { log(note); }},
+      context_.desktop, this);
 
   connect(start_btn_, &QPushButton::clicked, this, [this] { start_maps(); });
   start_on_enter({keyword_, location_}, start_btn_);
@@ -172,6 +177,7 @@ QLayout* MapsTab::build_button_row() {
   row->addStretch();
   row->addWidget(csv_btn);
   row->addWidget(xlsx_btn);
+  row->addWidget(shown_btn);
   return row;
 }
 

@@ -351,6 +351,53 @@ std::string_view StoredRowsModel::cell(int row, int column) const {
 
 void StoredRowsModel::forget_cells() { pages_cache_.clear(); }
 
+std::vector<std::string> StoredRowsModel::exported_fields() const {
+  std::vector<std::string> fields;
+  for (const auto& column : columns_) {
+    if (column.field != OUTCOME_FIELD) fields.emplace_back(column.field);
+  }
+  return fields;
+}
+
+NextRow StoredRowsModel::shown_rows() const {
+  struct Reading {
+    std::shared_ptr<const RecordPages> pages;
+    RowView view;
+    std::vector<std::int64_t> ids;
+    std::vector<std::vector<std::string>> unsaved;
+    std::vector<std::size_t> exported_columns;
+    std::size_t next_id = 0;
+    std::size_t next_unsaved = 0;
+    std::deque<std::vector<std::string>> page;
+  };
+  auto reading = std::make_shared<Reading>(Reading{pages_, view_, ids_, unsaved_shown_, {}, 0, 0, {}});
+  for (std::size_t column = 0; column < columns_.size(); ++column) {
+    if (columns_[column].field != OUTCOME_FIELD) reading->exported_columns.push_back(column);
+  }
+  return [reading](std::vector<Value>& row) {
+    Reading& at = *reading;
+    while (at.page.empty() && at.next_id < at.ids.size()) {
+      const std::size_t count = std::min<std::size_t>(PAGE_ROWS, at.ids.size() - at.next_id);
+      for (auto& stored : at.pages->rows_with_ids(at.view, std::span(at.ids).subspan(at.next_id, count))) {
+        at.page.push_back(std::move(stored.cells));
+      }
+      at.next_id += count;
+    }
+    const std::vector<std::string>* cells = nullptr;
+    if (!at.page.empty()) {
+      cells = &at.page.front();
+    } else if (at.next_unsaved < at.unsaved.size()) {
+      cells = &at.unsaved[at.next_unsaved++];
+    } else {
+      return false;
+    }
+    row.clear();
+    for (const std::size_t column : at.exported_columns) row.emplace_back((*cells)[column]);
+    if (!at.page.empty()) at.page.pop_front();
+    return true;
+  };
+}
+
 std::vector<Record> StoredRowsModel::records() const {
   const RowView arrival{view_.table, view_.columns, "", -1, false, view_.after_id};
   // The outcome is read from the other fields; an export holds the stored fields only.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/record.h"
+#include "files/table.h"
 #include "store/record_pages.h"
 
 namespace ft {
@@ -75,6 +76,11 @@ class StoredRowsModel : public QAbstractTableModel {
   std::size_t delete_rows(const std::vector<int>& rows);
   // The text of a cell; empty when the store cannot be read now.
   std::string_view cell(int row, int column) const;
+  // The field names of the stored fields shown, the outcome aside: the columns of an export.
+  std::vector<std::string> exported_fields() const;
+  // The rows shown, in the order shown, with those fields, read from the store a page at a time
+  // as asked; rows removed since they were shown are left out.
+  NextRow shown_rows() const;
   // Every row of the view, filter and sort aside, in the order the rows arrived, keyed by the
   // columns' field names.
   std::vector<Record> records() const;

@@ -98,6 +98,11 @@ QLayout* WebsiteTab::build_button_row() {
   scan_retry_ = make_button("scan_retry", "Re-scan failed", styles::PRIMARY_BUTTON);
   auto* scan_csv = make_button("scan_csv", "Export CSV", styles::PRIMARY_BUTTON);
   auto* scan_xlsx = make_button("scan_xlsx", "Export Excel", styles::PRIMARY_BUTTON);
+  auto* scan_shown = make_export_shown_button("scan_shown", *model_,
+                                              {context_.exports_dir, "website_contacts_shown", "",
+                                               "No website contacts are shown. Clear the filter or scan a list.",
+                                               [this](const QString& note) { set_scan_log(note); }},
+                                              context_.desktop, this);
   connect(scan_btn_, &QPushButton::clicked, this, [this] { start_scan(); });
   start_on_enter({website_file_}, scan_btn_);
   // Enter starts the scan, which reads the list itself; leaving the field reads it for its count.
@@ -130,6 +135,7 @@ QLayout* WebsiteTab::build_button_row() {
   row->addStretch();
   row->addWidget(scan_csv);
   row->addWidget(scan_xlsx);
+  row->addWidget(scan_shown);
   return row;
 }
 

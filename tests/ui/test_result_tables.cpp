@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
@@ -422,6 +423,56 @@ TEST_F(ResultTables, EachScanRowLeadsWithItsOutcomeInWordsAndColourSortableAndFi
   report_scan(scan("https://mail.example", "", "", "No contacts found"));  // scanned again, replaced
   EXPECT_EQ(outcomes->text(), "1 phone only, 2 nothing found, 2 failed");
   EXPECT_EQ(window.findChild<QLabel*>("scan_table_count")->text(), "1 of 5 rows");
+}
+
+}  // namespace
+}  // namespace ft::test
+
+namespace ft::test {
+namespace {
+
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(ResultTables, ExportShownRowsWritesTheRowsTheTableShowsInItsOrder) {
+  ResultTable* table = leads_table();
+  for (const auto& [name, rating] : {std::pair("Bravo Roofing", "9"), {"Alpha Roofing", "10"}, {"Bakery", "4.5"}}) {
+    report_lead(lead(name, rating));
+  }
+  auto* button = window_->findChild<QPushButton*>("leads_shown_btn");
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->text(), "Export shown rows");
+  auto* filter = window_->findChild<QLineEdit*>("leads_table_filter");
+  filter->setText("roofing");
+  QTest::keyClick(filter, Qt::Key_Return);
+  click_header(table, RATING_COLUMN);
+  ASSERT_EQ(shown_column(table, NAME_COLUMN), QStringList({"Bravo Roofing", "Alpha Roofing"}));
+
+  const QList<QAction*> formats = button->menu()->actions();
+  ASSERT_EQ(formats.size(), 2);
+  EXPECT_EQ(formats[0]->text(), "CSV");
+  EXPECT_EQ(formats[1]->text(), "Excel");
+  formats[0]->trigger();
+  ASSERT_EQ(desktop_.last_box().title, "Export complete");
+  const std::string written = desktop_.last_box().text.section('\n', 1).toStdString();
+  EXPECT_NE(written.find("google_leads_shown_"), std::string::npos) << written;
+  const std::string csv = file_text(written);
+  EXPECT_EQ(csv.substr(0, csv.find('\n')),
+            "\xEF\xBB\xBFname,category,address,phone,website,email,contact_page,"
+            "social_links,rating,review_count,maps_url,keyword,location")
+      << "the stored fields, the outcome aside";
+  EXPECT_NE(csv.find("Bravo Roofing"), std::string::npos);
+  EXPECT_LT(csv.find("Bravo Roofing"), csv.find("Alpha Roofing")) << "in the order shown";
+  EXPECT_EQ(csv.find("Bakery"), std::string::npos) << "a row the filter hides";
+  formats[1]->trigger();
+  EXPECT_EQ(desktop_.last_box().title, "Export complete");
+
+  filter->setText("nothing like it");
+  QTest::keyClick(filter, Qt::Key_Return);
+  formats[0]->trigger();
+  EXPECT_EQ(desktop_.last_box().title, "Nothing to export");
 }
 
 }  // namespace

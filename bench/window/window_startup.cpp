@@ -3,7 +3,8 @@
 // stepping through the rows and handing out each value as text, nothing kept); then the work on
 // the map tab's table: one filter keystroke, a sort by the name column, and scrolling from top
 // to bottom a screen at a time (at most 5,000 screens, spread evenly), each until the table is painted again, with the
-// longest time the event loop was held meanwhile. With --screenshot it saves a picture of the window instead.
+// longest time the event loop was held meanwhile; and a scan row arriving in a filtered scan table. With --screenshot
+// it saves a picture of the window instead.
 //
 //   window_startup [--rows N] [--dir APP_DIR] [--screenshot FILE.png]
 //
@@ -38,6 +39,7 @@
 #include "ui/result_table.h"
 #include "ui/startup.h"
 #include "ui/stored_rows_model.h"
+#include "ui/website_tab.h"
 
 namespace {
 
@@ -205,6 +207,28 @@ void report_table_work(ft::MainWindow& window) {
       scroll.wall_ms / std::max(screens, 1));
 }
 
+// A website scanned while the scan table is filtered: the row is stored, then taken in by the
+// table, which checks whether it replaced a row it shows. The store gains that one row.
+void report_arriving_scan(ft::MainWindow& window) {
+  auto* table = window.findChild<ft::ResultTable*>("scan_table");
+  auto* filter = window.findChild<QLineEdit*>("scan_table_filter");
+  if (!table || !filter) return;
+  const auto until_read = [table] {
+    while (table->rows()->reading()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    table->viewport()->grab();
+  };
+  filter->setText("contact");
+  QTest::keyClick(filter, Qt::Key_Return);
+  until_read();
+  const ft::ScanRow arrived{"https://arrived.example", "", "", "", "https://arrived.example/contact", "Contacts found"};
+  window.db().save_website_scan(arrived);
+  const Held taken = hold_of([&] {
+    window.website_tab().add_scan_row(arrived);
+    until_read();
+  });
+  std::printf("a scan row arriving in a filtered scan table, to repainted table: %.1f ms\n", taken.wall_ms);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -255,6 +279,7 @@ int main(int argc, char** argv) {
         shown_cpu_ms / std::max(bare.cpu_ms, 1.0), double(usage.ru_maxrss) / 1024.0);
     std::fflush(stdout);
     report_table_work(*window);
+    report_arriving_scan(*window);
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak RSS after the table work: %.1f MB\n", double(usage.ru_maxrss) / 1024.0);
   }

@@ -47,10 +47,10 @@ class RecordPages {
   // The view's cells of the rows with these ids, in the order given; ids no longer stored are
   // left out.
   virtual std::vector<StoredRow> rows_with_ids(const RowView& view, std::span<const std::int64_t> ids) const = 0;
-  // How many rows in view stored after `after` have each outcome, filter aside, in no order;
-  // outcomes no row has are left out.
-  virtual std::vector<std::pair<std::string, std::size_t>> outcome_counts(const RowView& view,
-                                                                          std::int64_t after) const = 0;
+  // How many rows in view with an id above `after` and up to `through` have each outcome, filter
+  // aside, in no order; outcomes no row has are left out.
+  virtual std::vector<std::pair<std::string, std::size_t>> outcome_counts(const RowView& view, std::int64_t after,
+                                                                          std::int64_t through) const = 0;
   // The highest id the table has given out, 0 for none: where the next run's rows begin.
   virtual std::int64_t latest_id(StoredTable table) const = 0;
   // Removes the rows with these ids in one transaction; returns how many were stored.

@@ -280,13 +280,15 @@ std::vector<StoredRow> SqliteRecordPages::rows_with_ids(const RowView& view, std
 }
 
 std::vector<std::pair<std::string, std::size_t>> SqliteRecordPages::outcome_counts(const RowView& view,
-                                                                                   std::int64_t after) const {
+                                                                                   std::int64_t after,
+                                                                                   std::int64_t through) const {
   Connection connection(db_path_);
   add_view_functions(connection);
   Transaction transaction(connection, Transaction::Kind::read);
   Statement select = connection.prepare("SELECT " + outcome_sql(view.table) + ", count(*) FROM " +
-                                        table_name(view.table) + " WHERE id > ?1 GROUP BY 1");
+                                        table_name(view.table) + " WHERE id > ?1 AND id <= ?2 GROUP BY 1");
   select.bind(1, std::max(after, view.after_id));
+  select.bind(2, through);
   std::vector<std::pair<std::string, std::size_t>> counts;
   while (select.step()) counts.emplace_back(select.column_text(0), static_cast<std::size_t>(select.column_int64(1)));
   transaction.commit();

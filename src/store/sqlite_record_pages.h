@@ -16,8 +16,8 @@ class SqliteRecordPages : public RecordPages {
   std::vector<std::int64_t> ids_in_view_after(const RowView& view, std::int64_t after) const override;
   std::size_t count_in_view_through(const RowView& view, std::int64_t through) const override;
   std::vector<StoredRow> rows_with_ids(const RowView& view, std::span<const std::int64_t> ids) const override;
-  std::vector<std::pair<std::string, std::size_t>> outcome_counts(const RowView& view,
-                                                                  std::int64_t after) const override;
+  std::vector<std::pair<std::string, std::size_t>> outcome_counts(const RowView& view, std::int64_t after,
+                                                                  std::int64_t through) const override;
   std::int64_t latest_id(StoredTable table) const override;
   std::size_t delete_rows(StoredTable table, std::span<const std::int64_t> ids) const override;
 

@@ -90,14 +90,15 @@ void StoredRowsModel::show_rows_after(std::int64_t id) {
   reload();
 }
 
-StoredRowsModel::ViewRead StoredRowsModel::read_view(const RecordPages& pages, const RowView& view) {
+StoredRowsModel::ViewRead StoredRowsModel::read_view(const RecordPages& pages, const RowView& view,
+                                                     bool count_outcomes) {
   ViewRead read;
   read.latest = pages.latest_id(view.table);
   read.ids = pages.ids_in_view(view);
   RowView unfiltered = view;
   unfiltered.filter.clear();
   read.total = view.filter.empty() ? read.ids.size() : pages.count_in_view_through(unfiltered, INT64_MAX);
-  add_outcome_counts(read.outcomes, pages.outcome_counts(unfiltered, 0));
+  if (count_outcomes) add_outcome_counts(read.outcomes, pages.outcome_counts(unfiltered, 0, read.latest));
   return read;
 }
 
@@ -105,7 +106,46 @@ void StoredRowsModel::reload() {
   ++inbox_->latest_request;  // a read still under way is out of date
   reading_ = false;
   rows_arrived_while_reading_ = false;
-  show_read(read_view(*pages_, view_));
+  ViewRead read = read_view(*pages_, view_, false);
+  const bool small = read.total <= std::size_t(ROWS_READ_AT_ONCE);
+  if (small) {
+    RowView unfiltered = view_;
+    unfiltered.filter.clear();
+    add_outcome_counts(read.outcomes, pages_->outcome_counts(unfiltered, 0, read.latest));
+  }
+  show_read(std::move(read));
+  if (!small) count_outcomes_in_background();
+}
+
+void StoredRowsModel::count_outcomes_in_background() {
+  const std::uint64_t request = ++inbox_->latest_count;
+  RowView unfiltered = view_;
+  unfiltered.filter.clear();
+  QThreadPool::globalInstance()->start([pages = pages_, unfiltered, inbox = inbox_, request, through = seen_through_] {
+    std::map<std::string, std::size_t> outcomes;
+    try {
+      add_outcome_counts(outcomes, pages->outcome_counts(unfiltered, 0, through));
+    } catch (const DatabaseError&) {
+      return;  // the counts stay as they were; the next read counts again
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [inbox, request, through, outcomes = std::move(outcomes)]() mutable {
+          StoredRowsModel* model = inbox->model;
+          if (!model || request != inbox->latest_count) return;
+          try {
+            // Rows taken in while the count ran are counted on top.
+            RowView view = model->view_;
+            view.filter.clear();
+            add_outcome_counts(outcomes, model->pages_->outcome_counts(view, through, model->seen_through_));
+          } catch (const DatabaseError&) {
+            return;
+          }
+          model->outcomes_ = std::move(outcomes);
+          Q_EMIT model->counts_changed();
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 void StoredRowsModel::show_read(ViewRead read) {
@@ -131,7 +171,7 @@ void StoredRowsModel::reload_for_change() {
   QThreadPool::globalInstance()->start([pages = pages_, view = view_, inbox = inbox_, request] {
     ViewRead read;
     try {
-      read = read_view(*pages, view);
+      read = read_view(*pages, view, true);
     } catch (const DatabaseError& error) {
       read.error = QString::fromUtf8(error.what());
     }
@@ -169,23 +209,26 @@ void StoredRowsModel::take_new_rows() {
     return;
   }
   try {
-    if (view_.sort_column >= 0 ||
-        (rows_can_be_replaced(view_.table) && pages_->count_in_view_through(view_, seen_through_) != ids_.size())) {
+    RowView unfiltered = view_;
+    unfiltered.filter.clear();
+    // Rows replaced since the view was read are missed from the count of its rows without the
+    // filter, which the store counts by id alone, without reading a cell.
+    const auto stored_without_filter = std::size_t(rows_without_filter_) - unsaved_.size();
+    if (view_.sort_column >= 0 || (rows_can_be_replaced(view_.table) &&
+                                   pages_->count_in_view_through(unfiltered, seen_through_) != stored_without_filter)) {
       // A new row's place in a sorted view, or the place of rows that were replaced, is the
       // store's to say.
       reload_for_change();
       return;
     }
     const auto fresh = pages_->ids_in_view_after(view_, seen_through_);
-    RowView unfiltered = view_;
-    unfiltered.filter.clear();
     // A row updated in place may have changed its outcome: a small view counts again, a large
     // one counts only the new rows until it is next read whole.
     if (rows_without_filter_ <= ROWS_READ_AT_ONCE) {
       outcomes_.clear();
-      add_outcome_counts(outcomes_, pages_->outcome_counts(unfiltered, 0));
+      add_outcome_counts(outcomes_, pages_->outcome_counts(unfiltered, 0, INT64_MAX));
     } else {
-      add_outcome_counts(outcomes_, pages_->outcome_counts(unfiltered, seen_through_));
+      add_outcome_counts(outcomes_, pages_->outcome_counts(unfiltered, seen_through_, INT64_MAX));
     }
     const int fresh_total =
         view_.filter.empty() ? int(fresh.size()) : int(pages_->ids_in_view_after(unfiltered, seen_through_).size());

@@ -104,7 +104,9 @@ class StoredRowsModel : public QAbstractTableModel {
     std::map<std::string, std::size_t> outcomes;  // of those, by outcome
     QString error;                                // when the store failed
   };
-  static ViewRead read_view(const RecordPages& pages, const RowView& view);
+  static ViewRead read_view(const RecordPages& pages, const RowView& view, bool count_outcomes);
+  // A large view's outcomes are counted in the background once its rows are shown.
+  void count_outcomes_in_background();
   // Reads the ids in view again; the store's error passes on.
   void reload();
   void show_read(ViewRead read);
@@ -122,6 +124,7 @@ class StoredRowsModel : public QAbstractTableModel {
   struct Inbox {
     StoredRowsModel* model = nullptr;
     std::uint64_t latest_request = 0;
+    std::uint64_t latest_count = 0;
   };
   std::shared_ptr<Inbox> inbox_ = std::make_shared<Inbox>();
   bool reading_ = false;

@@ -183,3 +183,40 @@ TEST_F(StoredRowsModelTest, AStoreThatFailsKeepsTheRowsShownAndSaysWhy) {
 
 }  // namespace
 }  // namespace ft
+
+namespace ft {
+namespace {
+
+// A website scanned again replaces its row; a filtered view learns of it from the store's count
+// of its rows without the filter.
+TEST_F(StoredRowsModelTest, AFilteredScanViewDropsARowReplacedBehindItAndKeepsTheOthers) {
+  const auto scan = [](const std::string& website, const std::string& status) {
+    return ScanRow{website, "", "", "", "", status};
+  };
+  for (const char* website : {"https://a.example", "https://b.example", "https://c.example"}) {
+    db_.save_website_scan(scan(website, "No contacts found"));
+  }
+  StoredRowsModel scans({{"Website", "website"}, {"Status", "status"}}, StoredTable::website_scans, counted_);
+  scans.show_rows_after(0);
+  scans.set_filter_text("found");
+  ASSERT_EQ(scans.rowCount(), 3);
+  const auto websites = [&] {
+    QStringList shown;
+    for (int row = 0; row < scans.rowCount(); ++row) shown << scans.index(row, 0).data().toString();
+    return shown;
+  };
+  db_.save_website_scan(scan("https://b.example", "Failed: Timed out"));  // leaves the filter
+  scans.take_new_rows();
+  EXPECT_EQ(websites(), QStringList({"https://a.example", "https://c.example"}));
+  EXPECT_EQ(scans.rows_without_filter(), 3);
+  db_.save_website_scan(scan("https://d.example", "Contacts found"));  // new, within the filter
+  scans.take_new_rows();
+  EXPECT_EQ(websites(), QStringList({"https://a.example", "https://c.example", "https://d.example"}));
+  db_.save_website_scan(scan("https://a.example", "Contacts found"));  // replaced within the filter
+  scans.take_new_rows();
+  EXPECT_EQ(websites(), QStringList({"https://c.example", "https://d.example", "https://a.example"}));
+  EXPECT_EQ(scans.rows_without_filter(), 4);
+}
+
+}  // namespace
+}  // namespace ft

@@ -220,7 +220,9 @@ void report_arriving_scan(ft::MainWindow& window) {
   filter->setText("contact");
   QTest::keyClick(filter, Qt::Key_Return);
   until_read();
-  const ft::ScanRow arrived{"https://arrived.example", "", "", "", "https://arrived.example/contact", "Contacts found"};
+  // A website new to the store each run: one scanned again would replace its row, a reload.
+  const std::string website = "https://arrived-" + std::to_string(time(nullptr)) + ".example";
+  const ft::ScanRow arrived{website, "", "", "", website + "/contact", "Contacts found"};
   window.db().save_website_scan(arrived);
   const Held taken = hold_of([&] {
     window.website_tab().add_scan_row(arrived);

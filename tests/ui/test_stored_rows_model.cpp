@@ -142,6 +142,9 @@ TEST_F(StoredRowsModelTest, ALargeViewIsSortedAndFilteredInTheBackgroundWhileThe
   ASSERT_TRUE(QTest::qWaitFor([this] { return !model_.reading() && model_.rowCount() == ROWS + 1; }, 30000));
   EXPECT_EQ(model_.index(0, 0).data().toString(), "Zulu");
   EXPECT_EQ(model_.index(1, 0).data().toString(), "Lead 9999");
+  // Its outcomes are counted in the background too, the row taken in among them.
+  using Counts = std::vector<std::pair<std::string_view, std::size_t>>;
+  ASSERT_TRUE(QTest::qWaitFor([this] { return model_.outcome_counts() == Counts{{"saved", ROWS + 1}}; }, 30000));
 
   // Two changes in a row: only the later one is shown.
   model_.set_filter_text("Lead 1234");

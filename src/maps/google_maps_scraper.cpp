@@ -82,7 +82,7 @@ int GoogleMapsScraper::run_queries(const std::vector<MapsQuery>& queries, int ma
   int searched = 0;
   try {
     if (queries.size() == 1) {
-      search(tab, queries.front(), max_results, enrich, false);
+      search_reported(tab, 0, queries.front(), max_results, enrich, false);
       searched = 1;
     } else {
       searched = search_each(tab, queries, max_results, enrich);
@@ -100,14 +100,15 @@ int GoogleMapsScraper::search_each(browser::RecoverableTab& tab, const std::vect
   int searched = 0;
   int failed = 0;
   std::string last_failure;
-  for (const MapsQuery& query : queries) {
+  for (std::size_t index = 0; index < queries.size(); ++index) {
     if (callbacks_.stopped() || callbacks_.extraction_stopped()) break;
-    const std::string number = std::to_string(searched + 1) + "/" + std::to_string(queries.size());
+    const MapsQuery& query = queries[index];
+    const std::string number = std::to_string(index + 1) + "/" + std::to_string(queries.size());
     callbacks_.log("Query " + number + ": " + query.keyword + " in " + query.location);
     ++searched;
-    SearchEnd end = SearchEnd::completed;
+    QueryCount count;
     try {
-      end = search(tab, query, max_results, enrich, true);
+      count = search_reported(tab, index, query, max_results, enrich, true);
     } catch (...) {
       last_failure = message_of(std::current_exception());
       callbacks_.log("Query " + number + " failed: " + last_failure);
@@ -115,7 +116,7 @@ int GoogleMapsScraper::search_each(browser::RecoverableTab& tab, const std::vect
     }
     // A browser lost for good ends the run here, rather than failing each query left.
     if (tab.lost()) recover(tab);
-    if (end == SearchEnd::challenged) break;
+    if (count.end == QueryCount::End::challenged) break;
   }
   if (searched > 0 && failed == searched) {
     throw std::runtime_error("Every query failed. The last failure: " + last_failure);
@@ -123,8 +124,26 @@ int GoogleMapsScraper::search_each(browser::RecoverableTab& tab, const std::vect
   return searched;
 }
 
-GoogleMapsScraper::SearchEnd GoogleMapsScraper::search(browser::RecoverableTab& tab, const MapsQuery& query,
-                                                       int max_results, bool enrich, bool one_of_several) const {
+QueryCount GoogleMapsScraper::search_reported(browser::RecoverableTab& tab, std::size_t index, const MapsQuery& query,
+                                              int max_results, bool enrich, bool one_of_several) const {
+  QueryCount count;
+  const auto tell = [&] {
+    if (callbacks_.query_ended) callbacks_.query_ended(index, count);
+  };
+  try {
+    search(tab, query, max_results, enrich, one_of_several, count);
+  } catch (...) {
+    count.end = QueryCount::End::failed;
+    count.error = message_of(std::current_exception());
+    tell();
+    throw;
+  }
+  tell();
+  return count;
+}
+
+void GoogleMapsScraper::search(browser::RecoverableTab& tab, const MapsQuery& query, int max_results, bool enrich,
+                               bool one_of_several, QueryCount& count) const {
   const std::string query_text = maps_search_query(query.keyword, query.location);
   const std::string search_url = maps_search_url(options_.origin, query_text);
   callbacks_.log("Opening Google Maps search directly: " + query_text);
@@ -139,7 +158,10 @@ GoogleMapsScraper::SearchEnd GoogleMapsScraper::search(browser::RecoverableTab& 
     }
   }
   const auto links = collect_links(tab.page(), max_results);
-  return extract_listings(tab, links, query.keyword, query.location, max_results, enrich);
+  count.found = static_cast<int>(links.size());
+  // A stopped collection may have left listings behind, so the query is not complete.
+  if (callbacks_.stopped()) count.end = QueryCount::End::stopped;
+  extract_listings(tab, links, query.keyword, query.location, max_results, enrich, count);
 }
 
 void GoogleMapsScraper::open_search_page(browser::Page& page, const std::string& search_url) const {
@@ -197,20 +219,17 @@ std::vector<std::string> GoogleMapsScraper::collect_links(browser::Page& page, i
   return collected;
 }
 
-GoogleMapsScraper::SearchEnd GoogleMapsScraper::extract_listings(browser::RecoverableTab& tab,
-                                                                 const std::vector<std::string>& links,
-                                                                 const std::string& keyword,
-                                                                 const std::string& location, int max_results,
-                                                                 bool enrich) const {
+void GoogleMapsScraper::extract_listings(browser::RecoverableTab& tab, const std::vector<std::string>& links,
+                                         const std::string& keyword, const std::string& location, int max_results,
+                                         bool enrich, QueryCount& count) const {
   callbacks_.phase("extracting");
   callbacks_.log("Opening " + std::to_string(links.size()) + " business detail pages...");
-  int saved = 0;
-  int skipped = 0;
   bool challenged = false;
   const std::size_t limit = std::min(links.size(), static_cast<std::size_t>(std::max(max_results, 0)));
   for (std::size_t index = 0; index < limit; ++index) {
     if (callbacks_.extraction_stopped()) {
       callbacks_.log("Detail extraction stop requested. Saving completed results and ending safely.");
+      count.end = QueryCount::End::stopped;
       break;
     }
     if (tab.lost()) recover(tab);  // lost during the pause
@@ -227,18 +246,22 @@ GoogleMapsScraper::SearchEnd GoogleMapsScraper::extract_listings(browser::Recove
         Lead lead = _extract_business(page, keyword, location);
         if (enrich && !lead.website.empty()) enrich_lead(lead);
         if (callbacks_.lead(lead)) {
-          ++saved;
+          ++count.saved;
           callbacks_.log("Saved: " + lead.name);
         } else {
-          ++skipped;
+          ++count.duplicates;
           callbacks_.log("Duplicate skipped: " + lead.name);
         }
       }
     } catch (...) {
       callbacks_.log("Failed to extract listing: " + message_of(std::current_exception()));
       failed = true;
+      ++count.failed;
     }
-    if (challenged) break;
+    if (challenged) {
+      count.end = QueryCount::End::challenged;
+      break;
+    }
     // Recovered at once, so that a run whose browser is gone for good never ends as completed.
     const bool lost = tab.lost();
     if (lost) recover(tab);
@@ -246,9 +269,8 @@ GoogleMapsScraper::SearchEnd GoogleMapsScraper::extract_listings(browser::Recove
     if (failed && lost) continue;
     if (!callbacks_.extraction_stopped()) random_delay(2.0, 5.0);
   }
-  callbacks_.log("Run finished. Saved: " + std::to_string(saved) + ". Duplicates skipped: " + std::to_string(skipped) +
-                 ".");
-  return challenged ? SearchEnd::challenged : SearchEnd::completed;
+  callbacks_.log("Run finished. Saved: " + std::to_string(count.saved) +
+                 ". Duplicates skipped: " + std::to_string(count.duplicates) + ".");
 }
 
 void GoogleMapsScraper::recover(browser::RecoverableTab& tab) const {

@@ -19,6 +19,18 @@ class Page;
 class RecoverableTab;
 }  // namespace browser
 
+// What one query of a run came to. Only a completed query has searched all it was asked to; one
+// stopped or met by a challenge has more to give.
+struct QueryCount {
+  enum class End { completed, stopped, challenged, failed };
+  End end = End::completed;
+  std::string error;   // why a failed query failed
+  int found = 0;       // listing links collected
+  int saved = 0;       // leads the lead callback kept
+  int duplicates = 0;  // leads it refused as known
+  int failed = 0;      // listings that could not be read or saved
+};
+
 // One Google Maps search run: collect listing links from the results feed in a Chromium
 // window, then read each listing's detail page into a lead, optionally enrich it from the
 // business's website, and hand it to the lead callback. Writes nothing itself; talks only through
@@ -43,6 +55,8 @@ class GoogleMapsScraper {
     std::function<bool()> extraction_stopped = {};       // stopped unless given
     std::function<void(const std::string&)> phase = {};  // "collecting", "extracting", "finished"; none unless given
     WebsiteScanner enricher = {};                        // enrich_website unless given
+    // After each query, with its place in the run's list; none unless given.
+    std::function<void(std::size_t, const QueryCount&)> query_ended = {};
   };
 
   explicit GoogleMapsScraper(Callbacks callbacks);
@@ -75,17 +89,19 @@ class GoogleMapsScraper {
   Lead _extract_business(browser::Page& page, const std::string& keyword, const std::string& location) const;
 
  private:
-  enum class SearchEnd { completed, challenged };
-  SearchEnd search(browser::RecoverableTab& tab, const MapsQuery& query, int max_results, bool enrich,
-                   bool one_of_several) const;
+  // Fills `count` as the search goes, so a search that throws still tells what it did.
+  void search(browser::RecoverableTab& tab, const MapsQuery& query, int max_results, bool enrich, bool one_of_several,
+              QueryCount& count) const;
+  // The search of one query of the run, reported to query_ended however it ends; rethrows.
+  QueryCount search_reported(browser::RecoverableTab& tab, std::size_t index, const MapsQuery& query, int max_results,
+                             bool enrich, bool one_of_several) const;
   int search_each(browser::RecoverableTab& tab, const std::vector<MapsQuery>& queries, int max_results,
                   bool enrich) const;
   void open_search_page(browser::Page& page, const std::string& search_url) const;
   void wait_for_consent(browser::Page& page, const std::string& search_url) const;
   std::vector<std::string> collect_links(browser::Page& page, int max_results) const;
-  SearchEnd extract_listings(browser::RecoverableTab& tab, const std::vector<std::string>& links,
-                             const std::string& keyword, const std::string& location, int max_results,
-                             bool enrich) const;
+  void extract_listings(browser::RecoverableTab& tab, const std::vector<std::string>& links, const std::string& keyword,
+                        const std::string& location, int max_results, bool enrich, QueryCount& count) const;
   void recover(browser::RecoverableTab& tab) const;
   void enrich_lead(Lead& lead) const;
 

@@ -57,11 +57,11 @@ int search_maps_run(const RunQueue& queue, const Database& store, std::int64_t r
 
 int search_maps_unrecorded(const Database& store, const MapsJobRequest& request,
                            const GoogleMapsScraper::Options& options) {
-  return search_with_interrupts(request.queries.size() > 1, [&](const StopFlag& collection_stop,
-                                                                const StopFlag& extraction_stop,
-                                                                const JobCallbacks<Lead>& callbacks) {
-    return run_maps_job(store, request, collection_stop, extraction_stop, callbacks, options);
-  });
+  return search_with_interrupts(
+      request.queries.size() > 1,
+      [&](const StopFlag& collection_stop, const StopFlag& extraction_stop, const JobCallbacks<Lead>& callbacks) {
+        return run_maps_job(store, request, collection_stop, extraction_stop, callbacks, options);
+      });
 }
 
 int resume_maps_run(const RunQueue& queue, const Database& store, const RunSummary& run,

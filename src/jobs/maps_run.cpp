@@ -14,9 +14,7 @@ namespace {
 constexpr std::string_view SEARCHED = "searched";
 constexpr std::string_view FAILED = "failed";
 
-nlohmann::json query_json(const MapsQuery& query) {
-  return {{"keyword", query.keyword}, {"location", query.location}};
-}
+nlohmann::json query_json(const MapsQuery& query) { return {{"keyword", query.keyword}, {"location", query.location}}; }
 
 std::string json_text(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -119,8 +117,8 @@ JobOutcome run_maps_run(const RunQueue& queue, const Database& store, std::int64
       queue.finish_item(items[index],
                         {failed, std::string(failed ? FAILED : SEARCHED), count.error, listing_counts(count)});
     } catch (const std::exception& failure) {
-      report(callbacks.log, "Could not record the end of query " + std::to_string(index + 1) + "; it stays to do: " +
-                                failure.what());
+      report(callbacks.log,
+             "Could not record the end of query " + std::to_string(index + 1) + "; it stays to do: " + failure.what());
     }
   };
   // The final message waits for the run's end state and account.

@@ -68,10 +68,11 @@ std::vector<std::pair<std::string, std::int64_t>> maps_run_account(const RunSumm
 
 std::vector<std::string> maps_run_account_lines(const RunSummary& run) {
   const std::int64_t found = count_named(run.counts, "found");
+  const std::int64_t duplicates = count_named(run.counts, "duplicates");
   std::vector<std::string> lines{"Run " + std::to_string(run.id) + ": " + std::to_string(found) +
                                  (found == 1 ? " listing found, " : " listings found, ") +
                                  count_of(count_named(run.counts, "saved"), "saved") + ", " +
-                                 count_of(count_named(run.counts, "duplicates"), "duplicates") + ", " +
+                                 count_of(duplicates, duplicates == 1 ? "duplicate" : "duplicates") + ", " +
                                  count_of(count_named(run.counts, "failed"), "failed") + "."};
   if (run.failed > 0 || run.pending > 0) {
     lines.push_back("Queries: " + count_of(run.done, "searched") + ", " + count_of(run.failed, "failed") + ", " +

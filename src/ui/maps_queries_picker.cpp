@@ -32,15 +32,17 @@ MapsQueriesPicker::MapsQueriesPicker(Desktop& desktop, QLineEdit* keyword, QLine
 void MapsQueriesPicker::load() {
   const QString chosen = desktop_.open_file_name(parent_, "Select queries file", "Query Files (*.txt *.csv)");
   if (chosen.isEmpty()) return;
+  const std::filesystem::path file(chosen.toStdString());
   std::vector<MapsQuery> loaded;
   try {
-    loaded = read_maps_queries_file(std::filesystem::path(chosen.toStdString()));
+    loaded = read_maps_queries_file(file);
   } catch (const std::exception& error) {
     desktop_.warning(parent_, "Invalid queries file", QString::fromStdString(error.what()));
     return;
   }
   if (loaded.empty()) return forget();
   queries_ = std::move(loaded);
+  file_ = file;
   keyword_->setText(QString::fromStdString(queries_.front().keyword));
   location_->setText(QString::fromStdString(queries_.front().location));
   const auto count = static_cast<int>(queries_.size());
@@ -50,6 +52,7 @@ void MapsQueriesPicker::load() {
 
 void MapsQueriesPicker::forget() {
   queries_.clear();
+  file_.clear();
   label_->hide();
 }
 

@@ -3,6 +3,7 @@
 // one go, announced by "N queries loaded" under the inputs. Clearing the keyword field, or
 // loading a file without queries, returns the tab to its single search.
 #include <QObject>
+#include <filesystem>
 #include <vector>
 
 #include "maps/maps_query.h"
@@ -25,6 +26,8 @@ class MapsQueriesPicker : public QObject {
   QLabel* label() const { return label_; }
   // The loaded queries; empty while the tab runs its single search.
   const std::vector<MapsQuery>& queries() const { return queries_; }
+  // The file they came from; empty with no queries loaded.
+  const std::filesystem::path& file() const { return file_; }
 
  private:
   void load();
@@ -37,6 +40,7 @@ class MapsQueriesPicker : public QObject {
   QPushButton* button_;
   QLabel* label_;
   std::vector<MapsQuery> queries_;
+  std::filesystem::path file_;
 };
 
 }  // namespace ft

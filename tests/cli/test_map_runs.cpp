@@ -74,7 +74,8 @@ class MapRuns : public ::testing::Test {
   }
   std::vector<std::string> maps_args(std::vector<std::string> searches) const {
     searches.insert(searches.begin(), "maps");
-    searches.insert(searches.end(), {"--max", "2", "--no-enrich", "--headless", "--fast", "--maps-origin", service.origin()});
+    searches.insert(searches.end(),
+                    {"--max", "2", "--no-enrich", "--headless", "--fast", "--maps-origin", service.origin()});
     return with_db(searches);
   }
   nlohmann::json only_run() const {
@@ -131,11 +132,10 @@ TEST_F(MapRuns, AQueriesFileRunKilledMidQueryAndResumedDoesEveryQueryOnceWithNoL
   EXPECT_EQ(err.back(), "Extraction completed. Saved 5 new leads over 3 queries.");
 
   // The query in hand at the kill was searched again, every other one once; each lead is stored once.
-  EXPECT_EQ(count_of_each(service.searches()),
-            (std::map<std::string, int>{{"/maps/search/books+Bath", 2},
-                                        {"/maps/search/books+Hull", 1},
-                                        {"/maps/search/books+Leeds", 1},
-                                        {"/maps/search/books+York", 1}}));
+  EXPECT_EQ(count_of_each(service.searches()), (std::map<std::string, int>{{"/maps/search/books+Bath", 2},
+                                                                           {"/maps/search/books+Hull", 1},
+                                                                           {"/maps/search/books+Leeds", 1},
+                                                                           {"/maps/search/books+York", 1}}));
   EXPECT_EQ(single_value(db_path, "SELECT COUNT(*) FROM leads"), "8");
   EXPECT_EQ(single_value(db_path, "SELECT COUNT(DISTINCT name) FROM leads"), "8");
   EXPECT_EQ(single_value(db_path, "SELECT COUNT(*) FROM job_items WHERE state <> 'done' OR attempts <> 1"), "0");
@@ -166,9 +166,8 @@ TEST_F(MapRuns, RetrySearchesOnlyTheFailedQueriesAndFinishedRunsAreRefused) {
   ASSERT_EQ(retried.exit_code, 0) << retried.err;
   EXPECT_THAT(retried.err, HasSubstr("Retrying the failed queries of run 1...\n"));
   EXPECT_EQ(lines_of(retried.out).size(), 4u) << retried.out;
-  EXPECT_THAT(retried.err,
-              EndsWith("Run 1: 4 listings found, 4 saved, 0 duplicates, 0 failed.\n"
-                       "Extraction completed. Saved 4 new leads over 2 queries.\n"));
+  EXPECT_THAT(retried.err, EndsWith("Run 1: 4 listings found, 4 saved, 0 duplicates, 0 failed.\n"
+                                    "Extraction completed. Saved 4 new leads over 2 queries.\n"));
   const nlohmann::json run = only_run();
   EXPECT_EQ(run["state"], "finished");
   EXPECT_EQ(run["done"], 2);

@@ -93,10 +93,11 @@ int search(const std::string& origin, int max_results) {
   options.pacing = ft::MapsPacing::fast();
   options.headless = true;
   int leads = 0;
-  ft::GoogleMapsScraper scraper({.log = [](const std::string&) {},
-                                 .lead = [&](const ft::Lead&) { return ++leads, true; },
-                                 .stopped = [] { return false; }},
-                                options);
+  ft::GoogleMapsScraper scraper(
+      {.log = [](const std::string&) {},
+       .lead = [&](const ft::Lead&) { return ++leads, ft::GoogleMapsScraper::LeadOutcome::saved; },
+       .stopped = [] { return false; }},
+      options);
   scraper.run("books", "London", max_results, false);
   return leads;
 }

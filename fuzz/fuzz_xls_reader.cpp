@@ -1,5 +1,6 @@
-// The legacy XLS reader over arbitrary bytes as the file: only FileError or InvalidArgument
-// escape, and the values read are valid UTF-8, none empty, none longer than a cell.
+// The legacy XLS reader over arbitrary bytes as the file: compound-file structure, BIFF records,
+// shared strings and code-page text. Only UnreadableFile or InvalidArgument escape, and the values
+// read are valid UTF-8, none empty, none longer than a cell.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

@@ -1,5 +1,6 @@
 #pragma once
-// What a workbook reader promises whatever the file: only its own two errors escape, and every value
+// What a workbook reader promises whatever the file: a file it cannot take is refused, as unreadable
+// or as too large (never as a failure of the system, which the file on disk is not), and every value
 // it gives is non-empty, valid UTF-8 and no longer than a cell can hold.
 #include <string>
 #include <vector>
@@ -17,10 +18,12 @@ void check_workbook_values(const Read& read) {
   std::vector<std::string> values;
   try {
     values = read();
-  } catch (const FileError&) {
+  } catch (const UnreadableFile&) {
     return;
   } catch (const InvalidArgument&) {
     return;
+  } catch (const FileError& error) {
+    FT_FUZZ_CHECK(false, error.what());
   }
   for (const auto& value : values) {
     FT_FUZZ_CHECK(!value.empty(), "only non-empty cells are values");

@@ -21,7 +21,8 @@ std::string launch_failure(ChromiumProcess& process, const BrowserError& error) 
 }  // namespace
 
 std::unique_ptr<Browser> Browser::launch(const LaunchOptions& options) {
-  auto process = std::make_unique<ChromiumProcess>(find_chromium_executable(), options.headless);
+  const ProxyEnvironment proxy = read_proxy_environment();
+  auto process = std::make_unique<ChromiumProcess>(find_chromium_executable(), options.headless, proxy);
   auto connection = std::make_shared<CdpConnection>(process->take_transport());
   try {
     connection->call("Browser.getVersion", nlohmann::json::object(), "", options.timeout);
@@ -31,19 +32,23 @@ std::unique_ptr<Browser> Browser::launch(const LaunchOptions& options) {
     process->terminate(std::chrono::milliseconds(0));
     throw BrowserError(message);
   }
-  return std::unique_ptr<Browser>(new Browser(std::move(process), std::move(connection), options));
+  return std::unique_ptr<Browser>(new Browser(std::move(process), std::move(connection), options, proxy_logins(proxy)));
 }
 
 Browser::Browser(std::unique_ptr<ChromiumProcess> process, std::shared_ptr<CdpConnection> connection,
-                 const LaunchOptions& options)
-    : process_(std::move(process)), connection_(std::move(connection)), options_(options) {}
+                 const LaunchOptions& options, std::vector<ProxyLogin> proxy_logins)
+    : process_(std::move(process)),
+      connection_(std::move(connection)),
+      options_(options),
+      proxy_logins_(std::move(proxy_logins)) {}
 
 Browser::~Browser() { close(); }
 
 std::unique_ptr<BrowserContext> Browser::new_context(const ContextOptions& options) {
   const auto created =
       connection_->call("Target.createBrowserContext", {{"disposeOnDetach", true}}, "", COMMAND_TIMEOUT);
-  const PageSettings settings{options.viewport, options.user_agent, !options_.headless, options_.slow_motion};
+  const PageSettings settings{options.viewport, options.user_agent, !options_.headless, options_.slow_motion,
+                              proxy_logins_};
   return std::make_unique<BrowserContext>(connection_, created.at("browserContextId").get<std::string>(), settings);
 }
 

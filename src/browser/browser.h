@@ -21,10 +21,12 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "browser/browser_context.h"
 #include "browser/browser_error.h"
 #include "browser/page.h"
+#include "browser/proxy_login.h"
 
 namespace ft::browser {
 
@@ -44,7 +46,8 @@ struct ContextOptions {
 
 class Browser {
  public:
-  // Starts Chromium (see find_chromium_executable) and waits until it answers.
+  // Starts Chromium (see find_chromium_executable) and waits until it answers. The proxy of the
+  // environment is given without its login, which every page answers the proxy with instead.
   static std::unique_ptr<Browser> launch(const LaunchOptions& options = {});
   ~Browser();  // close()
   Browser(const Browser&) = delete;
@@ -66,11 +69,12 @@ class Browser {
 
  private:
   Browser(std::unique_ptr<ChromiumProcess> process, std::shared_ptr<CdpConnection> connection,
-          const LaunchOptions& options);
+          const LaunchOptions& options, std::vector<ProxyLogin> proxy_logins);
 
   std::unique_ptr<ChromiumProcess> process_;
   std::shared_ptr<CdpConnection> connection_;
   LaunchOptions options_;
+  std::vector<ProxyLogin> proxy_logins_;
   bool closed_ = false;
 };
 

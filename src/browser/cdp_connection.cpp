@@ -51,6 +51,22 @@ nlohmann::json CdpConnection::call(const std::string& method, const nlohmann::js
   return std::move(*pending->result);
 }
 
+void CdpConnection::post(const std::string& method, const nlohmann::json& params, const std::string& session_id) {
+  long id = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_reason_) return;
+    id = next_id_++;
+  }
+  nlohmann::json message{{"id", id}, {"method", method}, {"params", params}};
+  if (!session_id.empty()) message["sessionId"] = session_id;
+  try {
+    transport_->send(message.dump());
+  } catch (const std::exception&) {
+    // A browser that no longer listens fails the calls waiting on it; an answer has no caller.
+  }
+}
+
 void CdpConnection::attach_session(const std::string& session_id, std::shared_ptr<SessionHandlers> handlers) {
   std::lock_guard lock(mutex_);
   sessions_[session_id] = std::move(handlers);

@@ -39,6 +39,10 @@ class CdpConnection {
   nlohmann::json call(const std::string& method, const nlohmann::json& params, const std::string& session_id,
                       std::chrono::milliseconds timeout);
 
+  // Sends a command without waiting for its reply, which is dropped: for answers the reader
+  // thread gives itself, as it cannot wait for a reply that only it can read. Never throws.
+  void post(const std::string& method, const nlohmann::json& params, const std::string& session_id);
+
   void attach_session(const std::string& session_id, std::shared_ptr<SessionHandlers> handlers);
   void detach_session(const std::string& session_id);
 

@@ -13,11 +13,13 @@
 #include <deque>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "browser/browser_error.h"
 #include "browser/proxy_flags.h"
+#include "browser/temp_directory.h"
 #include "browser/user_data_folder.h"
 
 namespace ft::browser {
@@ -31,7 +33,8 @@ bool is_executable_file(const std::filesystem::path& path) {
 std::string system_error_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 std::vector<std::string> chromium_arguments(const std::filesystem::path& executable,
-                                            const std::filesystem::path& user_data_dir, bool headless) {
+                                            const std::filesystem::path& user_data_dir, bool headless,
+                                            const ProxyEnvironment& proxy) {
   std::vector<std::string> args{
       executable.string(),
       "--remote-debugging-pipe",
@@ -49,13 +52,25 @@ std::vector<std::string> chromium_arguments(const std::filesystem::path& executa
       "--password-store=basic",
       "--use-mock-keychain",
   };
-  for (auto& flag : chromium_proxy_flags(read_proxy_environment())) args.push_back(std::move(flag));
+  for (auto& flag : chromium_proxy_flags(proxy)) args.push_back(std::move(flag));
   if (headless) args.emplace_back("--headless");
   // Chromium refuses to start its sandbox as root; everywhere else the sandbox stays on.
   if (::geteuid() == 0) args.emplace_back("--no-sandbox");
   // Pages come from Target.createTarget; a start-up tab would only spend a renderer's start-up.
   args.emplace_back("--no-startup-window");
   return args;
+}
+
+// Our environment, with TMPDIR naming the folder chosen for temporary folders, so that Chromium
+// keeps its own there as well and never meets a TMPDIR it cannot use.
+std::vector<std::string> chromium_environment(const std::filesystem::path& temp_dir) {
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (std::string_view(*variable).starts_with("TMPDIR=")) continue;
+    variables.emplace_back(*variable);
+  }
+  variables.push_back("TMPDIR=" + temp_dir.string());
+  return variables;
 }
 
 struct SocketPair {
@@ -72,8 +87,8 @@ SocketPair make_socket_pair() {
 }
 
 // Runs in the forked child: only async-signal-safe calls until exec.
-[[noreturn]] void exec_chromium(char* const argv[], int command_end, int reply_end, int null_fd, int stderr_fd,
-                                pid_t parent) {
+[[noreturn]] void exec_chromium(char* const argv[], char* const envp[], int command_end, int reply_end, int null_fd,
+                                int stderr_fd, pid_t parent) {
   ::setpgid(0, 0);
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(127);
@@ -89,7 +104,7 @@ SocketPair make_socket_pair() {
   }
   // Nothing else of ours (listening sockets, files) may live on in the browser.
   ::close_range(5, ~0U, 0);
-  ::execv(argv[0], argv);
+  ::execve(argv[0], argv, envp);
   ::_exit(127);
 }
 
@@ -113,11 +128,12 @@ std::filesystem::path find_chromium_executable() {
                      std::string(BROWSERS_PATH_VARIABLE) + " to a folder that holds a chromium executable.");
 }
 
-ChromiumProcess::ChromiumProcess(const std::filesystem::path& executable, bool headless) {
-  const auto temp_dir = std::filesystem::temp_directory_path();
+ChromiumProcess::ChromiumProcess(const std::filesystem::path& executable, bool headless,
+                                 const ProxyEnvironment& proxy) {
+  const auto temp_dir = browser_temp_directory();
   remove_abandoned_user_data_folders(temp_dir);
   folder_ = std::make_unique<UserDataFolder>(temp_dir);
-  user_data_dir_ = folder_->path() / "profile";
+  user_data_dir_ = folder_->profile();
   stderr_path_ = folder_->path() / "chromium.log";
   std::vector<int> to_close;
   try {
@@ -133,15 +149,19 @@ ChromiumProcess::ChromiumProcess(const std::filesystem::path& executable, bool h
     if (stderr_fd < 0) throw BrowserError(system_error_text("Could not create Chromium's log file"));
     to_close.push_back(stderr_fd);
 
-    const auto args = chromium_arguments(executable, user_data_dir_, headless);
+    const auto args = chromium_arguments(executable, user_data_dir_, headless, proxy);
     std::vector<char*> argv;
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    const auto environment = chromium_environment(temp_dir);
+    std::vector<char*> envp;
+    for (const auto& variable : environment) envp.push_back(const_cast<char*>(variable.c_str()));
+    envp.push_back(nullptr);
 
     const pid_t parent = ::getpid();
     pid_ = ::fork();
     if (pid_ < 0) throw BrowserError(system_error_text("Could not start Chromium"));
-    if (pid_ == 0) exec_chromium(argv.data(), commands.child, replies.child, null_fd, stderr_fd, parent);
+    if (pid_ == 0) exec_chromium(argv.data(), envp.data(), commands.child, replies.child, null_fd, stderr_fd, parent);
     // Also set from here, so the group exists before anyone tries to kill it.
     ::setpgid(pid_, pid_);
 

@@ -8,6 +8,7 @@
 
 #include "browser/pipe_transport.h"
 #include "browser/user_data_folder.h"
+#include "core/proxy_environment.h"
 
 namespace ft::browser {
 
@@ -24,8 +25,8 @@ std::filesystem::path find_chromium_executable();
 // launched it ends, so no browser outlives the application.
 class ChromiumProcess {
  public:
-  // Starts the browser; take_transport() then gives the connected DevTools pipe.
-  ChromiumProcess(const std::filesystem::path& executable, bool headless);
+  // Starts the browser behind `proxy`; take_transport() then gives the connected DevTools pipe.
+  ChromiumProcess(const std::filesystem::path& executable, bool headless, const ProxyEnvironment& proxy);
   ~ChromiumProcess();  // terminate() without grace
   ChromiumProcess(const ChromiumProcess&) = delete;
   ChromiumProcess& operator=(const ChromiumProcess&) = delete;

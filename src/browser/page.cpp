@@ -7,6 +7,7 @@
 
 #include "browser/browser_error.h"
 #include "browser/poll_schedule.h"
+#include "browser/proxy_authenticator.h"
 
 namespace ft::browser {
 namespace {
@@ -47,11 +48,22 @@ std::chrono::milliseconds remaining_until(Clock::time_point deadline) {
 Page::Page(std::shared_ptr<CdpConnection> connection, std::string target_id, std::string session_id,
            const PageSettings& settings)
     : target_id_(std::move(target_id)),
-      session_(std::move(connection), std::move(session_id)),
+      session_(connection, std::move(session_id)),
       watcher_(std::make_shared<NavigationWatcher>()),
       slow_motion_(settings.slow_motion) {
   auto handlers = std::make_shared<SessionHandlers>();
-  handlers->on_event = [watcher = watcher_](const std::string& method, const nlohmann::json& params) {
+  std::shared_ptr<ProxyAuthenticator> authenticator;
+  if (!settings.proxy_logins.empty()) {
+    // The connection holds the handlers, so they hold it only weakly.
+    authenticator = std::make_shared<ProxyAuthenticator>(settings.proxy_logins,
+                                                         [connection = std::weak_ptr(connection), id = session_.id()](
+                                                             const std::string& method, const nlohmann::json& params) {
+                                                           if (const auto live = connection.lock())
+                                                             live->post(method, params, id);
+                                                         });
+  }
+  handlers->on_event = [watcher = watcher_, authenticator](const std::string& method, const nlohmann::json& params) {
+    if (authenticator && authenticator->handle_event(method, params)) return;
     watcher->handle_event(method, params);
   };
   handlers->on_closed = [watcher = watcher_](const std::string& reason) { watcher->handle_closed(reason); };
@@ -67,6 +79,7 @@ Page::Page(std::shared_ptr<CdpConnection> connection, std::string target_id, std
 Page::~Page() { close(); }
 
 void Page::apply_settings(const PageSettings& settings) {
+  if (!settings.proxy_logins.empty()) session_.send("Fetch.enable", ProxyAuthenticator::fetch_settings());
   session_.send("Page.enable");
   session_.send("Page.setLifecycleEventsEnabled", {{"enabled", true}});
   session_.send("Runtime.enable");

@@ -3,11 +3,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "browser/cdp_session.h"
 #include "browser/navigation_watcher.h"
+#include "browser/proxy_login.h"
 
 namespace ft::browser {
 
@@ -22,6 +24,7 @@ struct PageSettings {
   std::string user_agent{};  // empty keeps Chromium's own
   bool visible_window = false;
   std::chrono::milliseconds slow_motion{0};
+  std::vector<ProxyLogin> proxy_logins{};  // answered when the proxy asks; none turns the answering off
 };
 
 // One tab: navigation, element reads, scripts and the mouse wheel. Calls block the calling

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "browser/proxy_login.h"
+
 namespace ft::browser {
 
 namespace {
@@ -43,8 +45,9 @@ std::vector<std::string> chromium_proxy_flags(const ProxyEnvironment& proxy) {
   if (proxy.http.empty() && proxy.https.empty()) return {};
   if (std::find(proxy.bypass.begin(), proxy.bypass.end(), "*") != proxy.bypass.end()) return {};
   std::string servers;
-  if (!proxy.http.empty()) append_listed(servers, "http=" + proxy.http);
-  if (!proxy.https.empty()) append_listed(servers, "https=" + proxy.https);
+  // Anyone on the machine can read a command line: the proxy's login stays out of it.
+  if (!proxy.http.empty()) append_listed(servers, "http=" + without_credentials(proxy.http));
+  if (!proxy.https.empty()) append_listed(servers, "https=" + without_credentials(proxy.https));
   std::string rules;
   for (const auto& entry : proxy.bypass) add_bypass_rules(entry, rules);
   if (proxy.proxy_loopback) append_listed(rules, "<-loopback>");

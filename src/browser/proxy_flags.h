@@ -8,8 +8,9 @@
 
 namespace ft::browser {
 
-// --proxy-server and --proxy-bypass-list for the proxy, or nothing when no proxy is set or
-// no_proxy is "*". Chromium never proxies loopback addresses unless told to.
+// --proxy-server and --proxy-bypass-list for the proxy, without any user name or password, or
+// nothing when no proxy is set or no_proxy is "*". Chromium never proxies loopback addresses
+// unless told to.
 std::vector<std::string> chromium_proxy_flags(const ProxyEnvironment& proxy);
 
 }  // namespace ft::browser

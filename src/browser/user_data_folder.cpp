@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "browser/browser_error.h"
+#include "browser/singleton_socket_folder.h"
 
 namespace ft::browser {
 namespace {
@@ -67,6 +68,7 @@ UserDataFolder::~UserDataFolder() { remove(); }
 
 void UserDataFolder::remove() {
   if (!path_.empty()) {
+    remove_singleton_socket_folder(profile(), path_.parent_path());
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
     path_.clear();
@@ -86,6 +88,7 @@ void remove_abandoned_user_data_folders(const std::filesystem::path& temp_dir) {
     const int folder_fd = open_folder(it->path());
     if (folder_fd < 0) continue;
     if (is_abandoned(folder_fd)) {
+      remove_singleton_socket_folder(it->path() / PROFILE_FOLDER, temp_dir);
       std::error_code ignored;
       std::filesystem::remove_all(it->path(), ignored);
     }

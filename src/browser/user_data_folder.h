@@ -7,6 +7,8 @@ namespace ft::browser {
 // Its name carries the owner's process id, and the owner holds a lock on it while it lives.
 // A process that ends without cleaning up (a hard exit on Ctrl-C, a crash) leaves the folder
 // behind; the next launch removes it once both say the owner is gone.
+inline constexpr const char* PROFILE_FOLDER = "profile";
+
 class UserDataFolder {
  public:
   // Creates ferntrace-chromium-<our pid>-XXXXXX inside temp_dir. Throws BrowserError.
@@ -16,8 +18,11 @@ class UserDataFolder {
   UserDataFolder& operator=(const UserDataFolder&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
+  // The browser's --user-data-dir inside the folder; the browser creates it.
+  std::filesystem::path profile() const { return path_ / PROFILE_FOLDER; }
 
-  // Deletes the folder with everything in it. Safe to call twice.
+  // Deletes the folder with everything in it, and the socket folder its browser kept in the
+  // temporary directory; for a browser that has ended. Safe to call twice.
   void remove();
 
  private:
@@ -26,7 +31,8 @@ class UserDataFolder {
 };
 
 // Removes the user data folders in temp_dir that belong to this user and were left by processes
-// that no longer run and no longer hold their lock. Folders it cannot judge stay.
+// that no longer run and no longer hold their lock, with the socket folders their browsers kept
+// in temp_dir. Folders it cannot judge stay.
 void remove_abandoned_user_data_folders(const std::filesystem::path& temp_dir);
 
 }  // namespace ft::browser

@@ -6,6 +6,7 @@
 #include "cli/command.h"
 #include "core/errors.h"
 #include "ferntrace/version.h"
+#include "files/file_error.h"
 
 namespace {
 
@@ -102,6 +103,10 @@ int main(int argc, char** argv) {
     print_usage(command, std::cerr);
     return 2;
   } catch (const ft::InvalidArgument& error) {
+    std::cerr << error.what() << "\n";
+    return 2;
+  } catch (const ft::UnreadableFile& error) {
+    // An input file that is not what it should be is refused like any other bad input.
     std::cerr << error.what() << "\n";
     return 2;
   } catch (const std::exception& error) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/command.h"
+#include "cli/maps_area_options.h"
 #include "cli/maps_runs.h"
 #include "core/errors.h"
 #include "ferntrace/settings.h"
@@ -50,10 +51,13 @@ int resume_maps(const Database& store, const MapsJobRequest& request, const std:
 }
 
 int run_maps(const Args& args) {
-  MapsJobRequest request = searches_asked_for(args);
-  const long long max_results = args.number_or("max", DEFAULT_MAX_LEADS);
-  if (max_results < 1 || max_results > MAX_LEADS_LIMIT) {
-    throw UsageError("--max takes a whole number from 1 to " + std::to_string(MAX_LEADS_LIMIT));
+  MapsJobRequest request = gives_an_area(args) ? given_area_search(args) : searches_asked_for(args);
+  if (args.flag("cover")) request.cover_area = true;
+  // An area run covers its whole area unless told to stop sooner.
+  const int most = request.cover_area ? MAX_AREA_LEADS_LIMIT : MAX_LEADS_LIMIT;
+  const long long max_results = args.number_or("max", request.cover_area ? most : DEFAULT_MAX_LEADS);
+  if (max_results < 1 || max_results > most) {
+    throw UsageError("--max takes a whole number from 1 to " + std::to_string(most));
   }
   request.max_results = static_cast<int>(max_results);
   request.enrich = !args.flag("no-enrich");
@@ -63,6 +67,10 @@ int run_maps(const Args& args) {
   const std::filesystem::path queries_file = args.value_or("queries", "");
 
   const Database store(database_path(args));
+  if (request.cover_area) {
+    if (args.flag("resume")) throw InvalidArgument("An area run is not kept as a run, so it cannot be resumed.");
+    return search_maps_unrecorded(store, request, options);
+  }
   if (args.flag("resume")) return resume_maps(store, request, queries_file, options);
   // Written down before the first request, so a stopped or lost run can go on where it was.
   const SqliteRunQueue queue(store.path());
@@ -79,13 +87,17 @@ int run_maps(const Args& args) {
 
 const Registration MAPS_COMMAND{Command{
     "maps",
-    "maps (KEYWORD LOCATION | --queries FILE) [--max N] [--no-enrich] [--headless] [--db PATH] "
-    "[--resume] [--maps-origin URL] [--fast]",
+    "maps (KEYWORD LOCATION | --queries FILE) [--cover] [--max N] [--no-enrich] [--headless] [--db PATH] "
+    "[--resume] [--maps-origin URL] [--fast] | maps KEYWORD [LOCATION] (--area SOUTH,WEST,NORTH,EAST | --around "
+    "LAT,LNG --radius-km R) [...]",
     "the Google Leads job: a map search whose new leads are saved and printed as JSON lines; --queries "
     "runs each line's keyword and location (tab- or comma-separated, TXT or CSV) in one browser, --max per "
-    "query. The run is kept in the store: --resume continues the latest unfinished run of the same "
-    "searches with the queries not yet done (Ctrl-C stops the running phase, or with several queries the "
-    "collecting and any further query; a second one the detail pages, a third exits at once)",
+    "query (Ctrl-C stops the running phase, or with several queries the collecting and any further query; a "
+    "second one the detail pages, a third exits at once). The run is kept in the store: --resume continues "
+    "the latest unfinished run of the same searches with the queries not yet done, with the maximum and "
+    "enrichment it began with. An area run searches a whole area view by view, every listing once: --cover "
+    "the map's view of the location, --area a box, --around a circle; --max bounds the whole area (default "
+    "and most 50000)",
     {{"max", true},
      {"no-enrich", false},
      {"headless", false},
@@ -93,6 +105,10 @@ const Registration MAPS_COMMAND{Command{
      {"maps-origin", true},
      {"fast", false},
      {"queries", true},
+     {"cover", false},
+     {"area", true},
+     {"around", true},
+     {"radius-km", true},
      {"resume", false}},
     run_maps,
 }};

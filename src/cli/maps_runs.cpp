@@ -15,7 +15,7 @@ namespace ft::cli {
 namespace {
 
 using Search = std::function<JobOutcome(const StopFlag& collection_stop, const StopFlag& extraction_stop,
-                                        const JobCallbacks<Lead>& callbacks)>;
+                                        const JobCallbacks<ReportedLead>& callbacks)>;
 
 // Like the window's Stop button, a Ctrl-C stops whatever phase is running; the next one stops
 // the detail pages too.
@@ -25,7 +25,7 @@ int search_with_interrupts(bool several_queries, const Search& search) {
   TwoPressStop stop(collection_stop, extraction_stop);
   stop.start(several_queries);
   const InterruptStops interrupts(stop);
-  JobCallbacks<Lead> callbacks = printing_callbacks<Lead>();
+  JobCallbacks<ReportedLead> callbacks = printing_callbacks<ReportedLead>();
   callbacks.phase = [&stop](const std::string& phase) { stop.follow_phase(phase); };
   return job_exit_status(search(collection_stop, extraction_stop, callbacks));
 }
@@ -50,7 +50,7 @@ int search_maps_run(const RunQueue& queue, const Database& store, std::int64_t r
                     const GoogleMapsScraper::Options& options) {
   const bool several = queue.next_items(run_id, wanted, 0, 2).size() > 1;
   return search_with_interrupts(several, [&](const StopFlag& collection_stop, const StopFlag& extraction_stop,
-                                             const JobCallbacks<Lead>& callbacks) {
+                                             const JobCallbacks<ReportedLead>& callbacks) {
     return run_maps_run(queue, store, run_id, wanted, collection_stop, extraction_stop, callbacks, options);
   });
 }
@@ -58,8 +58,8 @@ int search_maps_run(const RunQueue& queue, const Database& store, std::int64_t r
 int search_maps_unrecorded(const Database& store, const MapsJobRequest& request,
                            const GoogleMapsScraper::Options& options) {
   return search_with_interrupts(
-      request.queries.size() > 1,
-      [&](const StopFlag& collection_stop, const StopFlag& extraction_stop, const JobCallbacks<Lead>& callbacks) {
+      request.queries.size() > 1, [&](const StopFlag& collection_stop, const StopFlag& extraction_stop,
+                                      const JobCallbacks<ReportedLead>& callbacks) {
         return run_maps_job(store, request, collection_stop, extraction_stop, callbacks, options);
       });
 }

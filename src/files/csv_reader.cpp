@@ -79,7 +79,7 @@ class RecordParser {
       }
     }
     if (quoted) {
-      throw FileError(read_failure(
+      throw UnreadableFile(read_failure(
           path_, "the quoted field that starts on line " + std::to_string(record_line) + " is never closed"));
     }
     fields.push_back(std::move(field));
@@ -113,8 +113,9 @@ void for_each_csv_record(std::string_view bytes, const std::filesystem::path& pa
                          const std::function<void(std::size_t line, std::vector<std::string>& fields)>& take) {
   if (bytes.substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK) bytes.remove_prefix(BYTE_ORDER_MARK.size());
   if (const std::size_t invalid = first_invalid_utf8(bytes); invalid < bytes.size()) {
-    throw FileError(read_failure(path, "it is not UTF-8 text (line " + std::to_string(line_number_at(bytes, invalid)) +
-                                           "); save it as CSV UTF-8 and try again"));
+    throw UnreadableFile(read_failure(path, "it is not UTF-8 text (line " +
+                                                std::to_string(line_number_at(bytes, invalid)) +
+                                                "); save it as CSV UTF-8 and try again"));
   }
   RecordParser parser(bytes, path);
   while (!parser.at_end()) {
@@ -132,9 +133,9 @@ std::vector<std::string> csv_values(std::string_view bytes, const std::filesyste
       width = fields.size();
       first_line = line;
     } else if (fields.size() > width) {
-      throw FileError(read_failure(path, "line " + std::to_string(line) + " has " + std::to_string(fields.size()) +
-                                             " fields, but line " + std::to_string(first_line) + " has " +
-                                             std::to_string(width)));
+      throw UnreadableFile(read_failure(path, "line " + std::to_string(line) + " has " + std::to_string(fields.size()) +
+                                                  " fields, but line " + std::to_string(first_line) + " has " +
+                                                  std::to_string(width)));
     }
     fields.resize(width);
     for (auto& field : fields) values.push_back(std::move(field));

@@ -12,8 +12,8 @@ namespace ft {
 // no header row, every field kept as the text written. Blank lines (empty, or only spaces and
 // tabs) are skipped; the table is as wide as its first other line, and shorter lines are padded
 // with empty cells.
-// Raises FileError naming `path` for text that is not UTF-8, a line wider than the first one,
-// or a quoted field that is never closed; InvalidArgument for a field far longer than any cell.
+// Raises UnreadableFile naming `path` for text that is not UTF-8, a line wider than the first
+// one, or a quoted field that is never closed; InvalidArgument for a field far longer than any cell.
 std::vector<std::string> csv_values(std::string_view bytes, const std::filesystem::path& path);
 
 // Hands each record of a CSV text to `take` as it is written, with the line it starts on: decoded,

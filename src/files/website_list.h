@@ -10,8 +10,8 @@ namespace ft {
 // Raises InvalidArgument "Select an existing website list file." when the path names no regular
 // file, "Supported file types are TXT, CSV, XLSX, and XLS." for any other extension, and
 // "Cannot read <path>: ..." when a line or cell is longer than a spreadsheet cell can be or a
-// workbook is far larger than any website list; FileError when a CSV file or a workbook cannot be
-// read.
+// workbook is far larger than any website list; UnreadableFile when a CSV file or a workbook cannot
+// be taken as one, FileError when the file cannot be read from disk.
 std::vector<std::string> read_website_file(const std::filesystem::path& path);
 
 // The website addresses in a sequence of cell values: header cells ("website", "URLs" ...) and

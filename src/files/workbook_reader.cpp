@@ -6,6 +6,7 @@
 
 #include "files/file_bytes.h"
 #include "files/file_error.h"
+#include "files/workbook_refusal.h"
 #include "files/xls_reader.h"
 #include "files/xlsx_reader.h"
 
@@ -15,16 +16,10 @@ namespace {
 
 constexpr std::string_view ZIP_SIGNATURE = "PK\x03\x04";
 constexpr std::string_view COMPOUND_FILE_SIGNATURE = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
-// A password-protected XLSX workbook is a compound file holding this stream (name in UTF-16LE).
-constexpr char16_t ENCRYPTED_PACKAGE_NAME[] = u"EncryptedPackage";
 
-bool holds_encrypted_package(const std::string& content) {
-  std::string name;
-  for (char16_t c : std::u16string_view(ENCRYPTED_PACKAGE_NAME)) {
-    name += static_cast<char>(c & 0xFF);
-    name += static_cast<char>(c >> 8);
-  }
-  return content.find(name) != std::string::npos;
+// Excel 2.x to 4.0 saved a bare BIFF stream, beginning with the BOF record of its version.
+bool is_older_excel_file(std::string_view head) {
+  return head.size() >= 2 && head[0] == '\x09' && (head[1] == '\x00' || head[1] == '\x02' || head[1] == '\x04');
 }
 
 }  // namespace
@@ -37,16 +32,11 @@ std::vector<std::string> workbook_values(const std::filesystem::path& path) {
     file.read(head.data(), static_cast<std::streamsize>(head.size()));
     head.resize(static_cast<std::size_t>(file.gcount()));
   }
-  if (head.empty()) throw FileError(read_failure(path, "the file is empty, not an Excel workbook"));
+  if (head.empty()) throw UnreadableFile(read_failure(path, "the file is empty, not an Excel workbook"));
   if (head.starts_with(ZIP_SIGNATURE)) return xlsx_values(path);
-  if (head == COMPOUND_FILE_SIGNATURE) {
-    if (holds_encrypted_package(read_file_bytes(path))) {
-      throw FileError(
-          read_failure(path, "the workbook is password-protected; save it without a password and try again"));
-    }
-    return xls_values(path);
-  }
-  throw FileError(read_failure(path, "it is not an Excel workbook (neither XLSX nor XLS)"));
+  if (head == COMPOUND_FILE_SIGNATURE) return xls_values(path);
+  if (is_older_excel_file(head)) refuse_older_workbook(path);
+  refuse_foreign_file(path, "neither XLSX nor XLS");
 }
 
 }  // namespace ft

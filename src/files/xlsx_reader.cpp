@@ -1,11 +1,9 @@
 #include "files/xlsx_reader.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <map>
 #include <optional>
@@ -16,6 +14,8 @@
 #include "files/file_bytes.h"
 #include "files/file_error.h"
 #include "files/list_limits.h"
+#include "files/number_format.h"
+#include "files/text_table.h"
 #include "files/xml_stream.h"
 #include "files/zip_archive.h"
 
@@ -155,60 +155,6 @@ std::string string_item_text(XmlStream& xml, const std::filesystem::path& path) 
   return unescape_excel(std::move(text));
 }
 
-// Texts kept end to end in one buffer: a million short texts cost their characters and an offset
-// each, not a string object and an allocation each.
-class TextTable {
- public:
-  std::size_t add(std::string_view text) {
-    characters_ += text;
-    ends_.push_back(characters_.size());
-    return ends_.size() - 1;
-  }
-  std::size_t size() const { return ends_.size(); }
-  std::string_view operator[](std::size_t index) const {
-    const std::size_t start = index == 0 ? 0 : ends_[index - 1];
-    return std::string_view(characters_).substr(start, ends_[index] - start);
-  }
-
- private:
-  std::string characters_;
-  std::vector<std::size_t> ends_;
-};
-
-enum class NumberKind { number, date, time };
-
-// Whether a number format shows a date, a time of day, or a plain number.
-NumberKind kind_of_format(unsigned id, std::string_view code) {
-  if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58)) return NumberKind::date;
-  if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47)) return NumberKind::time;
-  if (code.empty()) return NumberKind::number;
-  bool date = false, time = false;
-  for (std::size_t i = 0; i < code.size(); ++i) {
-    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(code[i])));
-    if (c == ';') break;  // only the first section decides
-    if (c == '"') {
-      i = code.find('"', i + 1);
-      if (i == std::string_view::npos) break;
-    } else if (c == '\\' || c == '_' || c == '*') {
-      ++i;
-    } else if (c == '[') {
-      const auto close = code.find(']', i);
-      const auto inside = code.substr(i + 1, close == std::string_view::npos ? 0 : close - i - 1);
-      if (!inside.empty() && std::strchr("hHmMsS", inside[0])) time = true;
-      if (close == std::string_view::npos) break;
-      i = close;
-    } else if (c == 'y' || c == 'd') {
-      date = true;
-    } else if (c == 'h' || c == 's') {
-      time = true;
-    } else if (c == 'm') {
-      date = date || !time;  // "m" is a month unless it follows hours
-    }
-  }
-  if (date) return NumberKind::date;
-  return time ? NumberKind::time : NumberKind::number;
-}
-
 class XlsxReader {
  public:
   explicit XlsxReader(const std::filesystem::path& path) : path_(path), archive_(path) {}
@@ -246,7 +192,7 @@ class XlsxReader {
     std::size_t text;
   };
 
-  [[noreturn]] void fail(const std::string& reason) const { throw FileError(read_failure(path_, reason)); }
+  [[noreturn]] void fail(const std::string& reason) const { throw UnreadableFile(read_failure(path_, reason)); }
 
   // A parsed part; the document's texts point into `content`, so the part is held only once.
   struct XmlPart {
@@ -376,6 +322,8 @@ class XlsxReader {
       }
     });
     if (type == "s") {
+      // A shared-string cell without a value is an empty cell, as spreadsheet programs read it.
+      if (value.empty()) return std::nullopt;
       char* end = nullptr;
       const unsigned long index = std::strtoul(value.c_str(), &end, 10);
       if (end == value.c_str() || index >= shared_string_count_) {

@@ -63,8 +63,8 @@ int XmlStream::read_callback(void* context, char* buffer, int size) {
 void XmlStream::fail() const {
   if (read_error_) std::rethrow_exception(read_error_);
   if (text_too_long_) refuse_long_value(path_);
-  throw FileError(read_failure(path_, "the workbook is damaged (" + part_ + ": " +
-                                          (parse_error_.empty() ? "not well-formed XML" : parse_error_) + ")"));
+  throw UnreadableFile(read_failure(path_, "the workbook is damaged (" + part_ + ": " +
+                                               (parse_error_.empty() ? "not well-formed XML" : parse_error_) + ")"));
 }
 
 bool XmlStream::next() {

@@ -22,7 +22,8 @@ std::string reason_of(int code) {
 }
 
 [[noreturn]] void entry_failure(const std::filesystem::path& path, const std::string& entry, const char* reason) {
-  throw FileError("Cannot read " + path.string() + " (part " + entry + "): " + reason);
+  throw UnreadableFile("Cannot read " + path.string() + " (part " + entry + "): the workbook is damaged (" + reason +
+                       ")");
 }
 
 [[noreturn]] void refuse_large_entry(const std::filesystem::path& path, const std::string& entry,
@@ -39,7 +40,8 @@ ZipArchive::ZipArchive(const std::filesystem::path& path) : path_(path) {
   int code = 0;
   archive_ = zip_open(path.c_str(), ZIP_RDONLY, &code);
   if (!archive_) {
-    throw FileError("Cannot read " + path.string() + ": it is damaged or not a zip file (" + reason_of(code) + ")");
+    throw UnreadableFile("Cannot read " + path.string() + ": it is damaged or not a zip file (" + reason_of(code) +
+                         ")");
   }
 }
 

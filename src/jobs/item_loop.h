@@ -30,16 +30,25 @@ std::string failed_item_status(const std::exception& failure);
 // "{job} completed: 3/4.", behind "{job} stopped after 3/4. " when a stop ended the run.
 std::string items_done_message(std::string_view job, const ItemCount& count, bool stopped);
 
+// Saves a row with `save` and says whether the store took it; a refusal of the store becomes the
+// row's status ("Could not save result: ...") and is counted in `unsaved`.
+template <typename Row, typename Save>
+bool save_or_mark_refusal(Row& row, const Save& save, std::size_t& unsaved) {
+  try {
+    save(row);
+    return true;
+  } catch (const std::exception& failure) {
+    row.status = "Could not save result: " + first_characters(failure.what(), MAX_SAVE_FAILURE_CHARACTERS);
+    ++unsaved;
+    return false;
+  }
+}
+
 // Saves the row of a finished item with `save`; a refusal of the store becomes the row's status
 // and is counted. Then the row and the progress are reported.
 template <typename Row, typename Save>
 void save_and_report_item(Row& row, const Save& save, const JobCallbacks<Row>& callbacks, ItemCount& count) {
-  try {
-    save(row);
-  } catch (const std::exception& failure) {
-    row.status = "Could not save result: " + first_characters(failure.what(), MAX_SAVE_FAILURE_CHARACTERS);
-    ++count.unsaved;
-  }
+  save_or_mark_refusal(row, save, count.unsaved);
   report(callbacks.result, row);
   ++count.completed;
   report(callbacks.progress,

@@ -8,6 +8,8 @@ namespace ft {
 // Google Leads: listings per search.
 inline constexpr int MAX_LEADS_LIMIT = 5000;
 inline constexpr int DEFAULT_MAX_LEADS = 25;
+// Google Leads over a whole area, searched view by view: listings per area.
+inline constexpr int MAX_AREA_LEADS_LIMIT = 50000;
 
 // Directory Extractor: rows per results page.
 inline constexpr int MAX_DIRECTORY_ROWS_LIMIT = 500;

@@ -88,7 +88,7 @@ MapsBrowserSettings stored_maps_browser(const RunSummary& run) {
 
 JobOutcome run_maps_run(const RunQueue& queue, const Database& store, std::int64_t run_id, WantedItems wanted,
                         const StopFlag& collection_stop, const StopFlag& extraction_stop,
-                        const JobCallbacks<Lead>& callbacks, const GoogleMapsScraper::Options& options) {
+                        const JobCallbacks<ReportedLead>& callbacks, const GoogleMapsScraper::Options& options) {
   MapsJobRequest request;
   std::vector<RunItem> items;  // the items searched, in the order of request.queries
   try {
@@ -122,7 +122,7 @@ JobOutcome run_maps_run(const RunQueue& queue, const Database& store, std::int64
     }
   };
   // The final message waits for the run's end state and account.
-  JobCallbacks<Lead> until_done = callbacks;
+  JobCallbacks<ReportedLead> until_done = callbacks;
   until_done.done = nullptr;
   const JobOutcome outcome =
       request.queries.empty()

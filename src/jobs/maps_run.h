@@ -40,6 +40,6 @@ MapsBrowserSettings stored_maps_browser(const RunSummary& run);
 // challenge stays pending. Before the final message, the run's account goes to `log`. Never throws.
 JobOutcome run_maps_run(const RunQueue& queue, const Database& store, std::int64_t run_id, WantedItems wanted,
                         const StopFlag& collection_stop, const StopFlag& extraction_stop,
-                        const JobCallbacks<Lead>& callbacks, const GoogleMapsScraper::Options& options);
+                        const JobCallbacks<ReportedLead>& callbacks, const GoogleMapsScraper::Options& options);
 
 }  // namespace ft

@@ -73,6 +73,12 @@ void GoogleMapsScraper::run(const std::string& keyword, const std::string& locat
 }
 
 int GoogleMapsScraper::run_queries(const std::vector<MapsQuery>& queries, int max_results, bool enrich) {
+  return run_each(queries, [&](browser::RecoverableTab& tab, const MapsQuery& query, bool one_of_several) {
+    return search(tab, query, max_results, enrich, one_of_several);
+  });
+}
+
+int GoogleMapsScraper::run_each(const std::vector<MapsQuery>& queries, const QuerySearch& search_one) {
   browser::RecoverableTab tab({.headless = options_.headless, .slow_motion = options_.pacing.slow_motion},
                               {.viewport = VIEWPORT});
   const auto teardown = [&] {
@@ -82,10 +88,10 @@ int GoogleMapsScraper::run_queries(const std::vector<MapsQuery>& queries, int ma
   int searched = 0;
   try {
     if (queries.size() == 1) {
-      search_reported(tab, 0, queries.front(), max_results, enrich, false);
+      search_counted(tab, 0, queries.front(), false, search_one);
       searched = 1;
     } else {
-      searched = search_each(tab, queries, max_results, enrich);
+      searched = search_each(tab, queries, search_one);
     }
   } catch (...) {
     teardown();
@@ -95,8 +101,8 @@ int GoogleMapsScraper::run_queries(const std::vector<MapsQuery>& queries, int ma
   return searched;
 }
 
-int GoogleMapsScraper::search_each(browser::RecoverableTab& tab, const std::vector<MapsQuery>& queries, int max_results,
-                                   bool enrich) const {
+int GoogleMapsScraper::search_each(browser::RecoverableTab& tab, const std::vector<MapsQuery>& queries,
+                                   const QuerySearch& search_one) const {
   int searched = 0;
   int failed = 0;
   std::string last_failure;
@@ -106,9 +112,9 @@ int GoogleMapsScraper::search_each(browser::RecoverableTab& tab, const std::vect
     const std::string number = std::to_string(index + 1) + "/" + std::to_string(queries.size());
     callbacks_.log("Query " + number + ": " + query.keyword + " in " + query.location);
     ++searched;
-    QueryCount count;
+    SearchEnd end = SearchEnd::completed;
     try {
-      count = search_reported(tab, index, query, max_results, enrich, true);
+      end = search_counted(tab, index, query, true, search_one);
     } catch (...) {
       last_failure = message_of(std::current_exception());
       callbacks_.log("Query " + number + " failed: " + last_failure);
@@ -116,7 +122,7 @@ int GoogleMapsScraper::search_each(browser::RecoverableTab& tab, const std::vect
     }
     // A browser lost for good ends the run here, rather than failing each query left.
     if (tab.lost()) recover(tab);
-    if (count.end == QueryCount::End::challenged) break;
+    if (end == SearchEnd::challenged) break;
   }
   if (searched > 0 && failed == searched) {
     throw std::runtime_error("Every query failed. The last failure: " + last_failure);
@@ -124,44 +130,53 @@ int GoogleMapsScraper::search_each(browser::RecoverableTab& tab, const std::vect
   return searched;
 }
 
-QueryCount GoogleMapsScraper::search_reported(browser::RecoverableTab& tab, std::size_t index, const MapsQuery& query,
-                                              int max_results, bool enrich, bool one_of_several) const {
-  QueryCount count;
+GoogleMapsScraper::SearchEnd GoogleMapsScraper::search_counted(browser::RecoverableTab& tab, std::size_t index,
+                                                               const MapsQuery& query, bool one_of_several,
+                                                               const QuerySearch& search_one) const {
+  query_count_ = {};
   const auto tell = [&] {
-    if (callbacks_.query_ended) callbacks_.query_ended(index, count);
+    if (callbacks_.query_ended) callbacks_.query_ended(index, query_count_);
   };
+  SearchEnd end = SearchEnd::completed;
   try {
-    search(tab, query, max_results, enrich, one_of_several, count);
+    end = search_one(tab, query, one_of_several);
   } catch (...) {
-    count.end = QueryCount::End::failed;
-    count.error = message_of(std::current_exception());
+    query_count_.end = QueryCount::End::failed;
+    query_count_.error = message_of(std::current_exception());
     tell();
     throw;
   }
+  // A stop may have left listings of this query unread.
+  if (end == SearchEnd::challenged) {
+    query_count_.end = QueryCount::End::challenged;
+  } else if (callbacks_.stopped() || callbacks_.extraction_stopped()) {
+    query_count_.end = QueryCount::End::stopped;
+  }
   tell();
-  return count;
+  return end;
 }
 
-void GoogleMapsScraper::search(browser::RecoverableTab& tab, const MapsQuery& query, int max_results, bool enrich,
-                               bool one_of_several, QueryCount& count) const {
+GoogleMapsScraper::SearchEnd GoogleMapsScraper::search(browser::RecoverableTab& tab, const MapsQuery& query,
+                                                       int max_results, bool enrich, bool one_of_several) const {
   const std::string query_text = maps_search_query(query.keyword, query.location);
   const std::string search_url = maps_search_url(options_.origin, query_text);
   callbacks_.log("Opening Google Maps search directly: " + query_text);
-  open_search_page(tab.page(), search_url);
-  if (_consent_requested(tab.page())) wait_for_consent(tab.page(), search_url);
-  if (_captcha_detected(tab.page())) {
+  open_results(tab.page(), search_url, one_of_several);
+  const auto links = collect_links(tab.page(), max_results);
+  return extract_listings(tab, links, query.keyword, query.location, max_results, enrich);
+}
+
+void GoogleMapsScraper::open_results(browser::Page& page, const std::string& url, bool one_of_several) const {
+  open_search_page(page, url);
+  if (_consent_requested(page)) wait_for_consent(page, url);
+  if (_captcha_detected(page)) {
     callbacks_.log("CAPTCHA/verification detected. Solve manually if shown. Waiting 60 seconds.");
     options_.wait(options_.pacing.challenge_pause);
     // One search of several gives way to the next rather than collecting from the challenge.
-    if (one_of_several && _captcha_detected(tab.page())) {
+    if (one_of_several && _captcha_detected(page)) {
       throw std::runtime_error("The verification challenge was still shown after the wait.");
     }
   }
-  const auto links = collect_links(tab.page(), max_results);
-  count.found = static_cast<int>(links.size());
-  // A stopped collection may have left listings behind, so the query is not complete.
-  if (callbacks_.stopped()) count.end = QueryCount::End::stopped;
-  extract_listings(tab, links, query.keyword, query.location, max_results, enrich, count);
 }
 
 void GoogleMapsScraper::open_search_page(browser::Page& page, const std::string& search_url) const {
@@ -219,58 +234,75 @@ std::vector<std::string> GoogleMapsScraper::collect_links(browser::Page& page, i
   return collected;
 }
 
-void GoogleMapsScraper::extract_listings(browser::RecoverableTab& tab, const std::vector<std::string>& links,
-                                         const std::string& keyword, const std::string& location, int max_results,
-                                         bool enrich, QueryCount& count) const {
+GoogleMapsScraper::SearchEnd GoogleMapsScraper::extract_listings(browser::RecoverableTab& tab,
+                                                                 const std::vector<std::string>& links,
+                                                                 const std::string& keyword,
+                                                                 const std::string& location, int max_results,
+                                                                 bool enrich) const {
   callbacks_.phase("extracting");
   callbacks_.log("Opening " + std::to_string(links.size()) + " business detail pages...");
+  query_count_.found += static_cast<int>(links.size());
+  int saved = 0;
+  int skipped = 0;
   bool challenged = false;
   const std::size_t limit = std::min(links.size(), static_cast<std::size_t>(std::max(max_results, 0)));
   for (std::size_t index = 0; index < limit; ++index) {
     if (callbacks_.extraction_stopped()) {
       callbacks_.log("Detail extraction stop requested. Saving completed results and ending safely.");
-      count.end = QueryCount::End::stopped;
       break;
     }
     if (tab.lost()) recover(tab);  // lost during the pause
-    browser::Page& page = tab.page();
-    bool failed = false;
-    try {
-      callbacks_.log("Extracting " + std::to_string(index + 1) + "/" + std::to_string(links.size()));
-      page.navigate(links[index], NAVIGATION_TIMEOUT);
-      options_.wait(options_.pacing.after_listing);
-      if (_captcha_detected(page)) {
-        callbacks_.log("CAPTCHA detected. Stopping safely.");
-        challenged = true;
-      } else {
-        Lead lead = _extract_business(page, keyword, location);
-        if (enrich && !lead.website.empty()) enrich_lead(lead);
-        if (callbacks_.lead(lead)) {
-          ++count.saved;
-          callbacks_.log("Saved: " + lead.name);
-        } else {
-          ++count.duplicates;
-          callbacks_.log("Duplicate skipped: " + lead.name);
-        }
-      }
-    } catch (...) {
-      callbacks_.log("Failed to extract listing: " + message_of(std::current_exception()));
-      failed = true;
-      ++count.failed;
+    const std::string number = std::to_string(index + 1) + "/" + std::to_string(links.size());
+    callbacks_.log("Extracting " + number);
+    ListingTry attempt = extract_listing(tab.page(), links[index], keyword, location, enrich);
+    bool lost = tab.lost();
+    // The listing in hand did not fail of itself when its page or browser went: it gets one more try.
+    if (attempt.failed() && lost) {
+      recover(tab);
+      callbacks_.log("Extracting " + number + " once more");
+      attempt = extract_listing(tab.page(), links[index], keyword, location, enrich);
+      lost = tab.lost();
     }
-    if (challenged) {
-      count.end = QueryCount::End::challenged;
+    if (attempt.failed()) callbacks_.log("Failed to extract listing: " + attempt.failure);
+    if (attempt.lead == LeadOutcome::saved) ++saved;
+    if (attempt.lead == LeadOutcome::duplicate) ++skipped;
+    if (attempt.failed() || attempt.lead == LeadOutcome::not_saved) ++query_count_.failed;
+    if (attempt.challenged) {
+      challenged = true;
       break;
     }
     // Recovered at once, so that a run whose browser is gone for good never ends as completed.
-    const bool lost = tab.lost();
     if (lost) recover(tab);
     // A listing lost with its browser asked nothing of the service worth pacing.
-    if (failed && lost) continue;
+    if (attempt.failed() && lost) continue;
     if (!callbacks_.extraction_stopped()) random_delay(2.0, 5.0);
   }
-  callbacks_.log("Run finished. Saved: " + std::to_string(count.saved) +
-                 ". Duplicates skipped: " + std::to_string(count.duplicates) + ".");
+  query_count_.saved += saved;
+  query_count_.duplicates += skipped;
+  callbacks_.log("Run finished. Saved: " + std::to_string(saved) + ". Duplicates skipped: " + std::to_string(skipped) +
+                 ".");
+  return challenged ? SearchEnd::challenged : SearchEnd::completed;
+}
+
+GoogleMapsScraper::ListingTry GoogleMapsScraper::extract_listing(browser::Page& page, const std::string& link,
+                                                                 const std::string& keyword,
+                                                                 const std::string& location, bool enrich) const {
+  try {
+    page.navigate(link, NAVIGATION_TIMEOUT);
+    options_.wait(options_.pacing.after_listing);
+    if (_captcha_detected(page)) {
+      callbacks_.log("CAPTCHA detected. Stopping safely.");
+      return {.challenged = true};
+    }
+    Lead lead = _extract_business(page, keyword, location);
+    if (enrich && !lead.website.empty()) enrich_lead(lead);
+    const LeadOutcome outcome = callbacks_.lead(lead);
+    if (outcome == LeadOutcome::saved) callbacks_.log("Saved: " + lead.name);
+    if (outcome == LeadOutcome::duplicate) callbacks_.log("Duplicate skipped: " + lead.name);
+    return {.lead = outcome};
+  } catch (...) {
+    return {.failure = message_of(std::current_exception())};
+  }
 }
 
 void GoogleMapsScraper::recover(browser::RecoverableTab& tab) const {

@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -26,7 +27,7 @@ struct QueryCount {
   End end = End::completed;
   std::string error;   // why a failed query failed
   int found = 0;       // listing links collected
-  int saved = 0;       // leads the lead callback kept
+  int saved = 0;       // leads the lead callback saved
   int duplicates = 0;  // leads it refused as known
   int failed = 0;      // listings that could not be read or saved
 };
@@ -47,10 +48,17 @@ class GoogleMapsScraper {
     };
   };
 
+  // What became of a lead handed to the lead callback.
+  enum class LeadOutcome {
+    saved,
+    duplicate,
+    not_saved,  // the store refused it; the callback has said why
+  };
+
   // log, lead and stopped are required; the others have the defaults noted.
   struct Callbacks {
     std::function<void(const std::string&)> log;
-    std::function<bool(const Lead&)> lead;               // true when the lead was kept, false for a duplicate
+    std::function<LeadOutcome(const Lead&)> lead;
     std::function<bool()> stopped;                       // the collection stop
     std::function<bool()> extraction_stopped = {};       // stopped unless given
     std::function<void(const std::string&)> phase = {};  // "collecting", "extracting", "finished"; none unless given
@@ -64,8 +72,9 @@ class GoogleMapsScraper {
 
   // Throws only what the per-listing handling does not catch (browser start, search page,
   // link reads, the mouse-wheel fall-back, a browser that dies a second time); the browser is
-  // closed first. A page that crashes between listings is replaced, and a browser that dies is
-  // started again once, and the run goes on with the next listing. A consent page in place of
+  // closed first. A page that crashes is replaced, and a browser that dies is started again
+  // once, and the run goes on; a listing that was open when its page or browser was lost is
+  // tried once more, and only a second failure counts against it. A consent page in place of
   // the results waits for the operator's answer as a challenge does, and fails the search when
   // it is still shown afterwards or nobody can answer it (headless).
   void run(const std::string& keyword, const std::string& location, int max_results, bool enrich = true);
@@ -78,6 +87,27 @@ class GoogleMapsScraper {
   // detail page showed a challenge.
   int run_queries(const std::vector<MapsQuery>& queries, int max_results, bool enrich = true);
 
+  // The steps of these runs, for searches planned elsewhere (an area searched view by view). Each
+  // reports through the callbacks as run() does.
+  enum class SearchEnd { completed, challenged };
+  using QuerySearch =
+      std::function<SearchEnd(browser::RecoverableTab& tab, const MapsQuery& query, bool one_of_several)>;
+  // run_queries with a search of each query of the caller's own.
+  int run_each(const std::vector<MapsQuery>& queries, const QuerySearch& search_one);
+  // Loads a results page and lets it settle; a consent page and a challenge are handled as the
+  // search page's are.
+  void open_results(browser::Page& page, const std::string& url, bool one_of_several) const;
+  // Scrolls the results feed until it holds max_results links, stops growing or the collection
+  // stops; each link once, cut before its first "&", in the order shown.
+  std::vector<std::string> collect_links(browser::Page& page, int max_results) const;
+  SearchEnd extract_listings(browser::RecoverableTab& tab, const std::vector<std::string>& links,
+                             const std::string& keyword, const std::string& location, int max_results,
+                             bool enrich) const;
+  // Replaces a lost page or browser, saying so; throws when the browser is gone for good.
+  void recover(browser::RecoverableTab& tab) const;
+  const Callbacks& callbacks() const { return callbacks_; }
+  const Options& options() const { return options_; }
+
   // Sleeps a uniformly drawn number of seconds between low and high (scaled by the pacing).
   void random_delay(double low = 1.2, double high = 3.2) const;
 
@@ -89,24 +119,29 @@ class GoogleMapsScraper {
   Lead _extract_business(browser::Page& page, const std::string& keyword, const std::string& location) const;
 
  private:
-  // Fills `count` as the search goes, so a search that throws still tells what it did.
-  void search(browser::RecoverableTab& tab, const MapsQuery& query, int max_results, bool enrich, bool one_of_several,
-              QueryCount& count) const;
-  // The search of one query of the run, reported to query_ended however it ends; rethrows.
-  QueryCount search_reported(browser::RecoverableTab& tab, std::size_t index, const MapsQuery& query, int max_results,
-                             bool enrich, bool one_of_several) const;
-  int search_each(browser::RecoverableTab& tab, const std::vector<MapsQuery>& queries, int max_results,
-                  bool enrich) const;
+  // How one try at a listing ended: the lead handed over, a challenge, or else a failure.
+  struct ListingTry {
+    std::optional<LeadOutcome> lead = std::nullopt;
+    bool challenged = false;
+    std::string failure = {};
+    bool failed() const { return !lead && !challenged; }
+  };
+  SearchEnd search(browser::RecoverableTab& tab, const MapsQuery& query, int max_results, bool enrich,
+                   bool one_of_several) const;
+  int search_each(browser::RecoverableTab& tab, const std::vector<MapsQuery>& queries,
+                  const QuerySearch& search_one) const;
+  // One query's search, told to query_ended however it ends; rethrows.
+  SearchEnd search_counted(browser::RecoverableTab& tab, std::size_t index, const MapsQuery& query, bool one_of_several,
+                           const QuerySearch& search_one) const;
   void open_search_page(browser::Page& page, const std::string& search_url) const;
   void wait_for_consent(browser::Page& page, const std::string& search_url) const;
-  std::vector<std::string> collect_links(browser::Page& page, int max_results) const;
-  void extract_listings(browser::RecoverableTab& tab, const std::vector<std::string>& links, const std::string& keyword,
-                        const std::string& location, int max_results, bool enrich, QueryCount& count) const;
-  void recover(browser::RecoverableTab& tab) const;
+  ListingTry extract_listing(browser::Page& page, const std::string& link, const std::string& keyword,
+                             const std::string& location, bool enrich) const;
   void enrich_lead(Lead& lead) const;
 
   Callbacks callbacks_;
   Options options_;
+  mutable QueryCount query_count_;  // of the query being searched
 };
 
 }  // namespace ft

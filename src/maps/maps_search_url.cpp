@@ -2,6 +2,7 @@
 
 #include "core/percent_encoding.h"
 #include "core/unicode_text.h"
+#include "maps/plain_decimal.h"
 
 namespace ft {
 
@@ -19,6 +20,11 @@ std::string maps_search_url(std::string_view origin, std::string_view query) {
   url += "/maps/search/";
   append_form_encoded(url, query);
   return url;
+}
+
+std::string maps_view_search_url(std::string_view origin, std::string_view query, const MapView& view) {
+  return maps_search_url(origin, query) + "/@" + fixed_decimal(view.latitude, 6) + "," +
+         fixed_decimal(view.longitude, 6) + "," + std::to_string(view.zoom) + "z";
 }
 
 }  // namespace ft

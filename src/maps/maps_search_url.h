@@ -2,6 +2,8 @@
 #include <string>
 #include <string_view>
 
+#include "maps/map_view.h"
+
 namespace ft {
 
 // Whitespace (Unicode spaces and the ASCII separators) trimmed from both ends, as the search
@@ -14,5 +16,9 @@ std::string maps_search_query(std::string_view keyword, std::string_view locatio
 // The origin, "/maps/search/" and the query form-encoded: ASCII letters, digits and "_.-~"
 // kept, spaces as "+", every other byte as "%XX" in upper-case hexadecimal.
 std::string maps_search_url(std::string_view origin, std::string_view query);
+
+// The search of one view: the search address of the query, then "/@LAT,LNG,ZOOMz" with six
+// decimals and the whole zoom, so the service lists what lies in that view.
+std::string maps_view_search_url(std::string_view origin, std::string_view query, const MapView& view);
 
 }  // namespace ft

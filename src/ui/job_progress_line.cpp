@@ -31,4 +31,10 @@ std::optional<ItemCount> item_count_after(std::string_view line, std::string_vie
   return ItemCount{*current, *total};
 }
 
+std::optional<ItemCount> cell_count_of(std::string_view line) {
+  const auto view = line.find(" (");
+  if (view == std::string_view::npos) return std::nullopt;
+  return item_count_after(line.substr(0, view), "Cell ");
+}
+
 }  // namespace ft

@@ -15,4 +15,8 @@ struct ItemCount {
 // 1 <= n <= N; nothing for any other line.
 std::optional<ItemCount> item_count_after(std::string_view line, std::string_view lead_in);
 
+// The counts of an area run's "Cell i/N (LAT,LNG zoom Z): n listings" line, the cells searched so
+// far out of those planned; nothing for any other line.
+std::optional<ItemCount> cell_count_of(std::string_view line);
+
 }  // namespace ft

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "core/errors.h"
 #include "jobs/job_limits.h"
 #include "jobs/maps_job.h"
 #include "jobs/maps_run.h"
@@ -25,6 +26,7 @@
 #include "ui/job_progress_line.h"
 #include "ui/job_settings.h"
 #include "ui/job_timer.h"
+#include "ui/maps_area_inputs.h"
 #include "ui/maps_queries_picker.h"
 #include "ui/maps_runs.h"
 #include "ui/record_table_model.h"
@@ -115,9 +117,11 @@ QWidget* MapsTab::build_search_box() {
   inputs->addWidget(new QLabel("Max Leads"));
   inputs->addWidget(max_results_);
   queries_ = new MapsQueriesPicker(context_.desktop, keyword_, location_, this);
+  area_inputs_ = new MapsAreaInputs(max_results_, this);
   auto* layout = new QVBoxLayout(box);
   layout->addLayout(inputs);
   layout->addWidget(queries_->label());
+  layout->addLayout(area_inputs_->row());
   layout->addWidget(enrich_);
   return box;
 }
@@ -157,6 +161,12 @@ void MapsTab::log(const QString& message) {
 }
 
 void MapsTab::follow_extraction(const QString& line) {
+  if (const auto cells = cell_count_of(line.toStdString())) {
+    maps_timer_->show_items(QString("Cell %1 of %2").arg(cells->current).arg(cells->total), cells->current,
+                            cells->total, false);
+    progress_->setValue(static_cast<int>(cells->current * 100 / cells->total));
+    return;
+  }
   const auto count = item_count_after(line.toStdString(), "Extracting ");
   if (!count || maps_phase_ != "extracting") return;
   const std::size_t done = count->current - 1;
@@ -199,33 +209,52 @@ void MapsTab::export_leads(const QString& extension) {
 void MapsTab::start_maps() {
   const QString keyword = keyword_->text().trimmed();
   const QString location = location_->text().trimmed();
-  if (keyword.isEmpty() || location.isEmpty()) {
+  // An area of the operator's own stands in for the location.
+  if (keyword.isEmpty() || (location.isEmpty() && !area_inputs_->area_given())) {
     context_.desktop.warning(this, "Missing info", "Enter keyword and location.");
     return;
   }
   if (refuse_second_start(maps_thread_, context_.desktop, this, "A Google Leads extraction is already running.")) {
     return;
   }
-  const MapsJobRequest request{keyword.toStdString(), location.toStdString(), max_results_->value(),
-                               enrich_->isChecked(), queries_->queries()};
+  MapsJobRequest request{keyword.toStdString(), location.toStdString(), max_results_->value(), enrich_->isChecked(),
+                         queries_->queries()};
+  request.cover_area = area_inputs_->cover();
+  try {
+    request.area = area_inputs_->area();
+  } catch (const InvalidArgument& error) {
+    context_.desktop.warning(this, "Invalid area", QString::fromStdString(error.what()));
+    return;
+  }
+  if (request.area && !request.queries.empty()) {
+    context_.desktop.warning(this, "Invalid area",
+                             "Loaded queries are each covered in the map's view of their own location; clear the "
+                             "Area field to run them.");
+    return;
+  }
   const GoogleMapsScraper::Options& options = context_.job_settings.maps;
   // The run is written down before the first request, so a stopped or lost search can go on. A
-  // store that refuses it still gets the search, as before runs were kept.
+  // store that refuses it still gets the search, as before runs were kept; so does an area run,
+  // whose cells are not kept as items.
   std::optional<std::int64_t> run_id;
   std::string refusal;
-  try {
-    run_id = create_maps_run(SqliteRunQueue(context_.db.path()), request,
-                             request.queries.empty() ? std::filesystem::path() : queries_->file(),
-                             {options.origin, options.headless, false});
-  } catch (const std::exception& error) {
-    refusal = error.what();
+  if (!request.cover_area) {
+    try {
+      run_id = create_maps_run(SqliteRunQueue(context_.db.path()), request,
+                               request.queries.empty() ? std::filesystem::path() : queries_->file(),
+                               {options.origin, options.headless, false});
+    } catch (const std::exception& error) {
+      refusal = error.what();
+    }
   }
   if (run_id) {
     prepare_start(request.queries.size() > 1, *run_id);
     start_run(*run_id, WantedItems::pending);
   } else {
     prepare_start(request.queries.size() > 1, 0);
-    log("The store could not keep this search as a run, so it cannot be resumed: " + QString::fromStdString(refusal));
+    if (!request.cover_area) {
+      log("The store could not keep this search as a run, so it cannot be resumed: " + QString::fromStdString(refusal));
+    }
     maps_thread_.start(
         [request, &collection_stop = maps_stop_.collection_stop(), &extraction_stop = maps_stop_.extraction_stop(),
          &db = context_.db, &signals = context_.signals,

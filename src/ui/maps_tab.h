@@ -27,6 +27,7 @@ class QSpinBox;
 namespace ft {
 
 class JobTimer;
+class MapsAreaInputs;
 class MapsQueriesPicker;
 class RecordTableModel;
 class ResultTable;
@@ -64,7 +65,8 @@ class MapsTab : public QWidget {
   void job_started();
 
  private:
-  // "Extracting n/N" lines move the bar during the extraction.
+  // "Extracting n/N" lines move the bar during the extraction, and an area run's "Cell i/N" lines
+  // while it collects.
   void follow_extraction(const QString& line);
   QWidget* build_search_box();
   QLayout* build_button_row();
@@ -84,6 +86,7 @@ class MapsTab : public QWidget {
   QSpinBox* max_results_ = nullptr;
   QCheckBox* enrich_ = nullptr;
   MapsQueriesPicker* queries_ = nullptr;
+  MapsAreaInputs* area_inputs_ = nullptr;
   QPushButton* start_btn_ = nullptr;
   QPushButton* stop_btn_ = nullptr;
   QPushButton* resume_btn_ = nullptr;

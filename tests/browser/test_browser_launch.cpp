@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -96,6 +97,46 @@ TEST(BrowserLaunch, ClearsAwayTheUserDataFolderOfAProcessThatEndedWithoutCleanin
   }
   EXPECT_TRUE(fs::is_empty(temp));
   fs::remove_all(temp);
+}
+
+TEST(BrowserLaunch, AKilledBrowserLeavesNothingInTheTemporaryFolder) {
+  const fs::path temp = fs::temp_directory_path() / ("ferntrace-test-tmp-" + std::to_string(::getpid()));
+  fs::create_directories(temp);
+  {
+    ScopedEnvironment variable("TMPDIR", temp.string());
+    auto browser = Browser::launch();
+    // Chromium keeps a folder of its own there while it runs.
+    const auto own_folder = [&] {
+      for (const auto& entry : fs::directory_iterator(temp)) {
+        if (entry.path().filename().string().starts_with("org.chromium.Chromium.")) return true;
+      }
+      return false;
+    };
+    ASSERT_TRUE(own_folder());
+    ASSERT_TRUE(test::kill_and_wait_until_gone({browser->process_id()}));
+    browser->close();
+  }
+  EXPECT_TRUE(fs::is_empty(temp));
+  fs::remove_all(temp);
+}
+
+// Chromium is told the folder chosen, so it never meets the TMPDIR that could not be used.
+TEST(BrowserLaunch, ATmpdirThatCannotHoldFoldersGivesWayToTmp) {
+  const fs::path file = fs::temp_directory_path() / ("ferntrace-test-file-" + std::to_string(::getpid()));
+  std::ofstream(file) << "not a folder";
+  for (const std::string& tmpdir :
+       {std::string("/nonexistent/ferntrace-tmp"), file.string(), std::string("relative-tmp")}) {
+    SCOPED_TRACE(tmpdir);
+    ScopedEnvironment variable("TMPDIR", tmpdir);
+    auto browser = Browser::launch();
+    EXPECT_EQ(test::user_data_dir_of(browser->process_id()).parent_path().parent_path(), fs::path("/tmp"));
+    std::ifstream environ_file("/proc/" + std::to_string(browser->process_id()) + "/environ", std::ios::binary);
+    const std::string environment(std::istreambuf_iterator<char>(environ_file), {});
+    EXPECT_NE(environment.find(std::string("TMPDIR=/tmp") + '\0'), std::string::npos);
+    EXPECT_EQ(environment.find("TMPDIR=" + tmpdir), std::string::npos);
+    browser->close();
+  }
+  fs::remove(file);
 }
 
 TEST(BrowserLaunch, UsesTheChromiumInTheBrowsersFolderWhenOneIsNamed) {

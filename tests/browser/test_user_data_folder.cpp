@@ -112,6 +112,42 @@ TEST(AbandonedUserDataFolders, OnlyUnlockedFoldersOfEndedOwnersAreRemoved) {
   ::close(held_lock);
 }
 
+// A killed browser leaves its socket folder in the temporary folder too; the sweep takes it with
+// the user data folder whose profile names it, and nothing that only looks like it.
+TEST(AbandonedUserDataFolders, TheSocketFolderTheirBrowserKeptGoesWithThem) {
+  test::TempFolder temp;
+  test::TempFolder elsewhere;
+  const std::string ended = std::to_string(test::pid_of_an_ended_process());
+  const std::string alive = std::to_string(::getpid());
+  struct Case {
+    std::string owner;
+    fs::path socket_folder;
+    bool removed;
+    bool other_users = false;
+  };
+  std::vector<Case> cases{
+      {ended, temp / "org.chromium.Chromium.aB3dE1", true},
+      {alive, temp / "org.chromium.Chromium.aB3dE2", false},
+      {ended, elsewhere / "org.chromium.Chromium.aB3dE3", false},
+      {ended, temp / "org.example.Other.aB3dE4", false},
+  };
+  if (::geteuid() == 0) cases.push_back({ended, temp / "org.chromium.Chromium.aB3dE5", false, true});
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const fs::path profile = temp / ("ferntrace-chromium-" + cases[i].owner + "-case" + std::to_string(i)) / "profile";
+    fs::create_directories(profile);
+    fs::create_directory(cases[i].socket_folder);
+    std::ofstream(cases[i].socket_folder / "SingletonSocket") << "a socket";
+    fs::create_symlink(cases[i].socket_folder / "SingletonSocket", profile / "SingletonSocket");
+    if (cases[i].other_users) {
+      ASSERT_EQ(::chown(cases[i].socket_folder.c_str(), 65534, 65534), 0);
+    }
+  }
+
+  remove_abandoned_user_data_folders(temp.path());
+
+  for (const auto& c : cases) EXPECT_EQ(!fs::exists(c.socket_folder), c.removed) << c.socket_folder;
+}
+
 TEST(AbandonedUserDataFolders, AMissingTemporaryFolderIsNotAnError) {
   test::TempFolder temp;
   EXPECT_NO_THROW(remove_abandoned_user_data_folders(temp / "missing"));

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,23 +6,31 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "../maps/fixture_map_service.h"
 #include "../support/child_processes.h"
+#include "../support/ordinary_user.h"
 #include "../support/temp_folder.h"
 #include "browser/user_data_folder.h"
 #include "cli_runner.h"
+#include "job_output.h"
 #include "loopback_look_alikes.h"
 #include "running_cli.h"
+#include "store/database.h"
 
 namespace ft {
 namespace {
 
+using test::json_lines;
+using test::last_line;
 using test::run_cli;
+using test::wait_until;
 
 TEST(CliMaps, PrintsEachSavedLeadAsAJsonLineAndTheLogOnStderr) {
   test::TempFolder folder;
@@ -72,21 +81,6 @@ TEST(CliMaps, RefusesMissingInputAndFastPacingAgainstARealService) {
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     EXPECT_EQ(result.out, "");
   }
-}
-
-std::string last_line(const std::string& text) {
-  const auto end = text.find_last_not_of('\n');
-  if (end == std::string::npos) return "";
-  const auto start = text.rfind('\n', end);
-  return text.substr(start == std::string::npos ? 0 : start + 1,
-                     end - (start == std::string::npos ? 0 : start + 1) + 1);
-}
-
-std::vector<nlohmann::json> json_lines(const std::string& out) {
-  std::istringstream lines(out);
-  std::vector<nlohmann::json> parsed;
-  for (std::string line; std::getline(lines, line);) parsed.push_back(nlohmann::json::parse(line));
-  return parsed;
 }
 
 TEST(CliMaps, RunsEveryQueryOfAQueriesFileInOrder) {
@@ -197,12 +191,43 @@ TEST(CliMaps, AFailedSearchExitsWithOne) {
       << result.err;
 }
 
-void wait_until(const std::function<bool()>& condition, const std::string& what) {
-  using namespace std::chrono_literals;
-  for (auto deadline = std::chrono::steady_clock::now() + 60s; !condition();) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "waited in vain for " << what;
-    std::this_thread::sleep_for(10ms);
+// The store is a file the user may read but not write; the run still prints each lead it read.
+TEST(CliMaps, LeadsAReadOnlyStoreRefusesArePrintedWithTheRefusalAndFailTheRun) {
+  test::TempFolder folder;
+  test::FixtureMapService service;
+  service.search_results({{"/maps/place/Corner/@51.5,-0.12", "/maps/place/Harbour/@50.1,-5.5"}});
+  service.place("Corner", test::listing_page("Corner Books", "", "+44 20 1"));
+  service.place("Harbour", test::listing_page("Harbour Books", "", "+44 20 2"));
+  service.serve_places();
+  const auto db = folder / "leads.db";
+  Database{db};
+  std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
+  std::filesystem::permissions(db, std::filesystem::perms(0444));
+
+  const std::string outcome = test::run_as_ordinary_user([&] {
+    const auto result = run_cli({"maps", "books", "London", "--max", "2", "--no-enrich", "--headless", "--fast",
+                                 "--maps-origin", service.origin(), "--db", db.string()});
+    return std::to_string(result.exit_code) + "\n" + result.out + "\x1f" + result.err;
+  });
+  const auto exit_end = outcome.find('\n');
+  const auto out_end = outcome.find('\x1f');
+  ASSERT_NE(out_end, std::string::npos) << outcome;
+  const std::string out = outcome.substr(exit_end + 1, out_end - exit_end - 1);
+  const std::string err = outcome.substr(out_end + 1);
+  EXPECT_EQ(outcome.substr(0, exit_end), "1") << err;
+  const auto leads = json_lines(out);
+  ASSERT_EQ(leads.size(), 2u) << out << err;
+  for (const auto& lead : leads) {
+    EXPECT_THAT(lead["status"].get<std::string>(), ::testing::StartsWith("Could not save result: ")) << lead;
+    EXPECT_THAT(lead["status"].get<std::string>(), ::testing::HasSubstr("readonly")) << lead;
   }
+  EXPECT_EQ(leads[0]["name"], "Corner Books");
+  EXPECT_EQ(err.find("Failed to extract listing"), std::string::npos) << err;
+  EXPECT_NE(err.find("\nNot saved: Harbour Books. Could not save result: "), std::string::npos) << err;
+  EXPECT_NE(err.find("\nExtraction completed. Saved 0 new leads.\n2 results could not be saved.\n"), std::string::npos)
+      << err;
+  EXPECT_EQ(last_line(err), "2 results could not be saved.");
+  EXPECT_TRUE(Database(db).get_leads().empty());
 }
 
 TEST(CliMaps, WithoutHeadlessTheSearchRunsInTheVisibleBrowser) {
@@ -239,12 +264,21 @@ TEST(CliMaps, WithoutHeadlessTheSearchRunsInTheVisibleBrowser) {
   EXPECT_NE(user_agents[1].find("HeadlessChrome/"), std::string::npos) << user_agents[1];
 }
 
-// A run whose second and later listings are held by a server that never answers, so that the
-// test can kill the browser while it surely waits for one of them.
+// A run whose second and later listings are held by a server that never answers the first request
+// for each, so that the test can kill the browser while it surely waits for one of them; a second
+// request for a held listing is answered.
 class HeldListings : public ::testing::Test {
  protected:
   void start(int held_count) {
-    held.stalled(R"(/maps/place/Held\d/.*)");
+    held.server().Get(R"(/maps/place/(Held\d)/.*)",
+                      [this](const httplib::Request& request, httplib::Response& response) {
+                        const std::string name = request.matches[1];
+                        if (first_request_of(name)) {
+                          while (!held.stopping()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                          return;
+                        }
+                        response.set_content(test::listing_page(name + " Books", "", ""), "text/html; charset=utf-8");
+                      });
     held.start();
     std::vector<std::string> feed{"/maps/place/First/@51.5,-0.12"};
     for (int i = 1; i <= held_count; ++i) feed.push_back(held.url("/maps/place/Held" + std::to_string(i) + "/@1,2"));
@@ -275,24 +309,32 @@ class HeldListings : public ::testing::Test {
     return browser;
   }
 
+  bool first_request_of(const std::string& name) {
+    std::lock_guard lock(asked_mutex);
+    return asked.insert(name).second;
+  }
+
   test::TempFolder folder;
+  std::mutex asked_mutex;
+  std::set<std::string> asked;
   test::LoopbackServer held;
   test::FixtureMapService service;
 };
 
-TEST_F(HeldListings, ABrowserKilledMidRunIsStartedAgainAndTheRunGoesOn) {
+TEST_F(HeldListings, ABrowserKilledMidListingIsStartedAgainAndTheListingInHandIsTriedOnceMore) {
   start(1);
   test::RunningCli cli(args());
   kill_the_browser_at_held_listing(cli, 1, 0);
 
   EXPECT_EQ(cli.wait_for_exit(), 0) << cli.err();
   const std::string err = cli.err();
-  EXPECT_NE(err.find("Extracting 2/3\nFailed to extract listing: "), std::string::npos) << err;
-  EXPECT_NE(err.find(" The browser was restarted; the run goes on.\nExtracting 3/3\nSaved: Last Books\n"),
+  EXPECT_EQ(err.find("Failed to extract listing: "), std::string::npos) << err;
+  EXPECT_NE(err.find(" The browser was restarted; the run goes on.\nExtracting 2/3 once more\nSaved: Held1 Books\n"
+                     "Extracting 3/3\nSaved: Last Books\n"),
             std::string::npos)
       << err;
-  EXPECT_EQ(last_line(err), "Extraction completed. Saved 2 new leads.");
-  EXPECT_NE(cli.out().find("\"Last Books\""), std::string::npos) << cli.out();
+  EXPECT_EQ(last_line(err), "Extraction completed. Saved 3 new leads.");
+  EXPECT_EQ(json_lines(cli.out()).size(), 3u) << cli.out();
 }
 
 TEST_F(HeldListings, ABrowserThatDiesAgainEndsTheRunAsAFailureThatCountsTheSavedLeads) {

@@ -36,9 +36,32 @@ TEST(ReadWebsitesCommand, RefusalsAndFailuresUseTheirExitStatus) {
       {{"read-websites", ""}, 2, "Select an existing website list file.\n"},
       {{"read-websites", FIXTURES + "/workbooks"}, 2, "Select an existing website list file.\n"},
       {{"read-websites", FT_CLI_PATH}, 2, "Supported file types are TXT, CSV, XLSX, and XLS.\n"},
+      // A file that cannot be read as what it should be is refused like any other bad input.
       {{"read-websites", FIXTURES + "/workbooks/damaged.xlsx"},
-       1,
+       2,
        "Cannot read " + FIXTURES + "/workbooks/damaged.xlsx: it is damaged or not a zip file (Not a zip archive)\n"},
+      {{"read-websites", FIXTURES + "/workbooks/xls/password.xls"},
+       2,
+       "Cannot read " + FIXTURES +
+           "/workbooks/xls/password.xls: the workbook is protected by a password; save it without one and pick it "
+           "again\n"},
+      {{"read-websites", FIXTURES + "/workbooks/xls/biff4.xls"},
+       2,
+       "Cannot read " + FIXTURES +
+           "/workbooks/xls/biff4.xls: the workbook is in the format of Excel 4.0 or earlier, which cannot be read; "
+           "save it as XLSX or XLS in the spreadsheet program and pick it again\n"},
+      {{"read-websites", FIXTURES + "/workbooks/xls/word-document.xls"},
+       2,
+       "Cannot read " + FIXTURES +
+           "/workbooks/xls/word-document.xls: it is not an Excel workbook (its compound file holds no workbook "
+           "stream)\n"},
+      {{"read-websites", FIXTURES + "/files/latin1.csv"},
+       2,
+       "Cannot read " + FIXTURES +
+           "/files/latin1.csv: it is not UTF-8 text (line 2); save it as CSV UTF-8 and try again\n"},
+      {{"read-websites", FIXTURES + "/files/too-wide.csv"},
+       2,
+       "Cannot read " + FIXTURES + "/files/too-wide.csv: line 2 has 2 fields, but line 1 has 1\n"},
   };
   for (const auto& c : cases) {
     auto result = run_cli(c.args);

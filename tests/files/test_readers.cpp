@@ -285,6 +285,19 @@ TEST(WorkbookValues, RefusesRowAndColumnNumbersBeyondAWorksheetInsteadOfWrapping
   }
 }
 
+// A shared-string cell without a value is empty, as spreadsheet programs read it; one naming a
+// string the table lacks still fails the workbook.
+TEST(WorkbookValues, ReadsASharedStringCellWithoutAValueAsEmpty) {
+  test::TempFolder folder;
+  const auto path = folder / "empty-shared.xlsx";
+  test::write_crafted_workbook(path, "<row><c t=\"s\"><v/></c><c t=\"s\"/><c t=\"s\"><v>0</v></c></row>",
+                               "<si><t>a.example</t></si>");
+  EXPECT_THAT(workbook_values(path), ElementsAre("a.example"));
+  test::write_crafted_workbook(path, "<row><c t=\"s\"><v>1</v></c></row>", "<si><t>a.example</t></si>");
+  EXPECT_EQ(test::workbook_failure(path), "failed: Cannot read " + path.string() +
+                                              ": the workbook is damaged (a cell refers to a missing shared string)");
+}
+
 TEST(WorkbookValues, KeepsRowOrderUpToTheLastRowOfAWorksheet) {
   test::TempFolder folder;
   const auto path = folder / "last-row.xlsx";
@@ -305,21 +318,78 @@ TEST(ZipArchive, RefusesAnEntryThatUnpacksBeyondItsLimit) {
   EXPECT_THROW(archive.read(part, size - 1), InvalidArgument);
 }
 
-// A few kilobytes of workbook that would take gigabytes once unpacked or copied are refused.
 std::string xls_failure_of(const std::filesystem::path& path) {
   try {
     xls_values(path);
-  } catch (const FileError& error) {
+  } catch (const UnreadableFile& error) {
     return error.what();
   }
   return "no error";
 }
 
+const std::vector<std::string> SOUND_XLS_VALUES{"Website",
+                                                "Notes",
+                                                "acme.example",
+                                                "https://Beta.Example/Path",
+                                                "see https://gamma.example/x for more",
+                                                "delta.example; epsilon.example | zeta.example",
+                                                "42",
+                                                "2024-01-15",
+                                                "info@eta.example",
+                                                "theta.example",
+                                                "ACME.EXAMPLE/",
+                                                "http://acme.example",
+                                                "iota.example\nkappa.example"};
+
+const std::filesystem::path XLS_FIXTURES = WORKBOOKS / "xls";
+
+// Every record that holds a cell, in BIFF8: texts, rich texts, numbers, RK and MULRK numbers, dates
+// and times by their cells' formats, formula results of every kind, booleans and errors, and a
+// cell in the last row and column, which a reader sizing the worksheet by its range would need
+// 16 million cells for.
+TEST(XlsValues, ReadsEveryKindOfCellAsText) {
+  EXPECT_THAT(xls_values(XLS_FIXTURES / "cells.xls"),
+              ElementsAre("label.example", "rich.example", "caf\u00e9-\u20ac.example", "42", "3.25", "7", "-1.5", "1",
+                          "2.5", "300", "2024-01-15", "10:30:00", "2024-01-15 10:30:00", "12.5",
+                          "http://formula.example/", "TRUE", "TRUE", "FALSE", "8", "far.example"));
+}
+
+// Strings split between the SST record and its CONTINUE records: characters continued in the
+// other width (the CONTINUE's own flag byte says which), formatting runs cut in two, phonetic
+// data. A cell naming a string beyond the table is empty.
+TEST(XlsValues, ReadsSharedStringsContinuedAcrossRecords) {
+  EXPECT_THAT(xls_values(XLS_FIXTURES / "shared-strings-continued.xls"),
+              ElementsAre("first.example", "split-\u0101.example", "rich.example", "after-rich.example",
+                          "phonetic.example", "last.example"));
+}
+
+// A chart sheet listed first, and a chart inside the worksheet with dimensions and a text of its own.
+TEST(XlsValues, ReadsTheFirstWorksheetPassingOverCharts) {
+  EXPECT_THAT(xls_values(XLS_FIXTURES / "charts.xls"), ElementsAre("before-chart.example", "after-chart.example"));
+}
+
+TEST(XlsValues, ReadsBiff5TextInTheWorkbooksCodePage) {
+  EXPECT_THAT(xls_values(XLS_FIXTURES / "biff5-code-page.xls"),
+              ElementsAre("caf\u00e9.example", "\u20ac-rich.example", "2024-01-15", "http://formula5.example/"));
+}
+
+// A workbook stream above the mini-stream cutoff, named WORKBOOK, ending the file part way into
+// its last sector.
+TEST(XlsValues, ReadsAStreamNamedInCapitalsThatEndsInAShortSector) {
+  const auto path = XLS_FIXTURES / "large-capitals-short-last-sector.xls";
+  ASSERT_NE(std::filesystem::file_size(path) % 512, 0u);
+  const auto values = xls_values(path);
+  ASSERT_EQ(values.size(), 300u);
+  EXPECT_EQ(values.front(), "row0.example");
+  EXPECT_EQ(values.back(), "row299.example");
+}
+
 // websites.xls: 512-byte sectors, FAT in sector 0, directory in sectors 10 and 11 (entry 0 the root
 // of a 3,328-byte mini stream from sector 3, entry 1 the 2,674-byte "Workbook" stream in it),
 // sector 1 unused. The workbook's records start at MINI_STREAM; the first worksheet's substream
-// ends with the EOF record at 2234.
-TEST(XlsValues, RefusesAStructureFreeXlCannotReadSafely) {
+// ends with the EOF record at 2234. A structure that cannot be followed is refused as damaged;
+// damage that leaves the first worksheet's cells within reach does not stop them being read.
+TEST(XlsValues, RefusesAStructureItCannotFollowAndReadsPastHarmlessDamage) {
   test::TempFolder folder;
   const std::string fixture = read_file_bytes(WORKBOOKS / "websites.xls");
   constexpr std::size_t SECTOR = 512;
@@ -332,87 +402,81 @@ TEST(XlsValues, RefusesAStructureFreeXlCannotReadSafely) {
   std::string ff_header = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\xFF');
   ff_header[30] = 9;  // 512-byte sectors
   ff_header[31] = 0;
+  ff_header[32] = 6;  // 64-byte mini sectors
+  ff_header[33] = 0;
   struct Case {
     const char* name;
     std::function<void(std::string&)> damage;
-    std::string reason;
+    std::string reason;  // empty: the sound workbook's values are read
   };
   const Case cases[] = {
-      {"ff-header.xls", [&](std::string& bytes) { bytes = ff_header; }, "it claims more DIFAT sectors than it holds"},
-      // FreeXL reads sector 0xFFFFFFFF at offset 0: the header, as a directory.
+      {"ff-header.xls", [&](std::string& bytes) { bytes = ff_header; }, "it claims more FAT sectors than it holds"},
       {"directory-at-header.xls", [&](std::string& bytes) { put32(bytes, 48, 0xFFFFFFFF); },
-       "the directory chain names a sector beyond the end of the file"},
-      {"long-name.xls",
-       [&](std::string& bytes) { bytes[DIRECTORY + 128 + 0x40] = bytes[DIRECTORY + 128 + 0x41] = '\xFF'; },
-       "a directory entry's name length is not that of a name"},
-      {"name-past-field.xls", [&](std::string& bytes) { bytes[DIRECTORY + 3 * 128 + 0x40] = 66; },
-       "a directory entry's name length is not that of a name"},
-      {"odd-name.xls", [&](std::string& bytes) { bytes[DIRECTORY + 0x40] = 21; },
-       "a directory entry's name length is not that of a name"},
+       "its directory chain names a sector beyond the end of the file"},
       {"cyclic-directory.xls", [&](std::string& bytes) { put32(bytes, FAT + 4 * 11, 10); },
        "its directory chain loops"},
       {"cyclic-mini-stream.xls", [&](std::string& bytes) { put32(bytes, FAT + 4 * 8, 3); },
        "its mini stream chain loops"},
       {"mini-stream-beyond-file.xls", [&](std::string& bytes) { put32(bytes, DIRECTORY + 0x74, 40); },
-       "the mini stream chain names a sector beyond the end of the file"},
+       "its mini stream chain names a sector beyond the end of the file"},
       {"truncated.xls", [&](std::string& bytes) { bytes.resize(9 * SECTOR); },
-       "the directory chain names a sector beyond the end of the file"},
+       "its directory chain names a sector beyond the end of the file"},
       {"fat-beyond-file.xls", [&](std::string& bytes) { put32(bytes, 76, 1000); },
-       "the header's FAT list names a sector beyond the end of the file"},
-      // The mini stream is read into a buffer of its own size, the workbook from it by its size.
-      {"workbook-beyond-mini-stream.xls", [&](std::string& bytes) { put32(bytes, DIRECTORY + 128 + 0x78, 4000); },
-       "its workbook stream is larger than the mini stream holding it"},
-      {"short-mini-stream.xls", [&](std::string& bytes) { put32(bytes, DIRECTORY + 0x78, 5000); },
-       "the size of its mini stream does not match its sectors"},
-      // The first worksheet's EOF record becomes a blank record: its substream runs on into the
-      // second's and FreeXL allocates its cells twice, leaking the first allocation.
-      {"two-dimensions.xls", [&](std::string& bytes) { bytes[MINI_STREAM + 2234] = 0; },
-       "a worksheet declares its dimensions more than once"},
-      // The character count of the number format "General", whose record starts at 376.
-      {"long-format.xls", [&](std::string& bytes) { bytes[MINI_STREAM + 382] = bytes[MINI_STREAM + 383] = '\xFF'; },
-       "a text runs beyond its record"},
-      // The first shared string ("Website", at 1190) claims formatting runs that its four letters
-      // now count as bytes, and the EXTSST record after the table (at 1457) becomes a CONTINUE of
-      // it: FreeXL skips that far into the CONTINUE before reading the next string.
-      {"shared-text-runs.xls",
-       [&](std::string& bytes) {
-         bytes[MINI_STREAM + 1192] = 0x04;
-         bytes[MINI_STREAM + 1457] = 0x3C;
-         bytes[MINI_STREAM + 1458] = 0;
-       },
-       "a shared text runs beyond its record"},
-      // FreeXL reads a looping DIFAT as often as the header says, piling up FAT entries.
+       "its FAT names a sector beyond the end of the file"},
+      // More FAT sectors than the header lists, the rest to be found through a DIFAT sector (the
+      // unused sector 1) that links to itself.
       {"cyclic-difat.xls",
        [&](std::string& bytes) {
+         bytes.resize(bytes.size() + 400 * SECTOR);
+         put32(bytes, 44, 300);
+         for (std::size_t i = 0; i < 109; ++i) put32(bytes, 76 + 4 * i, 0);
          put32(bytes, 68, 1);
          put32(bytes, 72, 2);
-         for (std::size_t i = 0; i < SECTOR / 4; ++i) put32(bytes, 2 * SECTOR + 4 * i, 0xFFFFFFFF);
+         for (std::size_t i = 0; i < SECTOR / 4; ++i) put32(bytes, 2 * SECTOR + 4 * i, 0);
          put32(bytes, 3 * SECTOR - 4, 1);
        },
        "its DIFAT chain loops"},
+      {"workbook-stream-cut.xls", [&](std::string& bytes) { put32(bytes, DIRECTORY + 128 + 0x78, 2000); },
+       "a record of its first worksheet runs beyond its workbook stream"},
+      {"sheet-beyond-stream.xls",
+       [&](std::string& bytes) {
+         const auto at = read_file_bytes(WORKBOOKS / "websites.xls").find("\x85\x00", MINI_STREAM);
+         put32(bytes, at + 4, 0x00FFFFFF);
+       },
+       "its first worksheet lies beyond its workbook stream"},
+      // A name length beyond the name field, or odd: the name still reads up to its NUL.
+      {"long-name.xls",
+       [&](std::string& bytes) { bytes[DIRECTORY + 128 + 0x40] = bytes[DIRECTORY + 128 + 0x41] = '\xFF'; }, ""},
+      {"odd-name.xls", [&](std::string& bytes) { bytes[DIRECTORY + 128 + 0x40] = 21; }, ""},
+      // The first worksheet's EOF record becomes a blank record: its substream runs on into the
+      // second's, whose cells come after its own.
+      {"two-dimensions.xls", [&](std::string& bytes) { bytes[MINI_STREAM + 2234] = 0; }, ""},
+      // The character count of the number format "General", whose record starts at 376.
+      {"long-format.xls", [&](std::string& bytes) { bytes[MINI_STREAM + 382] = bytes[MINI_STREAM + 383] = '\xFF'; },
+       ""},
+      // A root that claims a larger mini stream than its chain holds.
+      {"short-mini-stream.xls", [&](std::string& bytes) { put32(bytes, DIRECTORY + 0x78, 5000); }, ""},
   };
   for (const auto& c : cases) {
     std::string bytes = fixture;
     c.damage(bytes);
     const auto path = folder / c.name;
     std::ofstream(path, std::ios::binary) << bytes;
+    if (c.reason.empty()) {
+      const auto values = xls_values(path);
+      ASSERT_GE(values.size(), SOUND_XLS_VALUES.size()) << c.name;
+      EXPECT_EQ(std::vector<std::string>(values.begin(), values.begin() + SOUND_XLS_VALUES.size()), SOUND_XLS_VALUES)
+          << c.name;
+      continue;
+    }
     EXPECT_EQ(xls_failure_of(path), "Cannot read " + path.string() + ": the workbook is damaged (" + c.reason +
                                         "); open it in the spreadsheet program and save it again")
         << c.name;
   }
 
-  const auto text = folder / "text.xls";
-  std::ofstream(text) << "acme.example\n";
-  EXPECT_EQ(xls_failure_of(text), "Cannot read " + text.string() + ": it is not an XLS workbook");
-
-  // The sound workbook reads as it always has.
   const auto sound = folder / "sound.xls";
   std::ofstream(sound, std::ios::binary) << fixture;
-  EXPECT_THAT(xls_values(sound),
-              ElementsAre("Website", "Notes", "acme.example", "https://Beta.Example/Path",
-                          "see https://gamma.example/x for more", "delta.example; epsilon.example | zeta.example", "42",
-                          "2024-01-15", "info@eta.example", "theta.example", "ACME.EXAMPLE/", "http://acme.example",
-                          "iota.example\nkappa.example"));
+  EXPECT_EQ(xls_values(sound), SOUND_XLS_VALUES);
 }
 
 }  // namespace

@@ -59,6 +59,8 @@ std::string error_of(const std::filesystem::path& path) {
     read_website_file(path);
   } catch (const InvalidArgument& error) {
     return std::string("refused: ") + error.what();
+  } catch (const UnreadableFile& error) {
+    return std::string("unreadable: ") + error.what();
   } catch (const FileError& error) {
     return std::string("failed: ") + error.what();
   }
@@ -110,10 +112,10 @@ TEST(ReadWebsiteFile, AFileWithoutAnAddressGivesAnEmptyList) {
 
 TEST(ReadWebsiteFile, ACsvFileThatCannotBeParsedFailsNamingTheFile) {
   const auto files = FIXTURES / "files";
-  EXPECT_EQ(error_of(files / "latin1.csv"), "failed: Cannot read " + (files / "latin1.csv").string() +
+  EXPECT_EQ(error_of(files / "latin1.csv"), "unreadable: Cannot read " + (files / "latin1.csv").string() +
                                                 ": it is not UTF-8 text (line 2); save it as CSV UTF-8 and try again");
   EXPECT_EQ(error_of(files / "too-wide.csv"),
-            "failed: Cannot read " + (files / "too-wide.csv").string() + ": line 2 has 2 fields, but line 1 has 1");
+            "unreadable: Cannot read " + (files / "too-wide.csv").string() + ": line 2 has 2 fields, but line 1 has 1");
 }
 
 std::vector<std::string> expected_workbook_websites() {
@@ -140,16 +142,16 @@ TEST(ReadWebsiteFile, AWorkbookIsReadByItsContentWhateverItsExtensionSays) {
   EXPECT_EQ(read_website_file(folder / "really-xlsx.xls"), expected);
 }
 
+// Each refusal says which kind of file it is: damaged, protected by a password, older, or no
+// workbook at all.
 TEST(ReadWebsiteFile, AWorkbookThatCannotBeReadFailsWithAClearReason) {
   test::TempFolder folder;
   std::ofstream(folder / "empty.xlsx");
-  // A password-protected XLSX file is a compound file that holds an "EncryptedPackage" stream.
-  {
-    std::ofstream encrypted(folder / "protected.xlsx", std::ios::binary);
-    encrypted << std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) << std::string(504, '\0');
-    for (char c : std::string("EncryptedPackage")) encrypted << c << '\0';
-  }
   const auto workbooks = FIXTURES / "workbooks";
+  const std::string password = "the workbook is protected by a password; save it without one and pick it again";
+  const std::string older =
+      "the workbook is in the format of Excel 4.0 or earlier, which cannot be read; save it as XLSX or XLS in the "
+      "spreadsheet program and pick it again";
   struct Case {
     std::filesystem::path path;
     std::string reason;
@@ -158,10 +160,15 @@ TEST(ReadWebsiteFile, AWorkbookThatCannotBeReadFailsWithAClearReason) {
       {workbooks / "damaged.xlsx", "it is damaged or not a zip file (Not a zip archive)"},
       {workbooks / "renamed-text.xls", "it is not an Excel workbook (neither XLSX nor XLS)"},
       {folder / "empty.xlsx", "the file is empty, not an Excel workbook"},
-      {folder / "protected.xlsx", "the workbook is password-protected; save it without a password and try again"},
+      {workbooks / "xls" / "encrypted.xlsx", password},
+      {workbooks / "xls" / "password.xls", password},
+      {workbooks / "xls" / "biff4.xls", older},
+      {workbooks / "xls" / "biff3-in-compound-file.xls", older},
+      {workbooks / "xls" / "word-document.xls",
+       "it is not an Excel workbook (its compound file holds no workbook stream)"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(error_of(c.path), "failed: Cannot read " + c.path.string() + ": " + c.reason);
+    EXPECT_EQ(error_of(c.path), "unreadable: Cannot read " + c.path.string() + ": " + c.reason);
   }
 }
 

@@ -128,8 +128,8 @@ TEST_F(JobsThroughProxy, AMapSearchOpensTheSearchAndTheListingThroughTheProxy) {
   options.pacing = {0ms, 20ms, 20ms, 100ms, 0.03};
   std::vector<Lead> leads;
   StopFlag extraction_stop;
-  JobCallbacks<Lead> callbacks;
-  callbacks.result = [&leads](const Lead& lead) { leads.push_back(lead); };
+  JobCallbacks<ReportedLead> callbacks;
+  callbacks.result = [&leads](const ReportedLead& reported) { leads.push_back(reported.lead); };
   run_maps_job(database, {"bakery", "Leeds", 5, false}, stop, extraction_stop, callbacks, options);
 
   ASSERT_EQ(leads.size(), 1u);
@@ -137,6 +137,34 @@ TEST_F(JobsThroughProxy, AMapSearchOpensTheSearchAndTheListingThroughTheProxy) {
   const auto requests = proxy.requests();
   EXPECT_THAT(requests, Contains(StartsWith("GET " + service.origin() + "/maps/search/")));
   EXPECT_THAT(requests, Contains(StartsWith("GET " + service.origin() + "/maps/place/Fresh/")));
+}
+
+// The login is written into the proxy's address, as the standard variables carry it.
+TEST_F(JobsThroughProxy, AMapSearchGoesThroughAProxyThatAsksForALogin) {
+  test::ForwardProxy guarded("scout:p@ss");
+  const std::string address = guarded.address();
+  environment.set("http_proxy", "http://scout:p%40ss@" + address.substr(std::string("http://").size()));
+  test::FixtureMapService service;
+  service.search_results({{"/maps/place/Fresh/@3.5,4.5"}});
+  service.place("Fresh", test::listing_page("Fresh Bakery", "", "+1 555 0202"));
+  service.serve_places();
+
+  GoogleMapsScraper::Options options;
+  options.origin = service.origin();
+  options.headless = true;
+  options.pacing = {0ms, 20ms, 20ms, 100ms, 0.03};
+  std::vector<Lead> leads;
+  StopFlag extraction_stop;
+  JobCallbacks<ReportedLead> callbacks;
+  callbacks.result = [&leads](const ReportedLead& reported) { leads.push_back(reported.lead); };
+  const JobOutcome outcome =
+      run_maps_job(database, {"bakery", "Leeds", 5, false}, stop, extraction_stop, callbacks, options);
+
+  EXPECT_EQ(outcome.end, JobEnd::finished) << outcome.message;
+  ASSERT_EQ(leads.size(), 1u);
+  EXPECT_EQ(leads[0].name, "Fresh Bakery");
+  EXPECT_GE(guarded.challenges(), 1);
+  EXPECT_THAT(guarded.requests(), Contains(StartsWith("GET " + service.origin() + "/maps/place/Fresh/")));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "jobs/maps_job.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <iterator>
@@ -31,12 +33,12 @@ struct Reports {
   Lines trail;
   std::vector<Lead> leads;
 
-  JobCallbacks<Lead> callbacks() {
-    JobCallbacks<Lead> callbacks;
+  JobCallbacks<ReportedLead> callbacks() {
+    JobCallbacks<ReportedLead> callbacks;
     callbacks.log = [this](const std::string& line) { trail.push_back("log: " + line); };
-    callbacks.result = [this](const Lead& lead) {
-      leads.push_back(lead);
-      trail.push_back("lead: " + lead.name);
+    callbacks.result = [this](const ReportedLead& reported) {
+      leads.push_back(reported.lead);
+      trail.push_back("lead: " + reported.lead.name + (reported.status.empty() ? "" : " [" + reported.status + "]"));
     };
     callbacks.phase = [this](const std::string& phase) { trail.push_back("phase: " + phase); };
     callbacks.done = [this](const std::string& message) { trail.push_back("done: " + message); };
@@ -103,6 +105,51 @@ TEST(MapsJob, StoresNewLeadsSkipsKnownOnesAndEndsWithTheCompletedMessage) {
                          "done: Extraction completed. Saved 1 new lead."}));
 }
 
+// Another program takes the store's write lock once the first lead is saved, so the store
+// refuses the second when its wait for the lock runs out.
+TEST(MapsJob, ALeadTheStoreRefusesIsReportedWithTheRefusalAndCounted) {
+  test::TempFolder folder;
+  const Database store(folder / "leads.db");
+  test::FixtureMapService service;
+  service.search_results({{"/maps/place/First/@1.5,2.5", "/maps/place/Second/@3.5,4.5"}});
+  service.place("First", test::listing_page("First Shop", "", "+1 555 0101"));
+  service.place("Second", test::listing_page("Second Shop", "", "+1 555 0202"));
+  service.serve_places();
+  sqlite3* other_program = nullptr;
+  ASSERT_EQ(sqlite3_open((folder / "leads.db").c_str(), &other_program), SQLITE_OK);
+
+  Reports reports;
+  JobCallbacks<ReportedLead> callbacks = reports.callbacks();
+  const auto log = callbacks.log;
+  callbacks.log = [&](const std::string& line) {
+    log(line);
+    if (line == "Saved: First Shop") {
+      ASSERT_EQ(sqlite3_exec(other_program, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+  };
+  StopFlag collection_stop, extraction_stop;
+  const JobOutcome outcome = run_maps_job(store, {"shop", "Bath", 5, false}, collection_stop, extraction_stop,
+                                          callbacks, test_speed(service.origin()));
+  sqlite3_exec(other_program, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other_program);
+
+  EXPECT_EQ(outcome.end, JobEnd::finished);
+  EXPECT_EQ(outcome.unsaved, 1u);
+  EXPECT_EQ(outcome.message, "Extraction completed. Saved 1 new lead.");
+  const auto refused = std::find_if(reports.trail.begin(), reports.trail.end(),
+                                    [](const std::string& line) { return line.rfind("lead: Second Shop", 0) == 0; });
+  ASSERT_NE(refused, reports.trail.end()) << ::testing::PrintToString(reports.trail);
+  EXPECT_THAT(*refused, ::testing::StartsWith("lead: Second Shop [Could not save result: "));
+  EXPECT_THAT(*refused, ::testing::HasSubstr("database is locked"));
+  EXPECT_THAT(*(refused + 1), ::testing::StartsWith("log: Not saved: Second Shop. Could not save result: "));
+  EXPECT_EQ(*(refused + 2), "log: Run finished. Saved: 1. Duplicates skipped: 0.");
+  EXPECT_EQ(std::count_if(reports.trail.begin(), reports.trail.end(),
+                          [](const std::string& line) { return line.rfind("log: Failed", 0) == 0; }),
+            0);
+  ASSERT_EQ(store.get_leads().size(), 1u);
+  EXPECT_EQ(store.get_leads()[0].text("name"), "First Shop");
+}
+
 TEST(MapsJob, ThreeQueriesSaveEachLeadWithItsOwnQueryAndSkipTheOneTheyShare) {
   test::TempFolder folder;
   const Database store(folder / "leads.db");
@@ -164,7 +211,7 @@ TEST(MapsJob, StopDuringCollectionStillProcessesWhatWasCollected) {
   service.serve_places();
   Reports reports;
   StopFlag collection_stop, extraction_stop;
-  JobCallbacks<Lead> callbacks = reports.callbacks();
+  JobCallbacks<ReportedLead> callbacks = reports.callbacks();
   const auto log = callbacks.log;
   callbacks.log = [&](const std::string& line) {
     log(line);
@@ -186,10 +233,10 @@ TEST(MapsJob, ABrowserThatDiesAgainAfterItsRestartFailsTheRunAndCountsTheSavedLe
   for (const char* name : {"A", "B", "C"}) service.place(name, test::listing_page(std::string(name) + " Shop", "", ""));
   service.serve_places();
   Reports reports;
-  JobCallbacks<Lead> callbacks = reports.callbacks();
+  JobCallbacks<ReportedLead> callbacks = reports.callbacks();
   // Every saved lead costs the browser its life.
   const auto report_lead = callbacks.result;
-  callbacks.result = [&](const Lead& lead) {
+  callbacks.result = [&](const ReportedLead& lead) {
     report_lead(lead);
     EXPECT_TRUE(test::kill_and_wait_until_gone({test::browser_of(getpid())}));
   };

@@ -88,7 +88,8 @@ class FixtureMapService {
     return consents_stored_;
   }
 
- private:
+  // A results page whose feed holds batches[0] at load and appends the next batch after each
+  // scroll, reporting each scroll at /maps/scrolled first.
   static std::string results_page(const std::vector<std::vector<std::string>>& batches, const std::string& extra_body) {
     std::string script = "const batches = [";
     for (const auto& batch : batches) {
@@ -125,6 +126,7 @@ class FixtureMapService {
            "<script>" + script + "</script>";
   }
 
+ private:
   static std::string consent_page(const std::string& search_path) {
     return R"(<title>Before you continue</title><p>We use cookies and data to deliver our services.</p>
       <form action="/consent/save" method="post"><input type="hidden" name="continue" value=")" +

@@ -25,6 +25,7 @@ namespace {
 using test::FixtureMapService;
 using test::listing_page;
 using Lines = std::vector<std::string>;
+using LeadOutcome = GoogleMapsScraper::LeadOutcome;
 
 // Runs at test speed, headless, against the fixture service.
 class MapsScraperTest : public ::testing::Test {
@@ -38,7 +39,8 @@ class MapsScraperTest : public ::testing::Test {
       };
     }
     return {.log = [this](const std::string& line) { logs_.push_back(line); },
-            .lead = std::move(on_lead),
+            .lead = [on_lead = std::move(on_lead)](
+                        const Lead& lead) { return on_lead(lead) ? LeadOutcome::saved : LeadOutcome::duplicate; },
             .stopped = [this] { return collection_stop_.load(); },
             .phase = [this](const std::string& phase) { phases_.push_back(phase); }};
   }
@@ -319,42 +321,73 @@ TEST_F(MapsScraperTest, ExtractionStopDuringAWebsiteScanEndsTheScanAndTheRun) {
                          "Run finished. Saved: 1. Duplicates skipped: 0."}));
 }
 
-TEST_F(MapsScraperTest, NoPauseFollowsAListingLostWithItsBrowser) {
-  test::LoopbackServer held;
-  held.stalled("/maps/place/Held/@1,2");
-  held.start();
-  service_.search_results(
-      {{"/maps/place/Alpha/@1.5,2.5", held.url("/maps/place/Held/@1,2"), "/maps/place/Gamma/@1.5,2.5"}});
-  service_.place("Alpha", listing_page("Alpha", "", ""));
-  service_.place("Gamma", listing_page("Gamma", "", ""));
-  service_.serve_places();
-  // The browser dies while it waits for the held listing.
-  std::thread killer([&] {
-    using namespace std::chrono_literals;
-    for (auto deadline = std::chrono::steady_clock::now() + 120s;
-         held.request_count() == 0 && std::chrono::steady_clock::now() < deadline;) {
-      std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_TRUE(test::kill_and_wait_until_gone({test::browser_of(getpid())}));
-  });
-  GoogleMapsScraper::Options options;
-  options.origin = service_.origin();
-  options.headless = true;
-  options.pacing.slow_motion = std::chrono::milliseconds(0);
-  options.wait = [this](std::chrono::milliseconds) { logs_.push_back("(pause)"); };
-  GoogleMapsScraper run(callbacks_never_stopped(), options);
-  run.run("x", "y", 3, false);
-  killer.join();
+// The browser is killed while the second listing loads; the listing is opened once more on the
+// new browser, at once, and only a failure there counts against it.
+TEST_F(MapsScraperTest, AListingLostWithItsBrowserIsTriedOnceMoreOnTheNewOne) {
+  using ::testing::ElementsAre;
+  using ::testing::EndsWith;
+  using ::testing::StartsWith;
+  using namespace std::chrono_literals;
+  struct Case {
+    bool second_try_answers;
+    ::testing::Matcher<const Lines&> tail;
+  };
+  const std::string restarted = " The browser was restarted; the run goes on.";
+  const Case cases[] = {
+      {true, ElementsAre("Extracting 2/3", EndsWith(restarted), "Extracting 2/3 once more", "(pause)", "Saved: Held",
+                         "(pause)", "Extracting 3/3", "(pause)", "Saved: Gamma", "(pause)",
+                         "Run finished. Saved: 3. Duplicates skipped: 0.")},
+      {false,
+       ElementsAre("Extracting 2/3", EndsWith(restarted), "Extracting 2/3 once more",
+                   StartsWith("Failed to extract listing: net::ERR_CONNECTION_REFUSED"), "(pause)", "Extracting 3/3",
+                   "(pause)", "Saved: Gamma", "(pause)", "Run finished. Saved: 2. Duplicates skipped: 0.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.second_try_answers ? "the second try answers" : "the second try fails");
+    logs_.clear();
+    // The first request for the listing is held until its browser is gone.
+    test::LoopbackServer held;
+    std::atomic<bool> browser_gone{false};
+    std::atomic<int> requests{0};
+    const int refusing_port = test::closed_loopback_port();
+    held.server().Get("/maps/place/Held/@1,2", [&](const httplib::Request&, httplib::Response& response) {
+      if (++requests == 1) {
+        while (!browser_gone && !held.stopping()) std::this_thread::sleep_for(10ms);
+      } else if (c.second_try_answers) {
+        response.set_content(listing_page("Held", "", ""), "text/html; charset=utf-8");
+      } else {
+        response.set_redirect("http://127.0.0.1:" + std::to_string(refusing_port) + "/");
+      }
+    });
+    held.start();
+    test::FixtureMapService service;
+    service.search_results(
+        {{"/maps/place/Alpha/@1.5,2.5", held.url("/maps/place/Held/@1,2"), "/maps/place/Gamma/@1.5,2.5"}});
+    service.place("Alpha", listing_page("Alpha", "", ""));
+    service.place("Gamma", listing_page("Gamma", "", ""));
+    service.serve_places();
+    std::thread killer([&] {
+      for (auto deadline = std::chrono::steady_clock::now() + 120s;
+           requests == 0 && std::chrono::steady_clock::now() < deadline;) {
+        std::this_thread::sleep_for(10ms);
+      }
+      EXPECT_TRUE(test::kill_and_wait_until_gone({test::browser_of(getpid())}));
+      browser_gone = true;
+    });
+    GoogleMapsScraper::Options options;
+    options.origin = service.origin();
+    options.headless = true;
+    options.pacing.slow_motion = 0ms;
+    options.wait = [this](std::chrono::milliseconds) { logs_.push_back("(pause)"); };
+    GoogleMapsScraper run(callbacks_never_stopped(), options);
+    run.run("x", "y", 3, false);
+    killer.join();
 
-  const auto failure = std::find_if(logs_.begin(), logs_.end(), [](const std::string& line) {
-    return line.rfind("Failed to extract listing: ", 0) == 0;
-  });
-  ASSERT_NE(failure, logs_.end()) << ::testing::PrintToString(logs_);
-  ASSERT_GE(logs_.end() - failure, 3);
-  EXPECT_EQ(*(failure - 1), "Extracting 2/3");
-  EXPECT_THAT(*(failure + 1), ::testing::EndsWith(" The browser was restarted; the run goes on."));
-  EXPECT_EQ(*(failure + 2), "Extracting 3/3");
-  EXPECT_EQ(logs_.back(), "Run finished. Saved: 2. Duplicates skipped: 0.");
+    const auto second = std::find(logs_.begin(), logs_.end(), "Extracting 2/3");
+    ASSERT_NE(second, logs_.end()) << ::testing::PrintToString(logs_);
+    EXPECT_THAT(Lines(second, logs_.end()), c.tail);
+    EXPECT_EQ(requests, 2);
+  }
 }
 
 // Three searches with listings of their own; Beta is found by the first two.
@@ -538,7 +571,7 @@ struct ConsentRun {
                            .lead =
                                [this](const Lead& lead) {
                                  leads.push_back(lead);
-                                 return true;
+                                 return LeadOutcome::saved;
                                },
                            .stopped = [] { return false; }},
                           options);

@@ -2,9 +2,11 @@
 // A small HTTP forward proxy on 127.0.0.1 that records the request line of every request it is
 // asked to carry. It carries only requests for http://127.0.0.1:PORT/ and refuses every other
 // (CONNECT included) with 502, so nothing it carries leaves this machine. One request per client
-// connection.
+// connection. Given a login ("user:password"), it answers a request without that Basic login in
+// its Proxy-Authorization header with 407, and never passes the header on.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <openssl/evp.h>
 #include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
@@ -22,7 +24,8 @@ namespace ft::test {
 
 class ForwardProxy {
  public:
-  ForwardProxy() {
+  explicit ForwardProxy(const std::string& required_login = "") {
+    if (!required_login.empty()) required_authorization_ = "Basic " + base64(required_login);
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address = loopback(0);
     socklen_t length = sizeof address;
@@ -44,6 +47,9 @@ class ForwardProxy {
   ForwardProxy& operator=(const ForwardProxy&) = delete;
 
   std::string address() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+  // How many requests were answered with 407 for want of the login.
+  int challenges() const { return challenges_; }
 
   // "GET http://host:port/path HTTP/1.1", one per request carried or refused, in arrival order.
   std::vector<std::string> requests() const {
@@ -103,6 +109,14 @@ class ForwardProxy {
       std::lock_guard lock(mutex_);
       requests_.push_back(request_line);
     }
+    if (!required_authorization_.empty() && header_value(head, "Proxy-Authorization") != required_authorization_) {
+      ++challenges_;
+      send_all(client,
+               "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"loopback\"\r\n"
+               "Content-Length: 0\r\nConnection: close\r\n\r\n");
+      ::close(client);
+      return;
+    }
     const int upstream = connect_upstream(request_line, head, line_end, head_end);
     if (upstream < 0) {
       send_all(client, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
@@ -142,7 +156,7 @@ class ForwardProxy {
       at = end + 2;
       const std::string name = header.substr(0, header.find(':'));
       if (strcasecmp(name.c_str(), "Connection") == 0 || strcasecmp(name.c_str(), "Proxy-Connection") == 0 ||
-          strcasecmp(name.c_str(), "Keep-Alive") == 0) {
+          strcasecmp(name.c_str(), "Keep-Alive") == 0 || strcasecmp(name.c_str(), "Proxy-Authorization") == 0) {
         continue;
       }
       forwarded += header + "\r\n";
@@ -159,6 +173,31 @@ class ForwardProxy {
     return upstream;
   }
 
+  static std::string base64(const std::string& text) {
+    std::string encoded(4 * ((text.size() + 2) / 3) + 1, '\0');
+    const int length =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    encoded.resize(static_cast<std::size_t>(length));
+    return encoded;
+  }
+
+  // The value of the first header of that name in a request head, without surrounding blanks.
+  static std::string header_value(const std::string& head, const char* name) {
+    for (std::size_t at = head.find("\r\n"); at != std::string::npos && at + 2 < head.size();) {
+      const std::size_t end = head.find("\r\n", at + 2);
+      const std::string header = head.substr(at + 2, end - at - 2);
+      at = end;
+      const std::size_t colon = header.find(':');
+      if (colon == std::string::npos || strcasecmp(header.substr(0, colon).c_str(), name) != 0) continue;
+      const std::size_t start = header.find_first_not_of(' ', colon + 1);
+      return start == std::string::npos ? "" : header.substr(start, header.find_last_not_of(' ') - start + 1);
+    }
+    return "";
+  }
+
+  std::string required_authorization_;
+  std::atomic<int> challenges_{0};
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};

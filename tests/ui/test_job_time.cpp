@@ -47,6 +47,17 @@ TEST(ItemCountAfter, ReadsTheCountsOfAJobsOwnProgressLines) {
   }
 }
 
+TEST(CellCountOf, ReadsOnlyTheLineOfACellSearched) {
+  const auto cells = cell_count_of("Cell 3/7 (40.712800,-74.006000 zoom 14): 57 listings");
+  ASSERT_TRUE(cells.has_value());
+  EXPECT_EQ(std::make_pair(cells->current, cells->total), (std::pair<std::size_t, std::size_t>{3, 7}));
+  for (const char* other : {"Cell 3/7 failed: net::ERR_CONNECTION_REFUSED at http://127.0.0.1:9/ (again)",
+                            "Cell 3/7 may hold more listings than one view shows: split into 4 cells at zoom 15.",
+                            "Cell 8/7 (1.000000,2.000000 zoom 14): 1 listing", "Saved: Cell 3/7 (x)", "Cell 3/7"}) {
+    EXPECT_FALSE(cell_count_of(other).has_value()) << other;
+  }
+}
+
 TEST(JobTimeText, ElapsedAndTimeLeftRead) {
   EXPECT_EQ(elapsed_text(0s), "0:00");
   EXPECT_EQ(elapsed_text(7s), "0:07");

@@ -1,6 +1,7 @@
 // The Google Leads tab end to end: a loopback map service in the visible Chromium (under a
 // virtual display), loopback business websites, the real worker and store.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 
@@ -236,6 +238,34 @@ JobSettings headless_map_service_settings(const std::string& origin) {
   JobSettings job_settings = map_service_settings(origin);
   job_settings.maps.headless = true;
   return job_settings;
+}
+
+// Another program holds the store's write lock for the whole search, so the store refuses the lead.
+TEST_F(MapsTabTest, ALeadTheStoreRefusesIsShownAndTheFinalMessageCountsIt) {
+  FixtureMapService service;
+  service.search_results({{"/maps/place/Locked/@1.5,2.5"}});
+  service.place("Locked", listing_page("Locked Bakery", "", "+1 555 0303"));
+  service.serve_places();
+  open_window(headless_map_service_settings(service.origin()));
+  sqlite3* other_program = nullptr;
+  ASSERT_EQ(sqlite3_open((base_dir() / "data" / "leads.db").c_str(), &other_program), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other_program, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  enter_search("bakery", "Leeds");
+  click("start_btn");
+  const bool ended = wait_for_search_end();
+  sqlite3_exec(other_program, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other_program);
+  ASSERT_TRUE(ended);
+
+  EXPECT_EQ(column_texts(widget<QAbstractItemView>("leads_table"), 0), QStringList({"Locked Bakery"}));
+  const QStringList messages = log_messages();
+  EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const QString& message) {
+    return message.startsWith("Not saved: Locked Bakery. Could not save result: ") &&
+           message.contains("database is locked");
+  })) << messages.join('\n').toStdString();
+  EXPECT_EQ(messages.back(), "Extraction completed. Saved 0 new leads. 1 result could not be saved.");
+  EXPECT_TRUE(window_->db().get_leads().empty());
 }
 
 class MapsTabQueriesTest : public MapsTabTest {

@@ -45,6 +45,10 @@ class PrintingDesktop : public ft::Desktop {
     print(title, text);
     return false;
   }
+  bool question(QWidget*, const QString& title, const QString& text, const QString&) override {
+    print(title, text);
+    return false;
+  }
   QString open_file_name(QWidget*, const QString&, const QString&) override { return {}; }
   void open_url(const QString&) override {}
 

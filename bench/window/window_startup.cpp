@@ -1,7 +1,9 @@
 // Measures how long the window takes to open with full tables, and its peak memory, against a
 // bare read of every row and column of the same three tables in the same run (the floor: SQLite
-// stepping through the rows and handing out each value as text, nothing kept); with
-// --screenshot it saves a picture of the window instead.
+// stepping through the rows and handing out each value as text, nothing kept); then the work on
+// the map tab's table: one filter keystroke, a sort by the name column, and scrolling from top
+// to bottom a screen at a time (at most 5,000 screens, spread evenly), each until the table is painted again, with the
+// longest time the event loop was held meanwhile. With --screenshot it saves a picture of the window instead.
 //
 //   window_startup [--rows N] [--dir APP_DIR] [--screenshot FILE.png]
 //
@@ -16,8 +18,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -28,7 +35,9 @@
 #include "demo_store.h"
 #include "ui/desktop.h"
 #include "ui/main_window.h"
+#include "ui/result_table.h"
 #include "ui/startup.h"
+#include "ui/stored_rows_model.h"
 
 namespace {
 
@@ -125,6 +134,77 @@ void settle(int rounds) {
   }
 }
 
+// The longest pause of the event loop while `work` runs, seen by a timer that ticks every
+// millisecond; with the wall time of the work.
+struct Held {
+  double wall_ms = 0;
+  double longest_pause_ms = 0;
+};
+
+template <class Work>
+Held hold_of(Work work) {
+  QElapsedTimer since_tick;
+  double longest = 0;
+  QTimer ticker;
+  ticker.setInterval(1);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    longest = std::max(longest, double(since_tick.nsecsElapsed()) / 1e6);
+    since_tick.restart();
+  });
+  ticker.start();
+  since_tick.start();
+  QElapsedTimer timer;
+  timer.start();
+  work();
+  const double wall = double(timer.nsecsElapsed()) / 1e6;
+  longest = std::max(longest, double(since_tick.nsecsElapsed()) / 1e6);
+  return {wall, longest};
+}
+
+constexpr int MAX_SCROLLED_SCREENS = 5000;
+
+void report_table_work(ft::MainWindow& window) {
+  auto* table = window.findChild<ft::ResultTable*>("leads_table");
+  auto* filter = window.findChild<QLineEdit*>("leads_table_filter");
+  if (!table || !filter) return;
+  // A large table reads a new order in the background while the event loop goes on.
+  const auto until_read = [table] {
+    while (table->rows()->reading()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    table->viewport()->grab();
+  };
+  // One key typed, then Return to skip the typing delay, until the table is painted again.
+  const Held keystroke = hold_of([&] {
+    QTest::keyClick(filter, Qt::Key_7);
+    QTest::keyClick(filter, Qt::Key_Return);
+    until_read();
+  });
+  filter->clear();
+  QTest::keyClick(filter, Qt::Key_Return);
+  until_read();
+  const Held sort = hold_of([&] {
+    table->sortByColumn(0, Qt::AscendingOrder);
+    until_read();
+  });
+  table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  until_read();
+  QScrollBar* bar = table->verticalScrollBar();
+  int screens = 0;
+  // A screen at a time, or evenly spread screens from top to bottom when there are more.
+  const int step = std::max({bar->pageStep(), 1, bar->maximum() / MAX_SCROLLED_SCREENS});
+  const Held scroll = hold_of([&] {
+    for (int at = 0; at <= bar->maximum(); at += step, ++screens) {
+      bar->setValue(at);
+      table->viewport()->grab();
+    }
+  });
+  std::printf(
+      "filter keystroke to repainted table: %.0f ms (event loop held up to %.0f ms)\n"
+      "sort by name to repainted table: %.0f ms (event loop held up to %.0f ms)\n"
+      "scroll top to bottom, %d screens: %.0f ms, %.2f ms a screen\n",
+      keystroke.wall_ms, keystroke.longest_pause_ms, sort.wall_ms, sort.longest_pause_ms, screens, scroll.wall_ms,
+      scroll.wall_ms / std::max(screens, 1));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -173,6 +253,10 @@ int main(int argc, char** argv) {
         options.rows, bare.wall_ms, bare.cpu_ms, static_cast<long long>(constructed_ms),
         static_cast<long long>(shown_ms), shown_cpu_ms, double(shown_ms) / std::max(bare.wall_ms, 1.0),
         shown_cpu_ms / std::max(bare.cpu_ms, 1.0), double(usage.ru_maxrss) / 1024.0);
+    std::fflush(stdout);
+    report_table_work(*window);
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak RSS after the table work: %.1f MB\n", double(usage.ru_maxrss) / 1024.0);
   }
   window.reset();
   if (temporary) std::filesystem::remove_all(options.dir);

@@ -112,6 +112,8 @@ std::string_view Statement::column_text(int column) const {
   return {text, static_cast<std::size_t>(sqlite3_column_bytes(handle_, column))};
 }
 
+std::int64_t Statement::column_int64(int column) const { return sqlite3_column_int64(handle_, column); }
+
 Transaction::Transaction(Connection& connection, Kind kind) : connection_(connection) {
   connection_.execute(kind == Kind::write ? "BEGIN IMMEDIATE" : "BEGIN");
 }

@@ -34,6 +34,8 @@ class Connection {
   // Ends an open transaction without raising: used while another error is already on its way.
   void rollback() noexcept;
   [[noreturn]] void fail() const;
+  // For what this layer does not wrap, such as SQL functions of one connection.
+  sqlite3* native_handle() const { return handle_; }
 
  private:
   sqlite3* handle_ = nullptr;
@@ -58,6 +60,8 @@ class Statement {
   // The current row's value as text, as SQLite converts it: empty for no value, digits for a
   // number. Valid until the next step.
   std::string_view column_text(int column) const;
+  // The current row's value as a whole number, 0 for no value.
+  std::int64_t column_int64(int column) const;
 
  private:
   Connection& connection_;

@@ -5,7 +5,7 @@
 #include <QTableView>
 #include <algorithm>
 
-#include "ui/record_table_model.h"
+#include "ui/stored_rows_model.h"
 
 namespace ft {
 
@@ -18,13 +18,17 @@ constexpr int MEASURED_CHARACTERS = 120;
 
 }  // namespace
 
-ColumnSizer::ColumnSizer(QTableView* table, RecordTableModel* rows) : QObject(table), table_(table), rows_(rows) {
+ColumnSizer::ColumnSizer(QTableView* table, StoredRowsModel* rows) : QObject(table), table_(table), rows_(rows) {
   QHeaderView* header = table->horizontalHeader();
   connect(header, &QHeaderView::sectionResized, this, [this](int column) {
     if (!sizing_) sized_by_operator_.insert(column);
   });
   connect(rows, &QAbstractItemModel::rowsInserted, this,
-          [this](const QModelIndex&, int first, int last) { fit_rows(first, last, first == 0); });
+          [this](const QModelIndex&, int first, int last) { fit_rows(first, last, !fitted_); });
+  // Rows read anew, sorted or filtered: the rows now on top.
+  connect(rows, &QAbstractItemModel::modelReset, this, [this] {
+    if (rows_->rowCount() > 0) fit_rows(0, rows_->rowCount() - 1, !fitted_);
+  });
   connect(rows, &QAbstractItemModel::dataChanged, this,
           [this](const QModelIndex& top_left, const QModelIndex& bottom_right) {
             fit_rows(top_left.row(), bottom_right.row(), false);
@@ -45,6 +49,7 @@ void ColumnSizer::fit_rows(int first, int last, bool may_shrink) {
     if (may_shrink || width > header->sectionSize(column)) header->resizeSection(column, width);
   }
   sizing_ = false;
+  fitted_ = true;
 }
 
 int ColumnSizer::text_width(int row, int column) const {

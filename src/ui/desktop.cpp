@@ -28,6 +28,14 @@ bool QtDesktop::information_with_action(QWidget* parent, const QString& title, c
   return box.clickedButton() == action;
 }
 
+bool QtDesktop::question(QWidget* parent, const QString& title, const QString& text, const QString& do_text) {
+  QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Cancel, parent);
+  const QAbstractButton* doing = box.addButton(do_text, QMessageBox::AcceptRole);
+  box.setDefaultButton(QMessageBox::Cancel);
+  box.exec();
+  return box.clickedButton() == doing;
+}
+
 QString QtDesktop::open_file_name(QWidget* parent, const QString& title, const QString& filter) {
   return QFileDialog::getOpenFileName(parent, title, QString(), filter);
 }

@@ -20,12 +20,13 @@
 #include "ui/desktop.h"
 #include "ui/export_action.h"
 #include "ui/job_settings.h"
+#include "ui/job_shortcuts.h"
 #include "ui/job_timer.h"
-#include "ui/record_table_model.h"
 #include "ui/result_table.h"
 #include "ui/signals.h"
 #include "ui/start_guard.h"
 #include "ui/start_on_enter.h"
+#include "ui/stored_rows_model.h"
 #include "ui/styles.h"
 #include "ui/widget_factory.h"
 
@@ -46,8 +47,6 @@ const std::vector<TableColumn> DIRECTORY_COLUMNS{
     {"Listing URL", "source_url"},
     {"Status", "status"},
 };
-constexpr int COMPANY_COLUMN = 0;
-constexpr int LISTING_URL_COLUMN = 9;
 
 // The directory worker: runs on its own thread and reaches the window only through the signals.
 void scan_directory(const DirectoryScanRequest& request, const StopFlag& stop, const Database& db, Signals& signals,
@@ -74,8 +73,9 @@ DirectoryTab::DirectoryTab(TabContext context, StopFlag& directory_stop_event, Q
   directory_status_ = new QLabel("Paste a public directory results URL to begin.");
   directory_status_->setObjectName("directory_status");
   directory_status_->setWordWrap(true);
-  model_ = new RecordTableModel(DIRECTORY_COLUMNS, {COMPANY_COLUMN, LISTING_URL_COLUMN}, this);
+  model_ = new StoredRowsModel(DIRECTORY_COLUMNS, StoredTable::directory_leads, context_.pages, this);
   directory_table_ = make_result_table("directory_table", model_, context_.desktop);
+  directory_table_->set_empty_hint("Choose a directory, a service and a country, then press Start Directory Scan.");
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(build_page_box());
@@ -89,6 +89,7 @@ DirectoryTab::DirectoryTab(TabContext context, StopFlag& directory_stop_event, Q
   connect(directory_country_, &QComboBox::currentIndexChanged, this, [this] { update_directory_url_preview(); });
   connect(directory_keyword_, &QLineEdit::textChanged, this, [this] { update_directory_url_preview(); });
   update_directory_url_preview();
+  add_job_shortcuts(this, "directory_btn", "directory_stop", "directory_csv", "directory_xlsx");
 }
 
 QWidget* DirectoryTab::build_page_box() {
@@ -165,9 +166,9 @@ QLayout* DirectoryTab::build_button_row() {
   return row;
 }
 
-void DirectoryTab::add_directory_row(const DirectoryRow& row) { model_->add_rows({model_->cells_of(to_record(row))}); }
+void DirectoryTab::add_directory_row(const DirectoryRow& row) { model_->take_reported_row(to_record(row)); }
 
-void DirectoryTab::load_stored_rows() { model_->load_stored_rows(context_.db, StoredTable::directory_leads); }
+void DirectoryTab::load_stored_rows() { model_->show_rows_after(0); }
 
 void DirectoryTab::export_directory(const QString& extension) {
   export_with_feedback([this] { return context_.db.get_directory_leads(); },
@@ -263,6 +264,6 @@ void DirectoryTab::on_directory_done(const QString& message) {
   directory_thread_.release();
 }
 
-int DirectoryTab::row_count() const { return model_->rowCount(); }
+int DirectoryTab::row_count() const { return model_->rows_without_filter(); }
 
 }  // namespace ft

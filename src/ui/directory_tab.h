@@ -22,7 +22,7 @@ class QSpinBox;
 namespace ft {
 
 class JobTimer;
-class RecordTableModel;
+class StoredRowsModel;
 class ResultTable;
 
 class DirectoryTab : public QWidget {
@@ -46,6 +46,7 @@ class DirectoryTab : public QWidget {
 
   int row_count() const;
   // Blocks until this tab's worker, if any, has ended; the window asks it to stop first.
+  bool job_running() const { return directory_thread_.is_running(); }
   void wait_for_worker() const { directory_thread_.wait_until_ended(); }
 
  Q_SIGNALS:
@@ -71,7 +72,7 @@ class DirectoryTab : public QWidget {
   QProgressBar* directory_progress_ = nullptr;
   JobTimer* directory_timer_ = nullptr;
   QLabel* directory_status_ = nullptr;
-  RecordTableModel* model_ = nullptr;
+  StoredRowsModel* model_ = nullptr;
   ResultTable* directory_table_ = nullptr;
 };
 

@@ -50,6 +50,12 @@ void JobTimer::stop() {
   bar_->setFormat(PERCENTAGE_FORMAT);
 }
 
+void JobTimer::stop_failed() {
+  ticks_->stop();
+  bar_->setValue(0);
+  bar_->setFormat("Failed");
+}
+
 void JobTimer::refresh() {
   // A line that arrives after the job's end must not bring its time back.
   if (!ticks_->isActive()) return;

@@ -29,6 +29,8 @@ class JobTimer : public QObject {
   // lines change nothing.
   void follow_scan_line(const QString& line, std::string_view lead_in);
   void stop();
+  // Ends the count with "Failed" on an empty bar, where a percentage would claim work done.
+  void stop_failed();
 
  private:
   void refresh();

@@ -5,6 +5,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "ui/desktop.h"
 #include "ui/directory_tab.h"
 #include "ui/header_bar.h"
 #include "ui/maps_tab.h"
@@ -15,7 +16,12 @@ namespace ft {
 
 MainWindow::MainWindow(DataLocation location, std::filesystem::path assets_dir, Desktop& desktop,
                        JobSettings job_settings, QWidget* parent)
-    : QMainWindow(parent), data_(std::move(location)), db_(data_.database), job_settings_(std::move(job_settings)) {
+    : QMainWindow(parent),
+      data_(std::move(location)),
+      db_(data_.database),
+      pages_(std::make_shared<SqliteRecordPages>(data_.database)),
+      job_settings_(std::move(job_settings)),
+      desktop_(desktop) {
   setWindowTitle("Ferntrace");
   build_ui(assets_dir, desktop);
   connect_signals();
@@ -46,7 +52,7 @@ void MainWindow::build_ui(const std::filesystem::path& assets_dir, Desktop& desk
 
   tabs_ = new QTabWidget;
   tabs_->setObjectName("tabs");
-  const TabContext context{data_.exports, db_, desktop, signals_, job_settings_};
+  const TabContext context{data_.exports, db_, pages_, desktop, signals_, job_settings_};
   maps_tab_ = new MapsTab(context, maps_stop_event_, maps_extraction_stop_event_);
   website_tab_ = new WebsiteTab(context, scan_stop_event_);
   directory_tab_ = new DirectoryTab(context, directory_stop_event_);
@@ -83,7 +89,7 @@ void MainWindow::remember_inputs() const { ft::remember_inputs(*this); }
 void MainWindow::load_existing() {
   // An installed Ferntrace keeps its store in the user's data folder, not beside itself.
   log("Leads are stored in " + QString::fromStdString(data_.database.string()) + ".");
-  // Each table is read in one pass straight into its model: no records are built or held.
+  // Each table reads the ids of its rows; cells are read as the rows come into view.
   const std::size_t lead_count = maps_tab_->load_stored_leads();
   directory_tab_->load_stored_rows();
   website_tab_->load_stored_scans();
@@ -101,7 +107,19 @@ void MainWindow::set_all_stop_flags() {
   directory_stop_event_.set();
 }
 
+bool MainWindow::any_job_running() const {
+  return maps_tab_->job_running() || website_tab_->job_running() || directory_tab_->job_running();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (any_job_running() &&
+      !desktop_.question(this, "Job still running",
+                         "A job is still running. Quit anyway? The rows saved so far stay in the database; the rest "
+                         "of the job is not done.",
+                         "Quit")) {
+    event->ignore();
+    return;
+  }
   remember_inputs();
   set_all_stop_flags();
   event->accept();

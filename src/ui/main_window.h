@@ -4,11 +4,13 @@
 #include <QMainWindow>
 #include <QString>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "core/app_paths.h"
 #include "core/stop_flag.h"
 #include "store/database.h"
+#include "store/sqlite_record_pages.h"
 #include "ui/job_settings.h"
 #include "ui/signals.h"
 
@@ -55,15 +57,18 @@ class MainWindow : public QMainWindow {
   void build_ui(const std::filesystem::path& assets_dir, Desktop& desktop);
   void load_existing();
   void set_all_stop_flags();
+  bool any_job_running() const;
 
   DataLocation data_;
   Database db_;
+  std::shared_ptr<SqliteRecordPages> pages_;
   StopFlag maps_stop_event_;
   StopFlag maps_extraction_stop_event_;
   StopFlag scan_stop_event_;
   StopFlag directory_stop_event_;
   Signals signals_;
   JobSettings job_settings_;
+  Desktop& desktop_;
   QTabWidget* tabs_ = nullptr;
   MapsTab* maps_tab_ = nullptr;
   WebsiteTab* website_tab_ = nullptr;

@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTime>
 #include <QVBoxLayout>
 #include <exception>
@@ -20,20 +21,23 @@
 #include "jobs/maps_job.h"
 #include "jobs/maps_run.h"
 #include "jobs/run_inputs.h"
+#include "store/database_error.h"
+#include "store/record_pages.h"
 #include "store/sqlite_run_queue.h"
 #include "ui/desktop.h"
 #include "ui/export_action.h"
 #include "ui/job_progress_line.h"
 #include "ui/job_settings.h"
+#include "ui/job_shortcuts.h"
 #include "ui/job_timer.h"
 #include "ui/maps_area_inputs.h"
 #include "ui/maps_queries_picker.h"
 #include "ui/maps_runs.h"
-#include "ui/record_table_model.h"
 #include "ui/result_table.h"
 #include "ui/signals.h"
 #include "ui/start_guard.h"
 #include "ui/start_on_enter.h"
+#include "ui/stored_rows_model.h"
 #include "ui/styles.h"
 #include "ui/widget_factory.h"
 
@@ -74,8 +78,9 @@ MapsTab::MapsTab(TabContext context, StopFlag& maps_stop_event, StopFlag& maps_e
   maps_account_->setObjectName("maps_account");
   maps_account_->setWordWrap(true);
 
-  model_ = new RecordTableModel(LEAD_COLUMNS, {}, this);
+  model_ = new StoredRowsModel(LEAD_COLUMNS, StoredTable::leads, context_.pages, this);
   leads_table_ = make_result_table("leads_table", model_, context_.desktop);
+  leads_table_->set_empty_hint("Enter a keyword and a location, then press Start.");
 
   log_box_ = new QPlainTextEdit;
   log_box_->setObjectName("log_box");
@@ -88,8 +93,15 @@ MapsTab::MapsTab(TabContext context, StopFlag& maps_stop_event, StopFlag& maps_e
   layout->addWidget(progress_);
   layout->addWidget(maps_account_);
   layout->addWidget(make_filter_box(leads_table_));
-  layout->addWidget(leads_table_);
-  layout->addWidget(log_box_);
+  // The operator draws the line between table and log; it is remembered with the inputs.
+  auto* splitter = new QSplitter(Qt::Vertical);
+  splitter->setObjectName("maps_splitter");
+  splitter->setChildrenCollapsible(false);
+  splitter->addWidget(leads_table_);
+  splitter->addWidget(log_box_);
+  splitter->setStretchFactor(0, 1);
+  layout->addWidget(splitter, 1);
+  add_job_shortcuts(this, "start_btn", "stop_btn", "csv_btn", "xlsx_btn");
   refresh_run_offer();
 }
 
@@ -133,6 +145,7 @@ QLayout* MapsTab::build_button_row() {
   resume_btn_ = make_button("resume_btn", "Resume Last Search", styles::PRIMARY_BUTTON);
   clear_maps_btn_ = make_button("clear_maps_btn", "Clear Results", styles::SECONDARY_BUTTON);
   maps_continue_ = make_button("maps_continue", "Continue Run", styles::PRIMARY_BUTTON);
+  auto* all_leads_btn = make_button("all_leads_btn", "Show All Saved Leads", styles::SECONDARY_BUTTON);
   auto* csv_btn = make_button("csv_btn", "Export CSV", styles::PRIMARY_BUTTON);
   auto* xlsx_btn = make_button("xlsx_btn", "Export Excel", styles::PRIMARY_BUTTON);
 
@@ -142,11 +155,13 @@ QLayout* MapsTab::build_button_row() {
   connect(maps_continue_, &QPushButton::clicked, this, [this] { continue_run(); });
   connect(stop_btn_, &QPushButton::clicked, this, [this] { stop_maps(); });
   connect(clear_maps_btn_, &QPushButton::clicked, this, [this] { clear_maps_results(true); });
+  connect(all_leads_btn, &QPushButton::clicked, this, [this] { show_all_saved_leads(); });
   connect(csv_btn, &QPushButton::clicked, this, [this] { export_leads("csv"); });
   connect(xlsx_btn, &QPushButton::clicked, this, [this] { export_leads("xlsx"); });
 
   auto* row = new QHBoxLayout;
-  for (auto* button : {start_btn_, queries_->button(), stop_btn_, resume_btn_, maps_continue_, clear_maps_btn_}) {
+  for (auto* button :
+       {start_btn_, queries_->button(), stop_btn_, resume_btn_, maps_continue_, clear_maps_btn_, all_leads_btn}) {
     row->addWidget(button);
   }
   row->addStretch();
@@ -175,9 +190,13 @@ void MapsTab::follow_extraction(const QString& line) {
   progress_->setValue(static_cast<int>(done * 100 / count->total));
 }
 
-void MapsTab::add_lead_row(const Lead& lead) { model_->add_rows({model_->cells_of(to_record(lead))}); }
+// Only a stored lead is reported, so the store holds it already.
+void MapsTab::add_lead_row(const Lead&) { model_->take_new_rows(); }
 
-std::size_t MapsTab::load_stored_leads() { return model_->load_stored_rows(context_.db, StoredTable::leads); }
+std::size_t MapsTab::load_stored_leads() {
+  model_->show_rows_after(0);
+  return std::size_t(model_->rowCount());
+}
 
 bool MapsTab::clear_maps_results(bool log_message) {
   if (maps_thread_.is_running()) {
@@ -186,7 +205,14 @@ bool MapsTab::clear_maps_results(bool log_message) {
     return false;
   }
   const int removed = model_->rowCount();
-  model_->clear_rows();
+  // The table turns to the rows of the next run; the stored leads stay, one click away.
+  try {
+    model_->show_rows_after(context_.pages->latest_id(StoredTable::leads));
+  } catch (const DatabaseError& error) {
+    context_.desktop.warning(this, "Clear failed",
+                             "The table could not be cleared: " + QString::fromUtf8(error.what()));
+    return false;
+  }
   progress_->setValue(0);
   if (log_message) {
     log(QString("Cleared %1 visible Google lead%2. Saved duplicate memory was kept.")
@@ -194,6 +220,16 @@ bool MapsTab::clear_maps_results(bool log_message) {
             .arg(plural_s(removed)));
   }
   return true;
+}
+
+void MapsTab::show_all_saved_leads() {
+  try {
+    model_->show_rows_after(0);
+  } catch (const DatabaseError& error) {
+    context_.desktop.warning(this, "Could not read leads",
+                             "The saved leads could not be read: " + QString::fromUtf8(error.what()) +
+                                 "\n\nClose any other program that uses the database and try again.");
+  }
 }
 
 std::vector<Record> MapsTab::visible_google_leads() const { return model_->records(); }
@@ -335,9 +371,13 @@ void MapsTab::set_maps_phase(const QString& phase) {
 
 void MapsTab::on_maps_done(const QString& message) {
   log(message);
-  maps_timer_->stop();
-  // The extraction count moved the bar; a stopped run ends at 0 as before the count was shown.
-  progress_->setValue(maps_stop_.any_stop_pressed() ? 0 : 100);
+  if (message.startsWith("Extraction failed: ")) {
+    maps_timer_->stop_failed();
+  } else {
+    maps_timer_->stop();
+    // The extraction count moved the bar; a stopped run ends at 0 as before the count was shown.
+    progress_->setValue(maps_stop_.any_stop_pressed() ? 0 : 100);
+  }
   maps_phase_ = "idle";
   stop_btn_->setText("Stop");
   for (auto* button : {start_btn_, resume_btn_, clear_maps_btn_}) button->setEnabled(true);
@@ -347,6 +387,6 @@ void MapsTab::on_maps_done(const QString& message) {
   refresh_run_offer();
 }
 
-int MapsTab::row_count() const { return model_->rowCount(); }
+int MapsTab::row_count() const { return model_->rows_without_filter(); }
 
 }  // namespace ft

@@ -29,7 +29,7 @@ namespace ft {
 class JobTimer;
 class MapsAreaInputs;
 class MapsQueriesPicker;
-class RecordTableModel;
+class StoredRowsModel;
 class ResultTable;
 
 class MapsTab : public QWidget {
@@ -45,6 +45,8 @@ class MapsTab : public QWidget {
   std::size_t load_stored_leads();
   // False, with the "Search running" box, while a search runs.
   bool clear_maps_results(bool log_message = true);
+  // Turns the table from this run's leads back to every saved lead.
+  void show_all_saved_leads();
   std::vector<Record> visible_google_leads() const;
   void export_leads(const QString& extension);
 
@@ -58,6 +60,7 @@ class MapsTab : public QWidget {
   const std::string& maps_phase() const { return maps_phase_; }
   int row_count() const;
   // Blocks until this tab's worker, if any, has ended; the window asks it to stop first.
+  bool job_running() const { return maps_thread_.is_running(); }
   void wait_for_worker() const { maps_thread_.wait_until_ended(); }
 
  Q_SIGNALS:
@@ -97,7 +100,7 @@ class MapsTab : public QWidget {
   RunOffer run_offer_;
   std::int64_t current_run_ = 0;  // 0 while searches run that the store could not keep as a run
   JobTimer* maps_timer_ = nullptr;
-  RecordTableModel* model_ = nullptr;
+  StoredRowsModel* model_ = nullptr;
   ResultTable* leads_table_ = nullptr;
   QPlainTextEdit* log_box_ = nullptr;
 };

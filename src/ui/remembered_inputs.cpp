@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QSettings>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QStandardPaths>
 
 namespace ft {
@@ -18,12 +19,13 @@ namespace {
 constexpr qint64 MAX_SETTINGS_FILE_SIZE = 1 << 20;
 
 constexpr const char* GEOMETRY_KEY = "window/geometry";
+constexpr const char* SPLITTERS[] = {"maps_splitter"};  // where the operator drew the line between table and log
 constexpr const char* CUSTOM_SOURCE_KEY = "custom";
 
 // The remembered controls by object name, in the order they are put back: the directory source
 // first, since choosing it rewrites the address preview; the pasted address last.
 constexpr const char* LINE_EDITS[] = {"keyword", "location", "website_file", "directory_keyword"};
-constexpr const char* SPIN_BOXES[] = {"max_results", "directory_max"};
+constexpr const char* SPIN_BOXES[] = {"max_results", "parallel_sites", "directory_max"};
 constexpr const char* CHECK_BOXES[] = {"enrich"};
 constexpr const char* SOURCE_BOX = "directory_source";    // remembered by its data key
 constexpr const char* COUNTRY_BOX = "directory_country";  // remembered by its text
@@ -75,6 +77,11 @@ void remember_inputs(const QMainWindow& window) {
   if (const auto* address = control<QLineEdit>(window, CUSTOM_ADDRESS); address && custom_source_chosen(window)) {
     settings.setValue(key_of(CUSTOM_ADDRESS), address->text());
   }
+  for (const char* name : SPLITTERS) {
+    if (const auto* splitter = control<QSplitter>(window, name)) {
+      settings.setValue(QString("window/") + name, splitter->saveState());
+    }
+  }
   settings.setValue(GEOMETRY_KEY, window.saveGeometry());
 }
 
@@ -102,6 +109,12 @@ bool restore_inputs(QMainWindow& window) {
   if (auto* edit = control<QLineEdit>(window, CUSTOM_ADDRESS);
       edit && address.isValid() && custom_source_chosen(window)) {
     edit->setText(address.toString());
+  }
+  for (const char* name : SPLITTERS) {
+    // A state that is not a splitter's is refused by the splitter and changes nothing.
+    if (auto* splitter = control<QSplitter>(window, name)) {
+      splitter->restoreState(settings.value(QString("window/") + name).toByteArray());
+    }
   }
   const QByteArray geometry = settings.value(GEOMETRY_KEY).toByteArray();
   return !geometry.isEmpty() && window.restoreGeometry(geometry);

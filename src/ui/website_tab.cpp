@@ -16,12 +16,13 @@
 #include "ui/desktop.h"
 #include "ui/export_action.h"
 #include "ui/job_settings.h"
+#include "ui/job_shortcuts.h"
 #include "ui/job_timer.h"
-#include "ui/record_table_model.h"
 #include "ui/result_table.h"
 #include "ui/signals.h"
 #include "ui/start_guard.h"
 #include "ui/start_on_enter.h"
+#include "ui/stored_rows_model.h"
 #include "ui/styles.h"
 #include "ui/widget_factory.h"
 
@@ -33,7 +34,8 @@ const std::vector<TableColumn> SCAN_COLUMNS{
     {"Website", "website"},           {"Email", "email"},   {"Phone", "phone"}, {"Contact Page", "contact_page"},
     {"Social Links", "social_links"}, {"Status", "status"},
 };
-constexpr int WEBSITE_COLUMN = 0;
+
+constexpr const char* FIRST_RUN_TEXT = "Upload a website list to begin.";
 
 QString counted_websites(std::size_t count) { return QString("%1 website%2").arg(count).arg(count == 1 ? "" : "s"); }
 
@@ -46,14 +48,15 @@ WebsiteTab::WebsiteTab(TabContext context, StopFlag& scan_stop_event, QWidget* p
   scan_progress_->setRange(0, 100);
   scan_progress_->setValue(0);
   scan_timer_ = new JobTimer(scan_progress_, context_.job_settings.clock, this);
-  scan_log_ = new QLabel("Upload a website list to begin.");
+  scan_log_ = new QLabel(FIRST_RUN_TEXT);
   scan_log_->setObjectName("scan_log");
   scan_log_->setWordWrap(true);
   scan_account_ = new QLabel;
   scan_account_->setObjectName("scan_account");
   scan_account_->setWordWrap(true);
-  model_ = new RecordTableModel(SCAN_COLUMNS, {WEBSITE_COLUMN}, this);
+  model_ = new StoredRowsModel(SCAN_COLUMNS, StoredTable::website_scans, context_.pages, this);
   scan_table_ = make_result_table("scan_table", model_, context_.desktop);
+  scan_table_->set_empty_hint("Press Upload File to pick a list of websites");
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(build_upload_box());
@@ -64,6 +67,7 @@ WebsiteTab::WebsiteTab(TabContext context, StopFlag& scan_stop_event, QWidget* p
   layout->addWidget(make_filter_box(scan_table_));
   layout->addWidget(scan_table_);
   refresh_run_offer();
+  add_job_shortcuts(this, "scan_btn", "scan_stop", "scan_csv", "scan_xlsx");
 }
 
 QWidget* WebsiteTab::build_upload_box() {
@@ -97,6 +101,12 @@ QLayout* WebsiteTab::build_button_row() {
   start_on_enter({website_file_}, scan_btn_);
   // Enter starts the scan, which reads the list itself; leaving the field reads it for its count.
   connect(website_file_, &QLineEdit::editingFinished, this, [this] { read_typed_list(); });
+  // A path put back from the last session, or typed before any list was read, is ready to use.
+  connect(website_file_, &QLineEdit::textChanged, this, [this](const QString& path) {
+    if (scan_log_->text() == FIRST_RUN_TEXT && !path.trimmed().isEmpty()) {
+      scan_log_->setText("Press Start Scan to scan this list, or Upload File to pick another.");
+    }
+  });
   connect(scan_stop_, &QPushButton::clicked, this, [this] { stop_scan(); });
   connect(scan_continue_, &QPushButton::clicked, this, [this] { continue_run(); });
   connect(scan_retry_, &QPushButton::clicked, this, [this] { rescan_failed(); });
@@ -122,9 +132,9 @@ QLayout* WebsiteTab::build_button_row() {
   return row;
 }
 
-void WebsiteTab::add_scan_row(const ScanRow& row) { model_->add_rows({model_->cells_of(to_record(row))}); }
+void WebsiteTab::add_scan_row(const ScanRow& row) { model_->take_reported_row(to_record(row)); }
 
-void WebsiteTab::load_stored_scans() { model_->load_stored_rows(context_.db, StoredTable::website_scans); }
+void WebsiteTab::load_stored_scans() { model_->show_rows_after(0); }
 
 void WebsiteTab::export_scans(const QString& extension) {
   export_with_feedback(
@@ -293,6 +303,6 @@ void WebsiteTab::on_scan_done(const QString& message) {
   refresh_run_offer();
 }
 
-int WebsiteTab::row_count() const { return model_->rowCount(); }
+int WebsiteTab::row_count() const { return model_->rows_without_filter(); }
 
 }  // namespace ft

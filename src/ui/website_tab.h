@@ -25,7 +25,7 @@ class QSpinBox;
 namespace ft {
 
 class JobTimer;
-class RecordTableModel;
+class StoredRowsModel;
 class ResultTable;
 
 class WebsiteTab : public QWidget {
@@ -55,6 +55,7 @@ class WebsiteTab : public QWidget {
   void on_scan_done(const QString& message);
 
   int row_count() const;
+  bool job_running() const { return scan_thread_.is_running(); }
   // Blocks until this tab's worker, if any, has ended; the window asks it to stop first.
   void wait_for_worker() const { scan_thread_.wait_until_ended(); }
 
@@ -95,7 +96,7 @@ class WebsiteTab : public QWidget {
   QLabel* scan_account_ = nullptr;  // the account of the run that ended last
   RunOffer run_offer_;
   std::int64_t current_run_ = 0;  // 0 while a scan runs that the store could not keep as a run
-  RecordTableModel* model_ = nullptr;
+  StoredRowsModel* model_ = nullptr;
   ResultTable* scan_table_ = nullptr;
 };
 

@@ -2,19 +2,19 @@
 // Widgets made the same way on every tab.
 #include <QString>
 
-class QLineEdit;
 class QPushButton;
+class QWidget;
 
 namespace ft {
 
 class Desktop;
-class RecordTableModel;
+class StoredRowsModel;
 class ResultTable;
 
 QPushButton* make_button(const QString& object_name, const QString& text, const char* style_sheet);
-ResultTable* make_result_table(const QString& object_name, RecordTableModel* rows, Desktop& desktop);
-// The box above a result table that hides the rows not containing its text. It is named after
-// the table with "_filter" appended.
-QLineEdit* make_filter_box(ResultTable* table);
+ResultTable* make_result_table(const QString& object_name, StoredRowsModel* rows, Desktop& desktop);
+// The line above a result table: its filter box, named after the table with "_filter" appended,
+// and the count of rows shown (see table_filter_bar.h).
+QWidget* make_filter_box(ResultTable* table);
 
 }  // namespace ft

@@ -9,7 +9,7 @@
 namespace ft::test {
 
 struct ShownBox {
-  QString kind;  // "information", "warning" or "critical"
+  QString kind;  // "information", "warning", "critical" or "question"
   QString title;
   QString text;
 };
@@ -31,6 +31,11 @@ class ScriptedDesktop : public Desktop {
     offered_actions.push_back(action_text);
     return accept_offered_action;
   }
+  bool question(QWidget*, const QString& title, const QString& text, const QString& do_text) override {
+    boxes.push_back({"question", title, text});
+    offered_actions.push_back(do_text);
+    return answer_yes;
+  }
   QString open_file_name(QWidget*, const QString& title, const QString& filter) override {
     dialog_titles.push_back(title + " | " + filter);
     return next_file_name;
@@ -45,6 +50,7 @@ class ScriptedDesktop : public Desktop {
   std::vector<QString> offered_actions;  // the extra button of each box that had one
   QString next_file_name;
   bool accept_offered_action = false;
+  bool answer_yes = false;  // the answer to every question
 };
 
 }  // namespace ft::test

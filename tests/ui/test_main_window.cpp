@@ -90,7 +90,7 @@ TEST_F(MainWindowStartUp, StoredLeadsAppearOldestAtTheTopAndLaterRowsBelow) {
   const auto db = store();
   for (const char* name : {"First", "Second", "Third"}) ASSERT_TRUE(db.save_lead(lead_named(name)));
   auto& window = open_window();
-  window.maps_tab().add_lead_row(lead_named("Fourth"));
+  report_lead(lead_named("Fourth"));
   std::vector<std::string> names;
   for (const auto& lead : window.maps_tab().visible_google_leads()) names.push_back(lead.text("name"));
   EXPECT_EQ(names, (std::vector<std::string>{"First", "Second", "Third", "Fourth"}));
@@ -187,10 +187,14 @@ TEST_F(MainWindowStartUp, ClosingSetsAllFourStopFlagsWithoutWaiting) {
 TEST_F(MainWindowStartUp, WorkerEmissionsArriveOnTheGuiThreadInOrder) {
   auto& window = open_window();
   auto& signals = window.signals();
-  std::thread worker([&signals] {
+  // As the workers do, each result is stored before it is reported.
+  std::thread worker([&signals, &db = window.db()] {
     Q_EMIT signals.log("worker says hello");
-    Q_EMIT signals.lead(lead_named("FromWorker"));
-    Q_EMIT signals.scan(ScanRow{"https://w.example", "a@w.example", "", "", "", "Contacts found"});
+    const Lead lead = lead_named("FromWorker");
+    if (db.save_lead(lead)) Q_EMIT signals.lead(lead);
+    const ScanRow scan{"https://w.example", "a@w.example", "", "", "", "Contacts found"};
+    db.save_website_scan(scan);
+    Q_EMIT signals.scan(scan);
     Q_EMIT signals.scan_progress(40);
     Q_EMIT signals.scan_log("Scanning 1/1: https://w.example");
     Q_EMIT signals.maps_phase("extracting");

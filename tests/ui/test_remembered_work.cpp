@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTest>
 #include <fstream>
 
@@ -75,11 +76,16 @@ TEST_F(RememberedWork, InputsAndTheWindowsPlaceComeBackAfterARestart) {
   widget<QSpinBox>("max_results")->setValue(40);
   widget<QCheckBox>("enrich")->setChecked(false);
   widget<QLineEdit>("website_file")->setText("/srv/lists/sites.xlsx");
+  widget<QSpinBox>("parallel_sites")->setValue(8);
   widget<QComboBox>("directory_source")->setCurrentIndex(DESIGNRUSH_INDEX);
   widget<QComboBox>("directory_country")->setCurrentText("Germany");
   widget<QLineEdit>("directory_keyword")->setText("Web design");
   widget<QSpinBox>("directory_max")->setValue(120);
   window_->resize(1010, 707);
+  window_->show();
+  auto* splitter = widget<QSplitter>("maps_splitter");
+  splitter->setSizes({500, 60});
+  const QList<int> drawn = splitter->sizes();
   const QString generated_address = text_of("directory_url");
 
   restart();
@@ -90,6 +96,11 @@ TEST_F(RememberedWork, InputsAndTheWindowsPlaceComeBackAfterARestart) {
   EXPECT_EQ(widget<QSpinBox>("max_results")->value(), 40);
   EXPECT_FALSE(widget<QCheckBox>("enrich")->isChecked());
   EXPECT_EQ(text_of("website_file"), "/srv/lists/sites.xlsx");
+  EXPECT_EQ(widget<QSpinBox>("parallel_sites")->value(), 8);
+  window_->show();
+  EXPECT_EQ(widget<QSplitter>("maps_splitter")->sizes(), drawn) << "the line between table and log";
+  // The remembered list is offered, not contradicted by the first-run text.
+  EXPECT_EQ(widget<QLabel>("scan_log")->text(), "Press Start Scan to scan this list, or Upload File to pick another.");
   EXPECT_EQ(widget<QComboBox>("directory_source")->currentIndex(), DESIGNRUSH_INDEX);
   EXPECT_EQ(widget<QComboBox>("directory_country")->currentText(), "Germany");
   EXPECT_EQ(text_of("directory_keyword"), "Web design");

@@ -4,16 +4,18 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <fstream>
 
 #include "ui/column_sizer.h"
 #include "ui/maps_tab.h"
-#include "ui/record_table_proxy.h"
 #include "ui/result_table.h"
+#include "ui/stored_rows_model.h"
 #include "ui/website_tab.h"
 #include "window_fixture.h"
 
@@ -71,6 +73,7 @@ class ResultTables : public WindowTest {
       if (!menu) return;
       QAction* chosen = nullptr;
       for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) continue;
         if (action->isEnabled()) enabled << action->text();
         if (action->text() == choice && action->isEnabled()) chosen = action;
       }
@@ -92,14 +95,14 @@ TEST_F(ResultTables, AHeaderClickSortsUpThenDownThenBackToArrivalOrderWithoutTou
   ResultTable* table = leads_table();
   auto& maps = window_->maps_tab();
   for (const auto& [name, rating] : {std::pair("bravo", "9"), {"Alpha", "10"}, {"charlie", "4.5"}}) {
-    maps.add_lead_row(lead(name, rating));
+    report_lead(lead(name, rating));
   }
 
   click_header(table, NAME_COLUMN);
   EXPECT_EQ(shown_column(table, NAME_COLUMN), QStringList({"Alpha", "bravo", "charlie"}));
   EXPECT_TRUE(table->selectionModel()->selectedIndexes().isEmpty()) << "a header click selects nothing";
   // A row arriving while sorted takes its place in the order.
-  maps.add_lead_row(lead("Beta", "5"));
+  report_lead(lead("Beta", "5"));
   EXPECT_EQ(shown_column(table, NAME_COLUMN), QStringList({"Alpha", "Beta", "bravo", "charlie"}));
   click_header(table, NAME_COLUMN);
   EXPECT_EQ(shown_column(table, NAME_COLUMN), QStringList({"charlie", "bravo", "Beta", "Alpha"}));
@@ -115,9 +118,9 @@ TEST_F(ResultTables, AHeaderClickSortsUpThenDownThenBackToArrivalOrderWithoutTou
 TEST_F(ResultTables, TheFilterBoxHidesRowsWithoutTheTextWhileEveryRowIsStillExported) {
   ResultTable* table = leads_table();
   auto& maps = window_->maps_tab();
-  maps.add_lead_row(lead("Acme Plumbing", "", "https://acme.example"));
-  maps.add_lead_row(lead("Ärzte Berlin"));
-  maps.add_lead_row(lead("Zeta Roofing", "", "https://zeta.example"));
+  report_lead(lead("Acme Plumbing", "", "https://acme.example"));
+  report_lead(lead("Ärzte Berlin"));
+  report_lead(lead("Zeta Roofing", "", "https://zeta.example"));
   auto* filter = window_->findChild<QLineEdit*>("leads_table_filter");
   ASSERT_NE(filter, nullptr);
   EXPECT_EQ(filter->placeholderText(), "Filter rows");
@@ -137,25 +140,33 @@ TEST_F(ResultTables, TheFilterBoxHidesRowsWithoutTheTextWhileEveryRowIsStillExpo
         << shown_column(table, NAME_COLUMN).join(", ").toStdString();
   }
 
+  auto* count = window_->findChild<QLabel*>("leads_table_count");
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(count->text(), "3 of 3 rows");
+  // Ctrl+F from the table reaches the filter box.
+  table->setFocus();
+  QTest::keyClick(table, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_TRUE(filter->hasFocus());
   filter->clear();
   QTest::keyClicks(filter, "roof");
   QTest::keyClick(filter, Qt::Key_Return);
   EXPECT_EQ(shown_column(table, NAME_COLUMN), QStringList({"Zeta Roofing"}));
+  EXPECT_EQ(count->text(), "1 of 3 rows");
   // Rows keep arriving behind the filter; the hidden ones are still rows of the table.
-  maps.add_lead_row(lead("Roofers United"));
-  maps.add_lead_row(lead("Bakery"));
+  report_lead(lead("Roofers United"));
+  report_lead(lead("Bakery"));
   EXPECT_EQ(shown_column(table, NAME_COLUMN), QStringList({"Zeta Roofing", "Roofers United"}));
   EXPECT_EQ(maps.row_count(), 5);
+  EXPECT_EQ(count->text(), "2 of 5 rows");
   EXPECT_EQ(exported_names(maps),
             QStringList({"Acme Plumbing", "Ärzte Berlin", "Zeta Roofing", "Roofers United", "Bakery"}));
 }
 
 TEST_F(ResultTables, CtrlCCopiesTheSelectedRowsAsTabSeparatedLinesInTheOrderShown) {
   ResultTable* table = leads_table();
-  auto& maps = window_->maps_tab();
   Lead tabbed = lead("Tab\tand\nline", "4.5", "https://c.example");
   for (const Lead& row : {lead("Alpha", "5", "https://a.example"), lead("Bravo"), tabbed, lead("Delta")}) {
-    maps.add_lead_row(row);
+    report_lead(row);
   }
   click_header(table, RATING_COLUMN);  // 4.5, 5, then the rows without a rating as they came
   const QAbstractItemModel* shown = table->model();
@@ -166,20 +177,20 @@ TEST_F(ResultTables, CtrlCCopiesTheSelectedRowsAsTabSeparatedLinesInTheOrderShow
   QGuiApplication::clipboard()->clear();
   QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
 
-  const QString empties_after_rating = QString("\t").repeated(4);
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), "Tab and line\t\t\t\thttps://c.example\t\t\t\t4.5" +
-                                                      empties_after_rating + "\n" +
-                                                      "Alpha\t\t\t\thttps://a.example\t\t\t\t5" + empties_after_rating +
-                                                      "\n" + "Bravo\t\t\t\t\t\t\t\t" + empties_after_rating + "\n");
+  // After the rating: the review count, the listing address the lead was stored with, keyword, location.
+  const auto after_rating = [](int listing) { return QString("\t\thttps://maps.example/place/%1\t\t").arg(listing); };
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "Tab and line\t\t\t\thttps://c.example\t\t\t\t4.5" + after_rating(3) +
+                                                      "\n" + "Alpha\t\t\t\thttps://a.example\t\t\t\t5" +
+                                                      after_rating(1) + "\n" + "Bravo\t\t\t\t\t\t\t\t" +
+                                                      after_rating(2) + "\n");
   EXPECT_EQ(QGuiApplication::clipboard()->text().count('\n'), 3);
 }
 
 TEST_F(ResultTables, ACopiedCellThatASpreadsheetWouldRunAsAFormulaStaysText) {
   ResultTable* table = leads_table();
-  auto& maps = window_->maps_tab();
-  maps.add_lead_row(lead("=HYPERLINK(\"https://x.example\")"));
-  maps.add_lead_row(lead("+1 212 555 0100"));
-  maps.add_lead_row(lead("-cmd|calc"));
+  report_lead(lead("=HYPERLINK(\"https://x.example\")"));
+  report_lead(lead("+1 212 555 0100"));
+  report_lead(lead("-cmd|calc"));
   table->selectAll();
   QGuiApplication::clipboard()->clear();
   QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
@@ -193,7 +204,7 @@ TEST_F(ResultTables, ACopiedCellThatASpreadsheetWouldRunAsAFormulaStaysText) {
 
 TEST_F(ResultTables, CellsCannotBeEdited) {
   ResultTable* table = leads_table();
-  window_->maps_tab().add_lead_row(lead("Acme"));
+  report_lead(lead("Acme"));
   const QModelIndex cell = table->model()->index(0, NAME_COLUMN);
   QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
   table->setCurrentIndex(cell);
@@ -207,22 +218,23 @@ TEST_F(ResultTables, CellsCannotBeEdited) {
 
 TEST_F(ResultTables, TheContextMenuCopiesAndOpensOnlyWebAddressesThroughTheDesktop) {
   ResultTable* table = leads_table();
-  auto& maps = window_->maps_tab();
   const struct {
     const char* website;
     const char* contact_page;
     QStringList enabled;
   } cases[] = {
-      {"https://acme.example/", "https://acme.example/contact", {"Copy", "Open website", "Open contact page"}},
-      {"acme.example", "", {"Copy", "Open website"}},
-      {"javascript:alert(1)", "file:///etc/passwd", {"Copy"}},
-      {"", "/home/user/.bashrc", {"Copy"}},
+      {"https://acme.example/",
+       "https://acme.example/contact",
+       {"Copy", "Copy with Headers", "Open website", "Open contact page", "Delete Selected Rows..."}},
+      {"acme.example", "", {"Copy", "Copy with Headers", "Open website", "Delete Selected Rows..."}},
+      {"javascript:alert(1)", "file:///etc/passwd", {"Copy", "Copy with Headers", "Delete Selected Rows..."}},
+      {"", "/home/user/.bashrc", {"Copy", "Copy with Headers", "Delete Selected Rows..."}},
   };
   for (const auto& row : cases) {
     Lead listed = lead(row.website);
     listed.website = row.website;
     listed.contact_page = row.contact_page;
-    maps.add_lead_row(listed);
+    report_lead(listed);
   }
   for (int row = 0; row < int(std::size(cases)); ++row) {
     SCOPED_TRACE(cases[row].website);
@@ -230,8 +242,8 @@ TEST_F(ResultTables, TheContextMenuCopiesAndOpensOnlyWebAddressesThroughTheDeskt
   }
   EXPECT_TRUE(desktop_.opened_urls.empty());
 
-  EXPECT_EQ(use_context_menu(table, 0, "Open contact page").size(), 3);
-  EXPECT_EQ(use_context_menu(table, 1, "Open website").size(), 2);
+  EXPECT_EQ(use_context_menu(table, 0, "Open contact page").size(), 5);
+  EXPECT_EQ(use_context_menu(table, 1, "Open website").size(), 4);
   EXPECT_EQ(desktop_.opened_urls, (std::vector<QString>{"https://acme.example/contact", "http://acme.example"}));
 
   QGuiApplication::clipboard()->clear();
@@ -240,11 +252,90 @@ TEST_F(ResultTables, TheContextMenuCopiesAndOpensOnlyWebAddressesThroughTheDeskt
       << QGuiApplication::clipboard()->text().toStdString();
 }
 
+TEST_F(ResultTables, CopyWithHeadersPutsTheColumnTitlesFirst) {
+  ResultTable* table = leads_table();
+  report_lead(lead("Acme", "4.5"));
+  table->selectAll();
+  QGuiApplication::clipboard()->clear();
+  use_context_menu(table, 0, "Copy with Headers");
+  const QStringList lines = QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_TRUE(lines[0].startsWith("Name\tCategory\tAddress\t")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].startsWith("Acme\t")) << lines[1].toStdString();
+}
+
+TEST_F(ResultTables, DeletingRowsAsksWithTheirCountAndRemovesThemFromTheStore) {
+  ResultTable* table = leads_table();
+  for (const char* name : {"Keep", "Junk", "Also junk"}) report_lead(lead(name));
+  const QAbstractItemModel* shown = table->model();
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(shown->index(1, 0)).center());
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                    table->visualRect(shown->index(2, 0)).center());
+
+  desktop_.answer_yes = false;
+  QTest::keyClick(table, Qt::Key_Delete);
+  ASSERT_FALSE(desktop_.boxes.empty());
+  EXPECT_EQ(desktop_.last_box().kind, "question");
+  EXPECT_EQ(desktop_.last_box().text, "Delete 2 rows? They are removed from the database and cannot be restored.");
+  EXPECT_EQ(desktop_.offered_actions.back(), "Delete 2 rows");
+  EXPECT_EQ(shown_column(table, NAME_COLUMN), QStringList({"Keep", "Junk", "Also junk"})) << "cancelled";
+
+  desktop_.answer_yes = true;
+  use_context_menu(table, 1, "Delete Selected Rows...");
+  EXPECT_EQ(shown_column(table, NAME_COLUMN), QStringList({"Keep"}));
+  ASSERT_EQ(window_->db().get_leads().size(), 1u);
+  EXPECT_EQ(window_->db().get_leads()[0].text("name"), "Keep");
+
+  // One row is one row.
+  table->selectAll();
+  desktop_.answer_yes = false;
+  QTest::keyClick(table, Qt::Key_Delete);
+  EXPECT_EQ(desktop_.offered_actions.back(), "Delete 1 row");
+}
+
+// True when the empty part of the table below its rows has something drawn on it.
+bool text_drawn_on(ResultTable* table) {
+  const QImage drawn = table->viewport()->grab().toImage();
+  const QColor blank = drawn.pixelColor(2, drawn.height() - 3);
+  for (int y = drawn.height() / 3; y < drawn.height() * 2 / 3; ++y) {
+    for (int x = 0; x < drawn.width(); ++x) {
+      if (drawn.pixelColor(x, y) != blank) return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(ResultTables, AnEmptyTableSaysHowToFillItAndAFilterThatHidesEveryRowSaysSo) {
+  ResultTable* table = leads_table();
+  EXPECT_EQ(table->shown_hint(), "Enter a keyword and a location, then press Start.");
+  EXPECT_TRUE(text_drawn_on(table));
+  EXPECT_EQ(window_->findChild<ResultTable*>("scan_table")->shown_hint(),
+            "Press Upload File to pick a list of websites");
+  report_lead(lead("Acme"));
+  EXPECT_EQ(table->shown_hint(), "");
+  table->rows()->set_filter_text("nothing like it");
+  EXPECT_EQ(table->shown_hint(), "No rows match the filter.");
+  EXPECT_TRUE(text_drawn_on(table));
+}
+
+TEST_F(ResultTables, NewRowsScrollIntoViewOnlyWhileTheViewIsAtItsBottom) {
+  ResultTable* table = leads_table();
+  for (int i = 0; i < 60; ++i) report_lead(lead("Lead " + std::to_string(i)));
+  QScrollBar* bar = table->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  table->scrollToBottom();
+  report_lead(lead("Newest"));
+  EXPECT_EQ(bar->value(), bar->maximum());
+  bar->setValue(0);
+  report_lead(lead("Newer still"));
+  EXPECT_EQ(bar->value(), 0) << "a reader further up keeps their place";
+}
+
 TEST_F(ResultTables, ColumnsFitTheirTextsUpToAMaximumAndKeepAWidthTheOperatorChose) {
   ResultTable* table = leads_table();
   QHeaderView* header = table->horizontalHeader();
   const std::string long_address = "https://www.example.com/" + std::string(400, 'a') + "/end";
-  window_->maps_tab().add_lead_row(lead("Acme Plumbing and Heating of Greater Manchester", "4.5", long_address));
+  report_lead(lead("Acme Plumbing and Heating of Greater Manchester", "4.5", long_address));
 
   const int name_width = table->fontMetrics().horizontalAdvance("Acme Plumbing and Heating of Greater Manchester");
   EXPECT_GT(header->sectionSize(NAME_COLUMN), name_width);
@@ -256,8 +347,7 @@ TEST_F(ResultTables, ColumnsFitTheirTextsUpToAMaximumAndKeepAWidthTheOperatorCho
 
   header->resizeSection(NAME_COLUMN, 90);
   const int rating_width = header->sectionSize(RATING_COLUMN);
-  window_->maps_tab().add_lead_row(
-      lead("An even longer name that would have widened the name column further", "123456789.123456"));
+  report_lead(lead("An even longer name that would have widened the name column further", "123456789.123456"));
   EXPECT_EQ(header->sectionSize(NAME_COLUMN), 90);
   EXPECT_GT(header->sectionSize(RATING_COLUMN), rating_width);
 }

@@ -8,8 +8,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSplitter>
+#include <QTabWidget>
 #include <QTest>
 #include <QUrl>
+#include <cmath>
 #include <fstream>
 
 #include "ferntrace/settings.h"
@@ -24,7 +27,7 @@ namespace {
 
 // The enabled look of each kind of button; its disabled and focus looks follow it.
 constexpr const char* PRIMARY = "QPushButton{background:#1f6feb;color:white;padding:9px;border-radius:6px;}";
-constexpr const char* GREY = "QPushButton{background:#9aa1aa;color:white;padding:9px;border-radius:6px;}";
+constexpr const char* GREY = "QPushButton{background:#5b6470;color:white;padding:9px;border-radius:6px;}";
 constexpr const char* LIGHT =
     "QPushButton{background:#f3f6fb;color:#0f1f3d;border:1px solid #c9d4e5;padding:9px;border-radius:6px;}";
 
@@ -127,6 +130,38 @@ TEST_F(Tabs, DisabledButtonsLookMutedAndTheFocusedButtonShowsARing) {
   }
 }
 
+// The contrast ratio of two colours as the accessibility guidelines define it.
+double contrast(const QColor& a, const QColor& b) {
+  const auto luminance = [](const QColor& colour) {
+    const auto channel = [](double value) {
+      return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+  };
+  const double lighter = std::max(luminance(a), luminance(b));
+  const double darker = std::min(luminance(a), luminance(b));
+  return (lighter + 0.05) / (darker + 0.05);
+}
+
+TEST_F(Tabs, EveryEnabledButtonsTextStandsOutFromItsBackground) {
+  auto& window = open_window();
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  for (auto* button : window.findChildren<QPushButton*>()) {
+    if (button->text().isEmpty() || button->styleSheet().isEmpty()) continue;
+    SCOPED_TRACE(button->objectName().toStdString());
+    button->setEnabled(true);
+    const QImage drawn = button->grab().toImage();
+    const QColor background = drawn.pixelColor(button->width() / 2, 4);
+    // The text's own colour is the pixel of the label that differs most from the background.
+    double best = 1;
+    for (int y = drawn.height() / 4; y < drawn.height() * 3 / 4; ++y) {
+      for (int x = 0; x < drawn.width(); ++x) best = std::max(best, contrast(background, drawn.pixelColor(x, y)));
+    }
+    EXPECT_GE(best, 4.5);
+  }
+}
+
 TEST_F(Tabs, InputsAndTablesAreBuiltAsSpecifiedForTheOperator) {
   auto& window = open_window();
   EXPECT_EQ(window.findChild<QLineEdit*>("keyword")->placeholderText(), "Example: SEO agency");
@@ -159,6 +194,21 @@ TEST_F(Tabs, InputsAndTablesAreBuiltAsSpecifiedForTheOperator) {
   EXPECT_EQ(headers(window.findChild<QAbstractItemView*>("directory_table")),
             QStringList({"Company", "Directory", "Category", "Address", "Phone", "Website", "Email", "Contact Page",
                          "Social Links", "Listing URL", "Status"}));
+}
+
+TEST_F(Tabs, TheMapTableTakesTheRoomTheLogLeavesAndTheLineBetweenThemMoves) {
+  auto& window = open_window();
+  window.resize(1250, 780);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  auto* splitter = window.findChild<QSplitter*>("maps_splitter");
+  ASSERT_NE(splitter, nullptr);
+  const QList<int> sizes = splitter->sizes();
+  ASSERT_EQ(sizes.size(), 2);
+  EXPECT_EQ(sizes[0] + sizes[1] + splitter->handleWidth(), splitter->height()) << "no room left empty";
+  EXPECT_GT(sizes[0], sizes[1]) << "the table before the log";
+  splitter->setSizes({sizes[0] + sizes[1] - 80, 80});
+  EXPECT_EQ(splitter->sizes()[1], 80);
 }
 
 TEST_F(Tabs, DirectoryPreviewGeneratesTheAddressAndCustomLeavesItEditable) {
@@ -237,25 +287,27 @@ TEST_F(Tabs, UploadReadsTheChosenListAndReportsItsSizeOrWhyItCannot) {
   EXPECT_EQ(status->text(), cases[2].status);
 }
 
-TEST_F(Tabs, ScanRowsOfAKnownWebsiteUpdateTheirLineInPlace) {
+TEST_F(Tabs, AWebsiteScannedAgainShowsOnlyItsLatestResultWhereTheStorePutsIt) {
   auto& window = open_window();
-  auto& tab = window.website_tab();
-  tab.add_scan_row({"https://a.example", "", "", "", "", "Failed: timeout"});
-  tab.add_scan_row({"https://b.example", "", "", "", "", "No contacts found"});
-  tab.add_scan_row({"https://a.example", "hi@a.example", "+1 555", "", "https://a.example/contact",
-                    "Contacts found (2 pages scanned)"});
+  report_scan({"https://a.example", "", "", "", "", "Failed: timeout"});
+  report_scan({"https://b.example", "", "", "", "", "No contacts found"});
+  report_scan({"https://a.example", "hi@a.example", "+1 555", "", "https://a.example/contact",
+               "Contacts found (2 pages scanned)"});
   auto* table = window.findChild<QAbstractItemView*>("scan_table");
-  EXPECT_EQ(column_texts(table, 0), QStringList({"https://a.example", "https://b.example"}));
-  EXPECT_EQ(column_texts(table, 5), QStringList({"Contacts found (2 pages scanned)", "No contacts found"}));
-  EXPECT_EQ(column_texts(table, 3), QStringList({"https://a.example/contact", ""}));
+  EXPECT_EQ(column_texts(table, 0), QStringList({"https://b.example", "https://a.example"}));
+  EXPECT_EQ(column_texts(table, 5), QStringList({"No contacts found", "Contacts found (2 pages scanned)"}));
+  EXPECT_EQ(column_texts(table, 3), QStringList({"", "https://a.example/contact"}));
+  // A row the store refused is shown all the same, after the stored ones.
+  window.website_tab().add_scan_row({"https://c.example", "", "", "", "", "Could not save result: disk full"});
+  EXPECT_EQ(column_texts(table, 5).last(), "Could not save result: disk full");
+  EXPECT_EQ(window.website_tab().row_count(), 3);
 }
 
-TEST_F(Tabs, DirectoryRowsMatchOnCompanyAndListingAddress) {
+TEST_F(Tabs, ADirectoryListingSavedAgainIsUpdatedInItsLine) {
   auto& window = open_window();
-  auto& tab = window.directory_tab();
-  tab.add_directory_row(listing("Acme", "https://dir.example/acme", "first"));
-  tab.add_directory_row(listing("Acme", "https://dir.example/acme-2", "other listing"));
-  tab.add_directory_row(listing("Acme", "https://dir.example/acme", "updated"));
+  report_directory_row(listing("Acme", "https://dir.example/acme", "first"));
+  report_directory_row(listing("Acme", "https://dir.example/acme-2", "other listing"));
+  report_directory_row(listing("Acme", "https://dir.example/acme", "updated"));
   auto* table = window.findChild<QAbstractItemView*>("directory_table");
   EXPECT_EQ(column_texts(table, 10), QStringList({"updated", "other listing"}));
   EXPECT_EQ(column_texts(table, 1), QStringList({"goodfirms", "goodfirms"}));
@@ -302,6 +354,43 @@ TEST_F(Tabs, RunningStatesEnableAndDisableTheRightWidgets) {
   EXPECT_EQ(window.findChild<QProgressBar*>("progress")->value(), 100);
 }
 
+TEST_F(Tabs, AFailedMapSearchSaysFailedOnItsBarAndTheNextStartCountsAgain) {
+  auto& window = open_window();
+  auto* bar = window.findChild<QProgressBar*>("progress");
+  window.maps_tab().on_maps_done("Extraction failed: Every query failed. The last failure: timeout");
+  EXPECT_EQ(bar->text(), "Failed");
+  EXPECT_EQ(bar->value(), 0);
+  window.maps_tab().on_maps_done("Extraction completed. Saved 0 new leads.");
+  EXPECT_EQ(bar->text(), "100%");
+}
+
+TEST_F(Tabs, KeysPressTheJobButtonsOfTheTabInView) {
+  auto& window = open_window();
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  // A key shows its button pressed for a moment, then clicks it.
+  const auto press = [this](QWidget* focused, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    focused->setFocus();
+    const auto boxes = desktop_.boxes.size();
+    QTest::keyClick(focused, key, modifiers);
+    return QTest::qWaitFor([&] { return desktop_.boxes.size() > boxes; }, 1000);
+  };
+  auto* keyword = window.findChild<QLineEdit*>("keyword");
+  ASSERT_TRUE(press(keyword, Qt::Key_F5));
+  EXPECT_EQ(desktop_.last_box().title, "Missing info") << "Start without a keyword";
+  ASSERT_TRUE(press(keyword, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier));
+  EXPECT_EQ(desktop_.last_box().text,
+            "No Google leads are currently visible. Start a search or reload saved leads first.");
+
+  window.findChild<QTabWidget*>("tabs")->setCurrentIndex(1);
+  auto* list_path = window.findChild<QLineEdit*>("website_file");
+  ASSERT_TRUE(press(list_path, Qt::Key_E, Qt::ControlModifier));
+  EXPECT_EQ(desktop_.last_box().text, "No website contacts have been scanned yet.") << "this tab's export";
+  EXPECT_FALSE(press(list_path, Qt::Key_F5, Qt::ShiftModifier)) << "Stop Scan is disabled while nothing runs";
+  EXPECT_EQ(window.findChild<QPushButton*>("scan_btn")->toolTip(), "Start Scan (F5)");
+}
+
 TEST_F(Tabs, ClearingLogsTheCountWithItsPluralAndKeepsTheStore) {
   auto& window = open_window();
   auto& maps = window.maps_tab();
@@ -312,7 +401,7 @@ TEST_F(Tabs, ClearingLogsTheCountWithItsPluralAndKeepsTheStore) {
   for (const Case& c : {Case{2, "Cleared 2 visible Google leads. Saved duplicate memory was kept."},
                         Case{1, "Cleared 1 visible Google lead. Saved duplicate memory was kept."},
                         Case{0, "Cleared 0 visible Google leads. Saved duplicate memory was kept."}}) {
-    for (int i = 0; i < c.rows; ++i) maps.add_lead_row(lead_named("Lead " + std::to_string(i)));
+    for (int i = 0; i < c.rows; ++i) report_lead(lead_named("Lead " + std::to_string(i)));
     EXPECT_TRUE(maps.clear_maps_results());
     EXPECT_EQ(maps.row_count(), 0);
     EXPECT_TRUE(log_lines().back().endsWith(QString("] ") + c.line)) << log_lines().back().toStdString();
@@ -324,12 +413,11 @@ TEST_F(Tabs, ClearingLogsTheCountWithItsPluralAndKeepsTheStore) {
 
 TEST_F(Tabs, ExportWritesTheVisibleLeadsUnderTheirFieldNames) {
   auto& window = open_window();
-  auto& maps = window.maps_tab();
   Lead acme = lead_named("Acme");
   acme.phone = "+49 30 1";
   acme.keyword = "seo";
   acme.category = "plumber";
-  maps.add_lead_row(acme);
+  report_lead(acme);
   QTest::mouseClick(window.findChild<QPushButton*>("csv_btn"), Qt::LeftButton);
   ASSERT_EQ(desktop_.boxes.size(), 1u);
   EXPECT_EQ(desktop_.last_box().title, "Export complete");
@@ -352,7 +440,7 @@ TEST_F(Tabs, ExportWritesTheVisibleLeadsUnderTheirFieldNames) {
 
 TEST_F(Tabs, AnExportOffersToOpenTheFolderItWasSavedTo) {
   auto& window = open_window();
-  window.maps_tab().add_lead_row(lead_named("Acme"));
+  report_lead(lead_named("Acme"));
   QTest::mouseClick(window.findChild<QPushButton*>("csv_btn"), Qt::LeftButton);
   EXPECT_EQ(desktop_.last_box().title, "Export complete");
   EXPECT_EQ(desktop_.offered_actions, std::vector<QString>{"Open Exports Folder"});
@@ -392,7 +480,7 @@ TEST_F(Tabs, AnExportThatCannotBeWrittenWarnsWithTheReasonAndTheTabStaysUsable) 
   auto& window = open_window();
   std::filesystem::remove(base_dir() / "exports");
   std::ofstream(base_dir() / "exports") << "a file where the folder should be";
-  window.maps_tab().add_lead_row(lead_named("Acme"));
+  report_lead(lead_named("Acme"));
   QTest::mouseClick(window.findChild<QPushButton*>("csv_btn"), Qt::LeftButton);
   ASSERT_EQ(desktop_.boxes.size(), 1u);
   EXPECT_EQ(desktop_.last_box().kind, "warning");
@@ -416,7 +504,7 @@ TEST_F(Tabs, AnExcelExportThatCutLongTextsSaysSoBesideTheCompletedExport) {
             "1 cell of " + written.filename().string() +
                 " was longer than the 32,767 characters an Excel cell holds and was cut to fit.");
 
-  window.maps_tab().add_lead_row(lead_named(std::string(33000, 'n')));
+  report_lead(lead_named(std::string(33000, 'n')));
   QTest::mouseClick(window.findChild<QPushButton*>("xlsx_btn"), Qt::LeftButton);
   ASSERT_EQ(desktop_.last_box().title, "Export complete");
   EXPECT_TRUE(

@@ -225,6 +225,28 @@ TEST_F(WebsiteScanTab, ParallelSitesScansThatManyWebsitesAtOnceAndAStopLetsThemA
   EXPECT_EQ(window_->db().get_scans().size(), 3u);
 }
 
+TEST_F(WebsiteScanTab, ClosingTheWindowDuringAScanAsksFirst) {
+  HeldSite held;
+  upload(write_list("held.txt", {held.url()}));
+  click("scan_btn");
+  ASSERT_TRUE(QTest::qWaitFor([&held] { return held.entered(); }, JOB_DEADLINE_MS));
+  desktop_.answer_yes = false;
+  EXPECT_FALSE(window_->close());
+  EXPECT_EQ(desktop_.last_box().kind, "question");
+  EXPECT_EQ(desktop_.last_box().title, "Job still running");
+  EXPECT_FALSE(window_->scan_stop_event().is_set()) << "the scan goes on";
+
+  desktop_.answer_yes = true;
+  EXPECT_TRUE(window_->close());
+  EXPECT_TRUE(window_->scan_stop_event().is_set());
+  held.release();
+  ASSERT_TRUE(wait_for_scan_end());
+  // With no job running, closing asks nothing.
+  desktop_.boxes.clear();
+  EXPECT_TRUE(window_->close());
+  EXPECT_TRUE(desktop_.boxes.empty());
+}
+
 TEST_F(WebsiteScanTab, AnExportDuringAScanWritesTheRowsStoredSoFarAndTheScanGoesOn) {
   HeldSite held;
   upload(write_list("sites.txt", {agency_.url("/"), held.url(), plain_.url("/")}));
@@ -341,6 +363,7 @@ TEST_F(WebsiteScanTab, ClosingTheWindowDuringAScanSetsEveryStopFlagWithoutWaitin
   upload(write_list("held.txt", {held.url(), plain_.url("/")}));
   click("scan_btn");
   ASSERT_TRUE(QTest::qWaitFor([&held] { return held.entered(); }, JOB_DEADLINE_MS));
+  desktop_.answer_yes = true;  // to "A job is still running. Quit anyway?"
   EXPECT_TRUE(window_->close());
   EXPECT_TRUE(window_->maps_stop_event().is_set());
   EXPECT_TRUE(window_->maps_extraction_stop_event().is_set());

@@ -7,12 +7,16 @@
 #include <QStringList>
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include "store/database.h"
 #include "support/temp_folder.h"
+#include "ui/directory_tab.h"
 #include "ui/main_window.h"
+#include "ui/maps_tab.h"
 #include "ui/scripted_desktop.h"
 #include "ui/startup.h"
+#include "ui/website_tab.h"
 
 // Failed expectations show texts, not the bytes of a QString.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -40,6 +44,21 @@ class WindowTest : public ::testing::Test {
     return *window_;
   }
 
+  // What the workers do with a result: store it, then report it to its tab.
+  // A lead without a listing address gets one of its own, as every listing has one.
+  void report_lead(Lead lead) {
+    if (lead.maps_url.empty()) lead.maps_url = "https://maps.example/place/" + std::to_string(++leads_reported_);
+    if (window_->db().save_lead(lead)) window_->maps_tab().add_lead_row(lead);
+  }
+  void report_scan(const ScanRow& row) {
+    window_->db().save_website_scan(row);
+    window_->website_tab().add_scan_row(row);
+  }
+  void report_directory_row(const DirectoryRow& row) {
+    window_->db().save_directory_lead(row);
+    window_->directory_tab().add_directory_row(row);
+  }
+
   QStringList log_lines() const {
     return window_->findChild<QPlainTextEdit*>("log_box")->toPlainText().split('\n', Qt::SkipEmptyParts);
   }
@@ -50,6 +69,7 @@ class WindowTest : public ::testing::Test {
   TempFolder folder_;
   ScriptedDesktop desktop_;
   std::unique_ptr<MainWindow> window_;
+  int leads_reported_ = 0;
 };
 
 }  // namespace ft::test

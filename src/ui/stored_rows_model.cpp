@@ -1,0 +1,333 @@
+#include "ui/stored_rows_model.h"
+
+#include <algorithm>
+#include <climits>
+#include <unordered_set>
+#include <utility>
+
+#include <QCoreApplication>
+#include <QThreadPool>
+
+#include "store/cell_match.h"
+#include "store/database_error.h"
+
+namespace ft {
+
+namespace {
+
+QString text_of(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+// Every row that reaches a view may be stored again under a new id by a later save of the
+// same website, which removes the earlier row: only then can rows vanish behind the view.
+bool rows_can_be_replaced(StoredTable table) { return table == StoredTable::website_scans; }
+
+}  // namespace
+
+StoredRowsModel::StoredRowsModel(std::vector<TableColumn> columns, StoredTable table,
+                                 std::shared_ptr<const RecordPages> pages, QObject* parent)
+    : QAbstractTableModel(parent), columns_(std::move(columns)), pages_(std::move(pages)) {
+  view_.table = table;
+  for (const auto& column : columns_) view_.columns.emplace_back(column.field);
+  inbox_->model = this;
+}
+
+// A background read that ends after the model finds no one to hand its result to.
+StoredRowsModel::~StoredRowsModel() { inbox_->model = nullptr; }
+
+int StoredRowsModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(ids_.size() + unsaved_shown_.size());
+}
+
+int StoredRowsModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(columns_.size());
+}
+
+QVariant StoredRowsModel::data(const QModelIndex& index, int role) const {
+  // A long text is elided in its cell; the tooltip shows it whole.
+  if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
+  return text_of(cell(index.row(), index.column()));
+}
+
+QVariant StoredRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole) return {};
+  if (orientation == Qt::Horizontal) return QString::fromUtf8(columns_.at(size_t(section)).header);
+  return section + 1;
+}
+
+void StoredRowsModel::sort(int column, Qt::SortOrder order) {
+  const int sort_column = column >= 0 && column < int(columns_.size()) ? column : -1;
+  const bool descending = sort_column >= 0 && order == Qt::DescendingOrder;
+  if (sort_column == view_.sort_column && descending == view_.descending) return;
+  view_.sort_column = sort_column;
+  view_.descending = descending;
+  reload_for_change();
+}
+
+void StoredRowsModel::set_filter_text(const QString& text) {
+  const std::string filter = text.toStdString();
+  if (filter == view_.filter) return;
+  view_.filter = filter;
+  reload_for_change();
+}
+
+void StoredRowsModel::show_rows_after(std::int64_t id) {
+  view_.after_id = id;
+  unsaved_.clear();
+  reload();
+}
+
+StoredRowsModel::ViewRead StoredRowsModel::read_view(const RecordPages& pages, const RowView& view) {
+  ViewRead read;
+  read.latest = pages.latest_id(view.table);
+  read.ids = pages.ids_in_view(view);
+  RowView unfiltered = view;
+  unfiltered.filter.clear();
+  read.total = view.filter.empty() ? read.ids.size() : pages.count_in_view_through(unfiltered, INT64_MAX);
+  return read;
+}
+
+void StoredRowsModel::reload() {
+  ++inbox_->latest_request;  // a read still under way is out of date
+  reading_ = false;
+  rows_arrived_while_reading_ = false;
+  show_read(read_view(*pages_, view_));
+}
+
+void StoredRowsModel::show_read(ViewRead read) {
+  beginResetModel();
+  forget_cells();
+  seen_through_ = std::max(read.latest, read.ids.empty() ? 0 : *std::max_element(read.ids.begin(), read.ids.end()));
+  ids_ = std::move(read.ids);
+  unsaved_shown_ = visible_unsaved();
+  rows_without_filter_ = int(read.total + unsaved_.size());
+  endResetModel();
+  Q_EMIT counts_changed();
+}
+
+void StoredRowsModel::reload_for_change() {
+  if (rows_without_filter_ <= ROWS_READ_AT_ONCE) {
+    reload_or_report();
+    return;
+  }
+  const std::uint64_t request = ++inbox_->latest_request;
+  reading_ = true;
+  // The read holds the store and the inbox, never the model, which may be gone when it ends.
+  QThreadPool::globalInstance()->start([pages = pages_, view = view_, inbox = inbox_, request] {
+    ViewRead read;
+    try {
+      read = read_view(*pages, view);
+    } catch (const DatabaseError& error) {
+      read.error = QString::fromUtf8(error.what());
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [inbox, request, read = std::move(read)]() mutable {
+          StoredRowsModel* model = inbox->model;
+          // Only the latest change counts; an earlier one that ends later is dropped.
+          if (!model || request != inbox->latest_request) return;
+          model->reading_ = false;
+          if (!read.error.isEmpty()) {
+            Q_EMIT model->read_failed(read.error);
+            return;
+          }
+          model->show_read(std::move(read));
+          if (std::exchange(model->rows_arrived_while_reading_, false)) model->take_new_rows();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void StoredRowsModel::reload_or_report() {
+  // A store that fails now keeps the rows shown as they were; the operator is told why.
+  try {
+    reload();
+  } catch (const DatabaseError& error) {
+    Q_EMIT read_failed(QString::fromUtf8(error.what()));
+  }
+}
+
+void StoredRowsModel::take_new_rows() {
+  if (reading_) {
+    // The read under way may have missed the row; it takes in what came once it ends.
+    rows_arrived_while_reading_ = true;
+    return;
+  }
+  try {
+    if (view_.sort_column >= 0 ||
+        (rows_can_be_replaced(view_.table) && pages_->count_in_view_through(view_, seen_through_) != ids_.size())) {
+      // A new row's place in a sorted view, or the place of rows that were replaced, is the
+      // store's to say.
+      reload_for_change();
+      return;
+    }
+    const auto fresh = pages_->ids_in_view_after(view_, seen_through_);
+    RowView unfiltered = view_;
+    unfiltered.filter.clear();
+    const int fresh_total =
+        view_.filter.empty() ? int(fresh.size()) : int(pages_->ids_in_view_after(unfiltered, seen_through_).size());
+    // A row updated in place keeps its id, and a page read before holds fewer rows: the cells
+    // held may be old.
+    forget_cells();
+    const int known = int(ids_.size());
+    rows_without_filter_ += fresh_total;
+    if (!fresh.empty()) {
+      seen_through_ = std::max(seen_through_, fresh.back());
+      // Stored rows come before the unsaved ones.
+      beginInsertRows({}, known, known + int(fresh.size()) - 1);
+      ids_.insert(ids_.end(), fresh.begin(), fresh.end());
+      endInsertRows();
+    }
+    if (known > 0) Q_EMIT dataChanged(index(0, 0), index(known - 1, int(columns_.size()) - 1));
+    Q_EMIT counts_changed();
+  } catch (const DatabaseError& error) {
+    Q_EMIT read_failed(QString::fromUtf8(error.what()));
+  }
+}
+
+void StoredRowsModel::take_reported_row(const Record& record) {
+  // The status the jobs give a row that the store refused.
+  static constexpr std::string_view UNSAVED_STATUS_LEAD_IN = "Could not save result: ";
+  if (record.text("status").starts_with(UNSAVED_STATUS_LEAD_IN)) {
+    add_unsaved_row(record);
+  } else {
+    take_new_rows();
+  }
+}
+
+void StoredRowsModel::add_unsaved_row(const Record& record) {
+  std::vector<std::string> cells;
+  for (const auto& column : columns_) cells.push_back(record.text(column.field));
+  if (unsaved_.size() == MAX_UNSAVED_ROWS) {
+    unsaved_.pop_front();
+    // Rare enough: the oldest unsaved row goes, and the view is laid out again.
+    unsaved_.push_back(std::move(cells));
+    beginResetModel();
+    unsaved_shown_ = visible_unsaved();
+    endResetModel();
+    Q_EMIT counts_changed();
+    return;
+  }
+  unsaved_.push_back(cells);
+  ++rows_without_filter_;
+  const CellFilter filter(view_.filter);
+  const bool shown =
+      filter.empty() || std::any_of(cells.begin(), cells.end(), [&](const auto& cell) { return filter.matches(cell); });
+  if (shown) {
+    const int row = rowCount();
+    beginInsertRows({}, row, row);
+    unsaved_shown_.push_back(std::move(cells));
+    endInsertRows();
+  }
+  Q_EMIT counts_changed();
+}
+
+std::vector<std::vector<std::string>> StoredRowsModel::visible_unsaved() const {
+  const CellFilter filter(view_.filter);
+  std::vector<std::vector<std::string>> shown;
+  for (const auto& cells : unsaved_) {
+    if (filter.empty() ||
+        std::any_of(cells.begin(), cells.end(), [&](const auto& cell) { return filter.matches(cell); })) {
+      shown.push_back(cells);
+    }
+  }
+  return shown;
+}
+
+std::int64_t StoredRowsModel::id_at(int row) const {
+  return row >= 0 && row < int(ids_.size()) ? ids_[size_t(row)] : 0;
+}
+
+std::size_t StoredRowsModel::delete_rows(const std::vector<int>& rows) {
+  std::vector<std::int64_t> ids;
+  std::unordered_set<int> unsaved_rows;
+  for (const int row : rows) {
+    if (const std::int64_t id = id_at(row)) {
+      ids.push_back(id);
+    } else if (row >= int(ids_.size()) && row < rowCount()) {
+      unsaved_rows.insert(row - int(ids_.size()));
+    }
+  }
+  // Fails loudly: the operator asked for a change to the store and must learn it did not happen.
+  const std::size_t deleted = ids.empty() ? 0 : pages_->delete_rows(view_.table, ids);
+  if (!unsaved_rows.empty()) {
+    std::deque<std::vector<std::string>> kept;
+    for (const auto& cells : unsaved_) {
+      const auto shown = std::find(unsaved_shown_.begin(), unsaved_shown_.end(), cells);
+      const bool chosen = shown != unsaved_shown_.end() && unsaved_rows.count(int(shown - unsaved_shown_.begin()));
+      if (!chosen) kept.push_back(cells);
+    }
+    unsaved_ = std::move(kept);
+  }
+  reload_or_report();
+  return deleted + unsaved_rows.size();
+}
+
+const StoredRowsModel::Page& StoredRowsModel::page(int number) const {
+  auto found = pages_cache_.find(number);
+  if (found == pages_cache_.end()) {
+    if (pages_cache_.size() >= MAX_CACHED_PAGES) {
+      const auto oldest = std::min_element(pages_cache_.begin(), pages_cache_.end(), [](const auto& a, const auto& b) {
+        return a.second.last_used < b.second.last_used;
+      });
+      pages_cache_.erase(oldest);
+    }
+    const std::size_t first = size_t(number) * PAGE_ROWS;
+    const std::size_t count = std::min<std::size_t>(PAGE_ROWS, ids_.size() - first);
+    const std::span<const std::int64_t> ids(ids_.data() + first, count);
+    Page fresh;
+    fresh.rows.resize(count);
+    try {
+      auto stored = pages_->rows_with_ids(view_, ids);
+      // A row removed since the ids were read shows empty until the view is read again.
+      std::size_t at = 0;
+      for (auto& row : stored) {
+        while (at < count && ids[at] != row.id) ++at;
+        if (at < count) fresh.rows[at++] = std::move(row.cells);
+      }
+    } catch (const DatabaseError& error) {
+      // The page shows empty cells until the rows are next read.
+      Q_EMIT read_failed(QString::fromUtf8(error.what()));
+    }
+    found = pages_cache_.emplace(number, std::move(fresh)).first;
+  }
+  found->second.last_used = ++use_clock_;
+  return found->second;
+}
+
+const std::vector<std::string>* StoredRowsModel::stored_cells(int row) const {
+  if (row < 0 || row >= int(ids_.size())) return nullptr;
+  const Page& cells = page(row / PAGE_ROWS);
+  const auto at = size_t(row % PAGE_ROWS);
+  return at < cells.rows.size() ? &cells.rows[at] : nullptr;
+}
+
+std::string_view StoredRowsModel::cell(int row, int column) const {
+  const std::vector<std::string>* cells = nullptr;
+  if (row >= int(ids_.size())) {
+    const auto unsaved = size_t(row) - ids_.size();
+    if (unsaved < unsaved_shown_.size()) cells = &unsaved_shown_[unsaved];
+  } else {
+    cells = stored_cells(row);
+  }
+  return cells && size_t(column) < cells->size() ? std::string_view((*cells)[size_t(column)]) : std::string_view();
+}
+
+void StoredRowsModel::forget_cells() { pages_cache_.clear(); }
+
+std::vector<Record> StoredRowsModel::records() const {
+  const RowView arrival{view_.table, view_.columns, "", -1, false, view_.after_id};
+  std::vector<Record> result;
+  for (const auto& row : pages_->rows_with_ids(arrival, pages_->ids_in_view(arrival))) {
+    Record record;
+    for (size_t column = 0; column < columns_.size(); ++column) record.set(columns_[column].field, row.cells[column]);
+    result.push_back(std::move(record));
+  }
+  for (const auto& cells : unsaved_) {
+    Record record;
+    for (size_t column = 0; column < columns_.size(); ++column) record.set(columns_[column].field, cells[column]);
+    result.push_back(std::move(record));
+  }
+  return result;
+}
+
+}  // namespace ft

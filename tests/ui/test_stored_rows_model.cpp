@@ -1,0 +1,185 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include "store/database.h"
+#include "store/sqlite_connection.h"
+#include "store/sqlite_record_pages.h"
+#include "support/temp_folder.h"
+#include "ui/stored_rows_model.h"
+
+namespace ft {
+namespace {
+
+using ::testing::ElementsAre;
+
+// The real store, with a count of the rows whose cells the model asked for.
+class CountedPages : public SqliteRecordPages {
+ public:
+  using SqliteRecordPages::SqliteRecordPages;
+  std::vector<StoredRow> rows_with_ids(const RowView& view, std::span<const std::int64_t> ids) const override {
+    rows_read += ids.size();
+    return SqliteRecordPages::rows_with_ids(view, ids);
+  }
+  mutable std::size_t rows_read = 0;
+};
+
+const std::vector<TableColumn> COLUMNS{{"Name", "name"}, {"Phone", "phone"}};
+
+class StoredRowsModelTest : public ::testing::Test {
+ protected:
+  void store_many(int count) {
+    sqlite::Connection connection(folder_ / "leads.db");
+    sqlite::Transaction transaction(connection, sqlite::Transaction::Kind::write);
+    for (int i = 0; i < count; ++i) {
+      sqlite::Statement one = connection.prepare("INSERT INTO leads (name, phone) VALUES (?, ?)");
+      one.bind(1, "Lead " + std::to_string(i));
+      one.bind(2, std::to_string(i % 10));
+      one.step();
+    }
+    transaction.commit();
+  }
+  Lead lead(const std::string& name, const std::string& phone = "") const {
+    Lead made;
+    made.name = name;
+    made.phone = phone;
+    made.maps_url = "https://maps.example/" + name;
+    return made;
+  }
+  QStringList names() const {
+    QStringList shown;
+    for (int row = 0; row < model_.rowCount(); ++row) shown << model_.index(row, 0).data().toString();
+    return shown;
+  }
+
+  test::TempFolder folder_;
+  Database db_{folder_ / "leads.db"};
+  std::shared_ptr<CountedPages> counted_ = std::make_shared<CountedPages>(folder_ / "leads.db");
+  CountedPages& pages_ = *counted_;
+  StoredRowsModel model_{COLUMNS, StoredTable::leads, counted_};
+};
+
+TEST_F(StoredRowsModelTest, CellsAreReadAPageAtATimeAndOnlyAFewPagesAreKept) {
+  constexpr int ROWS = 3000;
+  store_many(ROWS);
+  model_.show_rows_after(0);
+  ASSERT_EQ(model_.rowCount(), ROWS);
+  EXPECT_EQ(pages_.rows_read, 0u) << "opening reads ids only";
+
+  EXPECT_EQ(model_.index(0, 0).data().toString(), "Lead 0");
+  EXPECT_EQ(model_.index(StoredRowsModel::PAGE_ROWS - 1, 1).data().toString(), "7");
+  EXPECT_EQ(pages_.rows_read, std::size_t(StoredRowsModel::PAGE_ROWS));
+  // Scrolling top to bottom reads each row once.
+  for (int row = 0; row < ROWS; ++row) ASSERT_EQ(model_.index(row, 0).data().toString(), QString("Lead %1").arg(row));
+  EXPECT_EQ(pages_.rows_read, std::size_t(ROWS));
+  // Far more pages than are kept: the first one has gone and is read again.
+  ASSERT_GT(ROWS / StoredRowsModel::PAGE_ROWS, int(StoredRowsModel::MAX_CACHED_PAGES));
+  EXPECT_EQ(model_.index(0, 0).data().toString(), "Lead 0");
+  EXPECT_EQ(pages_.rows_read, std::size_t(ROWS + StoredRowsModel::PAGE_ROWS));
+  EXPECT_EQ(model_.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Phone");
+  EXPECT_FALSE(model_.index(0, 0).flags().testFlag(Qt::ItemIsEditable));
+}
+
+TEST_F(StoredRowsModelTest, SortAndFilterRunInTheStoreAndNewRowsJoinTheView) {
+  for (const char* name : {"bravo", "Alpha", "charlie"}) ASSERT_TRUE(db_.save_lead(lead(name)));
+  model_.show_rows_after(0);
+  model_.sort(0, Qt::AscendingOrder);
+  EXPECT_EQ(names(), QStringList({"Alpha", "bravo", "charlie"}));
+  ASSERT_TRUE(db_.save_lead(lead("Beta")));
+  model_.take_new_rows();
+  EXPECT_EQ(names(), QStringList({"Alpha", "Beta", "bravo", "charlie"})) << "a new row takes its sorted place";
+  model_.sort(-1);
+  EXPECT_EQ(names(), QStringList({"bravo", "Alpha", "charlie", "Beta"}));
+
+  model_.set_filter_text("A");
+  EXPECT_EQ(names(), QStringList({"bravo", "Alpha", "charlie", "Beta"}));
+  model_.set_filter_text("AR");
+  EXPECT_EQ(names(), QStringList({"charlie"}));
+  EXPECT_EQ(model_.rows_without_filter(), 4);
+  ASSERT_TRUE(db_.save_lead(lead("Barbara")));
+  ASSERT_TRUE(db_.save_lead(lead("Zed")));
+  model_.take_new_rows();
+  EXPECT_EQ(names(), QStringList({"charlie", "Barbara"}));
+  EXPECT_EQ(model_.rows_without_filter(), 6);
+  // A row the store refused follows the filter too, after the stored rows.
+  model_.add_unsaved_row(to_record(lead("Garden", "Could not save result: disk full")));
+  model_.add_unsaved_row(to_record(lead("Pond")));
+  EXPECT_EQ(names(), QStringList({"charlie", "Barbara", "Garden"}));
+  EXPECT_EQ(model_.id_at(2), 0);
+  EXPECT_EQ(model_.rows_without_filter(), 8);
+}
+
+TEST_F(StoredRowsModelTest, ARunsViewShowsOnlyItsRowsAndExportsThemInArrivalOrder) {
+  ASSERT_TRUE(db_.save_lead(lead("Before")));
+  model_.show_rows_after(pages_.latest_id(StoredTable::leads));
+  EXPECT_EQ(model_.rowCount(), 0);
+  for (const char* name : {"b-run", "a-run"}) ASSERT_TRUE(db_.save_lead(lead(name)));
+  model_.take_new_rows();
+  model_.sort(0, Qt::AscendingOrder);
+  model_.set_filter_text("a-");
+  EXPECT_EQ(names(), QStringList({"a-run"}));
+  std::vector<std::string> exported;
+  for (const auto& record : model_.records()) exported.push_back(record.text("name"));
+  EXPECT_THAT(exported, ElementsAre("b-run", "a-run")) << "the run's rows, filter and sort aside";
+  model_.show_rows_after(0);
+  EXPECT_EQ(names(), QStringList({"a-run"})) << "the filter stays";
+  model_.set_filter_text("");
+  EXPECT_EQ(names(), QStringList({"a-run", "b-run", "Before"}));
+}
+
+TEST_F(StoredRowsModelTest, ALargeViewIsSortedAndFilteredInTheBackgroundWhileTheRowsShownStay) {
+  constexpr int ROWS = StoredRowsModel::ROWS_READ_AT_ONCE + 500;
+  store_many(ROWS);
+  model_.show_rows_after(0);
+  model_.sort(0, Qt::DescendingOrder);
+  EXPECT_TRUE(model_.reading());
+  EXPECT_EQ(model_.index(0, 0).data().toString(), "Lead 0") << "the old order until the new one is in";
+  // A row saved meanwhile is taken in once the read ends.
+  ASSERT_TRUE(db_.save_lead(lead("Zulu")));
+  model_.take_new_rows();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !model_.reading() && model_.rowCount() == ROWS + 1; }, 30000));
+  EXPECT_EQ(model_.index(0, 0).data().toString(), "Zulu");
+  EXPECT_EQ(model_.index(1, 0).data().toString(), "Lead 9999");
+
+  // Two changes in a row: only the later one is shown.
+  model_.set_filter_text("Lead 1234");
+  model_.set_filter_text("Lead 2000");
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !model_.reading(); }, 30000));
+  QTest::qWait(50);
+  EXPECT_EQ(names(), QStringList({"Lead 20009", "Lead 20008", "Lead 20007", "Lead 20006", "Lead 20005", "Lead 20004",
+                                  "Lead 20003", "Lead 20002", "Lead 20001", "Lead 20000", "Lead 2000"}));
+  EXPECT_EQ(model_.rows_without_filter(), ROWS + 1);
+}
+
+TEST_F(StoredRowsModelTest, DeletedRowsLeaveTheStoreAndTheView) {
+  for (const char* name : {"keep", "junk", "keep too", "junk too"}) ASSERT_TRUE(db_.save_lead(lead(name)));
+  model_.show_rows_after(0);
+  model_.add_unsaved_row(to_record(lead("unsaved junk")));
+  EXPECT_EQ(model_.delete_rows({1, 3, 4}), 3u);
+  EXPECT_EQ(names(), QStringList({"keep", "keep too"}));
+  ASSERT_EQ(db_.get_leads().size(), 2u);
+  EXPECT_EQ(db_.get_leads()[0].text("name"), "keep too");
+}
+
+TEST_F(StoredRowsModelTest, AStoreThatFailsKeepsTheRowsShownAndSaysWhy) {
+  for (const char* name : {"one", "two"}) ASSERT_TRUE(db_.save_lead(lead(name)));
+  model_.show_rows_after(0);
+  QSignalSpy failures(&model_, &StoredRowsModel::read_failed);
+  {
+    sqlite::Connection connection(folder_ / "leads.db");
+    connection.execute("DROP TABLE leads");
+  }
+  model_.sort(0, Qt::DescendingOrder);
+  model_.set_filter_text("o");
+  ASSERT_EQ(failures.count(), 2);
+  EXPECT_TRUE(failures.at(0).at(0).toString().contains("leads")) << failures.at(0).at(0).toString().toStdString();
+  EXPECT_EQ(model_.rowCount(), 2);
+  EXPECT_EQ(model_.index(0, 0).data().toString(), "") << "cells that cannot be read show empty";
+  EXPECT_GE(failures.count(), 3);
+  EXPECT_THROW(model_.show_rows_after(0), DatabaseError) << "opening fails loudly";
+}
+
+}  // namespace
+}  // namespace ft

@@ -68,6 +68,7 @@ void MainWindow::connect_signals() {
   // Each connection names the receiving tab, so a worker's emission is queued to the GUI thread.
   connect(&signals_, &Signals::log, this, &MainWindow::log);
   connect(&signals_, &Signals::lead, maps_tab_, &MapsTab::add_lead_row);
+  connect(&signals_, &Signals::lead_not_saved, maps_tab_, &MapsTab::add_unsaved_lead_row);
   connect(&signals_, &Signals::maps_phase, maps_tab_, &MapsTab::set_maps_phase);
   connect(&signals_, &Signals::maps_done, maps_tab_, &MapsTab::on_maps_done);
   connect(&signals_, &Signals::scan, website_tab_, &WebsiteTab::add_scan_row);

@@ -13,7 +13,13 @@ namespace {
 JobCallbacks<ReportedLead> signalling_callbacks(Signals& signals) {
   JobCallbacks<ReportedLead> callbacks;
   callbacks.log = [&signals](const std::string& line) { Q_EMIT signals.log(QString::fromStdString(line)); };
-  callbacks.result = [&signals](const ReportedLead& reported) { Q_EMIT signals.lead(reported.lead); };
+  callbacks.result = [&signals](const ReportedLead& reported) {
+    if (reported.status.empty()) {
+      Q_EMIT signals.lead(reported.lead);
+    } else {
+      Q_EMIT signals.lead_not_saved(reported.lead, QString::fromStdString(reported.status));
+    }
+  };
   callbacks.phase = [&signals](const std::string& phase) { Q_EMIT signals.maps_phase(QString::fromStdString(phase)); };
   return callbacks;
 }

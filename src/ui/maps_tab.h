@@ -41,6 +41,7 @@ class MapsTab : public QWidget {
   // Appends "[HH:MM:SS] message" to the log box, stamped now.
   void log(const QString& message);
   void add_lead_row(const Lead& lead);
+  void add_unsaved_lead_row(const Lead& lead, const QString& status);
   // Shows the stored leads, oldest first, read straight from the store; returns how many.
   std::size_t load_stored_leads();
   // False, with the "Search running" box, while a search runs.

@@ -21,6 +21,8 @@ class Signals : public QObject {
  Q_SIGNALS:
   void log(const QString& message);
   void lead(const ft::Lead& lead);
+  // A lead the store refused, with the status that says why.
+  void lead_not_saved(const ft::Lead& lead, const QString& status);
   void maps_phase(const QString& phase);
   void maps_done(const QString& message);
   void scan(const ft::ScanRow& row);

@@ -5,10 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <thread>
 
 #include "../maps/fixture_map_service.h"
@@ -16,6 +14,7 @@
 #include "../support/loopback_server.h"
 #include "../support/temp_folder.h"
 #include "cli_runner.h"
+#include "job_output.h"
 #include "running_cli.h"
 #include "store/sqlite_connection.h"
 
@@ -25,20 +24,6 @@ namespace {
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using namespace std::chrono_literals;
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-void wait_until(const std::function<bool()>& condition, const std::string& what) {
-  for (auto deadline = std::chrono::steady_clock::now() + 60s; !condition();) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "waited in vain for " << what;
-    std::this_thread::sleep_for(5ms);
-  }
-}
 
 std::string single_value(const std::filesystem::path& db_path, const std::string& sql) {
   sqlite::Connection connection(db_path);

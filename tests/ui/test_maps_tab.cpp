@@ -229,8 +229,8 @@ TEST_F(MapsTabTest, AFailedSearchEndsWithItsReasonAndTheTabIsIdleAgain) {
   ASSERT_TRUE(wait_for_search_end());
   EXPECT_EQ(log_messages().back(),
             QString::fromStdString("Extraction failed: net::ERR_CONNECTION_REFUSED at " + origin + "/maps/search/x+y"));
-  // Nobody stopped it, so the bar is full although the search failed.
-  EXPECT_EQ(widget<QProgressBar>("progress")->value(), 100);
+  // The bar says the search failed rather than showing it full.
+  EXPECT_EQ(widget<QProgressBar>("progress")->text(), "Failed");
   EXPECT_EQ(window_->maps_phase(), "idle");
   EXPECT_TRUE(widget("resume_btn")->isEnabled());
 }

@@ -60,9 +60,12 @@ for kill_number in $(seq "$kills"); do
   kill -9 "$cli_pid" 2>/dev/null || true
   wait "$cli_pid" 2>/dev/null || true
   cli_pid=""
-  # The browser goes with the run that started it.
+  # The browser goes with the run that started it; a zombie waiting for its new parent is gone.
   sleep 1
-  [[ -n "$browser" ]] && kill -0 "$browser" 2>/dev/null && browsers_left=$((browsers_left + 1))
+  if [[ -n "$browser" ]] && [[ -r "/proc/$browser/stat" ]] && ! awk '{ exit $3 == "Z" ? 0 : 1 }' "/proc/$browser/stat"; then
+    echo "left behind: $(tr '\0' ' ' <"/proc/$browser/cmdline" | cut -c1-120)"
+    browsers_left=$((browsers_left + 1))
+  fi
   echo "kill $kill_number: $(sql "SELECT COUNT(*) FROM job_items WHERE state = 'done'") queries done"
 done
 "${maps[@]}" --resume >>"$work/leads.jsonl" 2>>"$work/err.txt"

@@ -105,11 +105,14 @@ TEST_F(MapRuns, AQueriesFileRunKilledMidQueryAndResumedDoesEveryQueryOnceWithNoL
   released = true;
   EXPECT_EQ(lines_of(killed.out()).size(), 3u) << killed.out();
 
+  // A query added since is named in a warning, and the run goes on with the queries it stored.
+  std::ofstream(queries, std::ios::app) << "books\tDerby\n";
   auto resume = args;
   resume.push_back("--resume");
   const auto resumed = run_cli(resume);
   ASSERT_EQ(resumed.exit_code, 0) << resumed.err;
-  EXPECT_THAT(resumed.err, HasSubstr("Resuming run 1: 3 of 4 queries left to search...\n"));
+  EXPECT_THAT(resumed.err, HasSubstr(" has changed since run 1 began; the run goes on with the queries it stored "
+                                     "then.\nResuming run 1: 3 of 4 queries left to search...\n"));
   EXPECT_THAT(resumed.err, HasSubstr("Duplicate skipped: BathA Books\n"));
   const auto err = lines_of(resumed.err);
   ASSERT_GE(err.size(), 2u);
@@ -168,6 +171,7 @@ TEST_F(MapRuns, RetrySearchesOnlyTheFailedQueriesAndFinishedRunsAreRefused) {
       {with_db({"resume", "2"}), "There is no run 2 in "},
       {maps_args({"--queries", queries.string(), "--resume"}), "No unfinished map run of these searches to resume"},
       {maps_args({"books", "Leeds", "--resume"}), "No unfinished map run of these searches to resume"},
+      {maps_args({"books", "Leeds", "--cover", "--resume"}), "An area run is not kept as a run"},
   };
   for (const auto& refusal : refusals) {
     const auto result = run_cli(refusal.args);

@@ -266,6 +266,9 @@ GoogleMapsScraper::SearchEnd GoogleMapsScraper::extract_listings(browser::Recove
     if (attempt.failed()) callbacks_.log("Failed to extract listing: " + attempt.failure);
     if (attempt.lead == LeadOutcome::saved) ++saved;
     if (attempt.lead == LeadOutcome::duplicate) ++skipped;
+    // Counted as they come, so a search that throws later still tells them.
+    if (attempt.lead == LeadOutcome::saved) ++query_count_.saved;
+    if (attempt.lead == LeadOutcome::duplicate) ++query_count_.duplicates;
     if (attempt.failed() || attempt.lead == LeadOutcome::not_saved) ++query_count_.failed;
     if (attempt.challenged) {
       challenged = true;
@@ -277,8 +280,6 @@ GoogleMapsScraper::SearchEnd GoogleMapsScraper::extract_listings(browser::Recove
     if (attempt.failed() && lost) continue;
     if (!callbacks_.extraction_stopped()) random_delay(2.0, 5.0);
   }
-  query_count_.saved += saved;
-  query_count_.duplicates += skipped;
   callbacks_.log("Run finished. Saved: " + std::to_string(saved) + ". Duplicates skipped: " + std::to_string(skipped) +
                  ".");
   return challenged ? SearchEnd::challenged : SearchEnd::completed;

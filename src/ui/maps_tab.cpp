@@ -100,6 +100,8 @@ MapsTab::MapsTab(TabContext context, StopFlag& maps_stop_event, StopFlag& maps_e
   splitter->addWidget(leads_table_);
   splitter->addWidget(log_box_);
   splitter->setStretchFactor(0, 1);
+  // Until the operator draws the line, the table takes four parts of the height and the log one.
+  splitter->setSizes({400, 100});
   layout->addWidget(splitter, 1);
   add_job_shortcuts(this, "start_btn", "stop_btn", "csv_btn", "xlsx_btn");
   refresh_run_offer();

@@ -1,33 +1,33 @@
 // The Google Leads job from the command line: each saved lead as a JSON line on stdout, the
 // window's log lines and final message on stderr.
+#include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "cli/command.h"
-#include "cli/interrupt.h"
-#include "cli/job_exit.h"
-#include "cli/json_output.h"
-#include "cli/loopback_host.h"
 #include "cli/maps_area_options.h"
+#include "cli/maps_runs.h"
 #include "core/errors.h"
-#include "core/records.h"
-#include "core/stop_flag.h"
 #include "ferntrace/settings.h"
 #include "jobs/job_limits.h"
 #include "jobs/maps_job.h"
 #include "jobs/maps_queries_file.h"
-#include "jobs/two_press_stop.h"
+#include "jobs/maps_run.h"
 #include "maps/maps_search_url.h"
 #include "store/database.h"
+#include "store/database_error.h"
+#include "store/sqlite_run_queue.h"
 
 namespace ft::cli {
 namespace {
 
-// The search or searches asked for: KEYWORD LOCATION, or the lines of a --queries file.
+// The search or searches asked for: KEYWORD LOCATION, or the lines of a --queries file. A resume
+// leaves the file unread: its run goes on with the queries it stored.
 MapsJobRequest searches_asked_for(const Args& args) {
   MapsJobRequest request;
   if (const auto queries_file = args.value("queries")) {
     if (!args.positional.empty()) throw UsageError("give either KEYWORD LOCATION or --queries FILE, not both");
+    if (args.flag("resume")) return request;
     request.queries =
         read_maps_queries_file(*queries_file, [](const std::string& warning) { std::cerr << warning << std::endl; });
     if (request.queries.empty()) throw InvalidArgument("The queries file holds no queries.");
@@ -38,6 +38,16 @@ MapsJobRequest searches_asked_for(const Args& args) {
   request.location = trim_search_text(args.positional[1]);
   if (request.keyword.empty() || request.location.empty()) throw InvalidArgument("Enter keyword and location.");
   return request;
+}
+
+// The latest unfinished run on the same inputs, continued with this command line's browser.
+int resume_maps(const Database& store, const MapsJobRequest& request, const std::filesystem::path& queries_file,
+                const GoogleMapsScraper::Options& options) {
+  const SqliteRunQueue queue(store.path());
+  const auto run_id = queue.latest_unfinished_run(RunKind::maps, maps_run_inputs(request, queries_file));
+  const auto run = run_id ? queue.find_run(*run_id) : std::nullopt;
+  if (!run) throw InvalidArgument("No unfinished map run of these searches to resume; start it without --resume.");
+  return resume_maps_run(queue, store, *run, options);
 }
 
 int run_maps(const Args& args) {
@@ -51,42 +61,43 @@ int run_maps(const Args& args) {
   }
   request.max_results = static_cast<int>(max_results);
   request.enrich = !args.flag("no-enrich");
-
-  GoogleMapsScraper::Options options;
-  options.origin = args.value_or("maps-origin", settings::MAPS_ORIGIN);
-  options.headless = args.flag("headless");
-  if (args.flag("fast")) {
-    if (!is_loopback_address(options.origin)) {
-      throw InvalidArgument(
-          "--fast is accepted only with a --maps-origin on this machine (127.0.0.0/8, localhost, [::1]).");
-    }
-    options.pacing = MapsPacing::fast();
-  }
+  const MapsBrowserSettings browser{args.value_or("maps-origin", settings::MAPS_ORIGIN), args.flag("headless"),
+                                    args.flag("fast")};
+  const GoogleMapsScraper::Options options = maps_browser_options(browser);
+  const std::filesystem::path queries_file = args.value_or("queries", "");
 
   const Database store(database_path(args));
-  StopFlag collection_stop;
-  StopFlag extraction_stop;
-  // Like the window's Stop button, a Ctrl-C stops whatever phase is running; the next one stops
-  // the detail pages too.
-  TwoPressStop stop(collection_stop, extraction_stop);
-  stop.start(request.queries.size() > 1);
-  const InterruptStops interrupts(stop);
-  JobCallbacks<ReportedLead> callbacks = printing_callbacks<ReportedLead>();
-  callbacks.phase = [&stop](const std::string& phase) { stop.follow_phase(phase); };
-  return job_exit_status(run_maps_job(store, request, collection_stop, extraction_stop, callbacks, options));
+  if (request.cover_area) {
+    if (args.flag("resume")) throw InvalidArgument("An area run is not kept as a run, so it cannot be resumed.");
+    return search_maps_unrecorded(store, request, options);
+  }
+  if (args.flag("resume")) return resume_maps(store, request, queries_file, options);
+  // Written down before the first request, so a stopped or lost run can go on where it was.
+  const SqliteRunQueue queue(store.path());
+  std::int64_t run_id = 0;
+  try {
+    run_id = create_maps_run(queue, request, queries_file, browser);
+  } catch (const DatabaseError& error) {
+    std::cerr << "The store could not keep this search as a run, so it cannot be resumed: " << error.what()
+              << std::endl;
+    return search_maps_unrecorded(store, request, options);
+  }
+  return search_maps_run(queue, store, run_id, WantedItems::pending, options);
 }
 
 const Registration MAPS_COMMAND{Command{
     "maps",
     "maps (KEYWORD LOCATION | --queries FILE) [--cover] [--max N] [--no-enrich] [--headless] [--db PATH] "
-    "[--maps-origin URL] [--fast] | maps KEYWORD [LOCATION] (--area SOUTH,WEST,NORTH,EAST | --around LAT,LNG "
-    "--radius-km R) [...]",
+    "[--resume] [--maps-origin URL] [--fast] | maps KEYWORD [LOCATION] (--area SOUTH,WEST,NORTH,EAST | --around "
+    "LAT,LNG --radius-km R) [...]",
     "the Google Leads job: a map search whose new leads are saved and printed as JSON lines; --queries "
     "runs each line's keyword and location (tab- or comma-separated, TXT or CSV) in one browser, --max per "
     "query (Ctrl-C stops the running phase, or with several queries the collecting and any further query; a "
-    "second one the detail pages, a third exits at once). An area run searches a whole area view by view, "
-    "every listing once: --cover the map's view of the location, --area a box, --around a circle; --max "
-    "bounds the whole area (default and most 50000)",
+    "second one the detail pages, a third exits at once). The run is kept in the store: --resume continues "
+    "the latest unfinished run of the same searches with the queries not yet done, with the maximum and "
+    "enrichment it began with. An area run searches a whole area view by view, every listing once: --cover "
+    "the map's view of the location, --area a box, --around a circle; --max bounds the whole area (default "
+    "and most 50000)",
     {{"max", true},
      {"no-enrich", false},
      {"headless", false},
@@ -97,7 +108,8 @@ const Registration MAPS_COMMAND{Command{
      {"cover", false},
      {"area", true},
      {"around", true},
-     {"radius-km", true}},
+     {"radius-km", true},
+     {"resume", false}},
     run_maps,
 }};
 

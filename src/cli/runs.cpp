@@ -5,8 +5,10 @@
 #include <string>
 
 #include "cli/command.h"
+#include "cli/maps_runs.h"
 #include "cli/website_scan_runs.h"
 #include "core/errors.h"
+#include "jobs/maps_run.h"
 #include "jobs/run_account.h"
 #include "jobs/website_scan_run.h"
 #include "store/database.h"
@@ -27,8 +29,7 @@ nlohmann::ordered_json stored_json(const std::string& text) {
 
 nlohmann::ordered_json run_line(const RunSummary& run) {
   nlohmann::ordered_json account = nlohmann::ordered_json::object();
-  const auto outcomes = run.kind == run_kind_name(RunKind::website_scan) ? website_scan_account(run) : run.account;
-  for (const auto& [outcome, items] : outcomes) account[outcome] = items;
+  for (const auto& [outcome, items] : run_account(run)) account[outcome] = items;
   return {{"id", run.id},
           {"kind", run.kind},
           {"inputs", stored_json(run.inputs)},
@@ -51,7 +52,7 @@ int run_runs(const Args& args) {
   return std::cout ? 0 : 1;
 }
 
-// The run named on the command line, which must be in the store and be a website scan.
+// The run named on the command line, which must be in the store and of a kind this version runs.
 RunSummary named_run(const Args& args, const RunQueue& queue, const Database& database) {
   if (args.positional.size() != 1) throw UsageError("expected RUN_ID");
   const std::string& text = args.positional.front();
@@ -63,7 +64,7 @@ RunSummary named_run(const Args& args, const RunQueue& queue, const Database& da
     throw InvalidArgument("There is no run " + text + " in " + database.path().string() +
                           "; ferntrace-cli runs lists the runs it holds.");
   }
-  if (run->kind != run_kind_name(RunKind::website_scan)) {
+  if (run->kind != run_kind_name(RunKind::website_scan) && run->kind != run_kind_name(RunKind::maps)) {
     throw InvalidArgument("Run " + text + " is a " + run->kind + " run, which this version cannot continue.");
   }
   return *run;
@@ -78,6 +79,9 @@ int run_resume(const Args& args) {
     throw InvalidArgument("Run " + id + " is finished: nothing is left to resume." +
                           (run.failed > 0 ? " ferntrace-cli retry " + id + " tries its failed items again." : ""));
   }
+  if (run.kind == run_kind_name(RunKind::maps)) {
+    return resume_maps_run(queue, database, run, maps_browser_options(stored_maps_browser(run)));
+  }
   return resume_website_run(queue, database, run);
 }
 
@@ -89,6 +93,11 @@ int run_retry(const Args& args) {
   if (queue.next_items(run.id, WantedItems::retryable, 0, 1).empty()) {
     throw InvalidArgument("Run " + id + " has no failed items left to try again" +
                           (run.failed > 0 ? ": each was tried " + std::to_string(MAX_ITEM_ATTEMPTS) + " times." : "."));
+  }
+  if (run.kind == run_kind_name(RunKind::maps)) {
+    const GoogleMapsScraper::Options options = maps_browser_options(stored_maps_browser(run));
+    std::cerr << "Retrying the failed queries of run " << id << "..." << std::endl;
+    return search_maps_run(queue, database, run.id, WantedItems::retryable, options);
   }
   std::cerr << "Retrying the failed websites of run " << id << "..." << std::endl;
   return scan_website_run(queue, database, run.id, WantedItems::retryable, stored_parallel_sites(run));

@@ -55,7 +55,8 @@ std::string maps_job_failed_message(const std::string& error, int saved) {
 
 JobOutcome run_maps_job(const Database& store, const MapsJobRequest& request, const StopFlag& collection_stop,
                         const StopFlag& extraction_stop, const JobCallbacks<ReportedLead>& callbacks,
-                        const GoogleMapsScraper::Options& options) {
+                        const GoogleMapsScraper::Options& options,
+                        const std::function<void(std::size_t, const QueryCount&)>& query_ended) {
   using LeadOutcome = GoogleMapsScraper::LeadOutcome;
   int saved = 0;
   std::size_t unsaved = 0;
@@ -79,7 +80,8 @@ JobOutcome run_maps_job(const Database& store, const MapsJobRequest& request, co
                                .lead = save_lead,
                                .stopped = [&] { return collection_stop.is_set(); },
                                .extraction_stopped = [&] { return extraction_stop.is_set(); },
-                               .phase = [&callbacks](const std::string& phase) { report(callbacks.phase, phase); }},
+                               .phase = [&callbacks](const std::string& phase) { report(callbacks.phase, phase); },
+                               .query_ended = query_ended},
                               options);
     const std::vector<MapsQuery> queries =
         request.queries.empty() ? std::vector<MapsQuery>{{request.keyword, request.location}} : request.queries;

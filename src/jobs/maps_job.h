@@ -43,10 +43,12 @@ struct MapsJobRequest {
 // lines, each lead that was new and is now stored or that the store refused (counted in the
 // outcome's `unsaved`), the phases "collecting", "extracting" and "finished". Never throws: a
 // failed search becomes the final message of a failed run. `options` differ from the defaults
-// only in tests and the command line's test-site mode.
+// only in tests and the command line's test-site mode. `query_ended` hears how each query ended,
+// by its place among the queries, before the next one starts.
 JobOutcome run_maps_job(const Database& store, const MapsJobRequest& request, const StopFlag& collection_stop,
                         const StopFlag& extraction_stop, const JobCallbacks<ReportedLead>& callbacks,
-                        const GoogleMapsScraper::Options& options = {});
+                        const GoogleMapsScraper::Options& options = {},
+                        const std::function<void(std::size_t, const QueryCount&)>& query_ended = {});
 
 // "Extraction completed. Saved {n} new lead{s}." behind the prefix of the stop that ended it; a
 // run of several queries ends "... new lead{s} over {q} quer{y,ies}." with the number searched.

@@ -13,6 +13,7 @@
 #include "core/stop_flag.h"
 #include "jobs/job_contract.h"
 #include "jobs/job_limits.h"
+#include "jobs/run_inputs.h"
 #include "store/database.h"
 #include "store/run_queue.h"
 #include "web/site_scan.h"
@@ -27,12 +28,7 @@ std::int64_t create_website_scan_run(const RunQueue& queue, const std::filesyste
                                      const std::vector<std::string>& websites, int parallel_sites);
 
 // What a stored run was started with; a setting that cannot be read falls back to its default.
-std::filesystem::path stored_list_file(const RunSummary& run);
 int stored_parallel_sites(const RunSummary& run);
-
-// One warning line when the run's list file is no longer what it was when the run began; the
-// run still does the items it stored.
-std::optional<std::string> changed_list_warning(const RunSummary& run);
 
 // Scans the run's items of that kind, pending (a new run, or a resume) or failed with tries left
 // (a retry). Counts and progress of a resume go on from the items finished before. A site whose

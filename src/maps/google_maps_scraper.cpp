@@ -88,7 +88,7 @@ int GoogleMapsScraper::run_each(const std::vector<MapsQuery>& queries, const Que
   int searched = 0;
   try {
     if (queries.size() == 1) {
-      search_one(tab, queries.front(), false);
+      search_counted(tab, 0, queries.front(), false, search_one);
       searched = 1;
     } else {
       searched = search_each(tab, queries, search_one);
@@ -106,14 +106,15 @@ int GoogleMapsScraper::search_each(browser::RecoverableTab& tab, const std::vect
   int searched = 0;
   int failed = 0;
   std::string last_failure;
-  for (const MapsQuery& query : queries) {
+  for (std::size_t index = 0; index < queries.size(); ++index) {
     if (callbacks_.stopped() || callbacks_.extraction_stopped()) break;
-    const std::string number = std::to_string(searched + 1) + "/" + std::to_string(queries.size());
+    const MapsQuery& query = queries[index];
+    const std::string number = std::to_string(index + 1) + "/" + std::to_string(queries.size());
     callbacks_.log("Query " + number + ": " + query.keyword + " in " + query.location);
     ++searched;
     SearchEnd end = SearchEnd::completed;
     try {
-      end = search_one(tab, query, true);
+      end = search_counted(tab, index, query, true, search_one);
     } catch (...) {
       last_failure = message_of(std::current_exception());
       callbacks_.log("Query " + number + " failed: " + last_failure);
@@ -127,6 +128,32 @@ int GoogleMapsScraper::search_each(browser::RecoverableTab& tab, const std::vect
     throw std::runtime_error("Every query failed. The last failure: " + last_failure);
   }
   return searched;
+}
+
+GoogleMapsScraper::SearchEnd GoogleMapsScraper::search_counted(browser::RecoverableTab& tab, std::size_t index,
+                                                               const MapsQuery& query, bool one_of_several,
+                                                               const QuerySearch& search_one) const {
+  query_count_ = {};
+  const auto tell = [&] {
+    if (callbacks_.query_ended) callbacks_.query_ended(index, query_count_);
+  };
+  SearchEnd end = SearchEnd::completed;
+  try {
+    end = search_one(tab, query, one_of_several);
+  } catch (...) {
+    query_count_.end = QueryCount::End::failed;
+    query_count_.error = message_of(std::current_exception());
+    tell();
+    throw;
+  }
+  // A stop may have left listings of this query unread.
+  if (end == SearchEnd::challenged) {
+    query_count_.end = QueryCount::End::challenged;
+  } else if (callbacks_.stopped() || callbacks_.extraction_stopped()) {
+    query_count_.end = QueryCount::End::stopped;
+  }
+  tell();
+  return end;
 }
 
 GoogleMapsScraper::SearchEnd GoogleMapsScraper::search(browser::RecoverableTab& tab, const MapsQuery& query,
@@ -214,6 +241,7 @@ GoogleMapsScraper::SearchEnd GoogleMapsScraper::extract_listings(browser::Recove
                                                                  bool enrich) const {
   callbacks_.phase("extracting");
   callbacks_.log("Opening " + std::to_string(links.size()) + " business detail pages...");
+  query_count_.found += static_cast<int>(links.size());
   int saved = 0;
   int skipped = 0;
   bool challenged = false;
@@ -238,6 +266,10 @@ GoogleMapsScraper::SearchEnd GoogleMapsScraper::extract_listings(browser::Recove
     if (attempt.failed()) callbacks_.log("Failed to extract listing: " + attempt.failure);
     if (attempt.lead == LeadOutcome::saved) ++saved;
     if (attempt.lead == LeadOutcome::duplicate) ++skipped;
+    // Counted as they come, so a search that throws later still tells them.
+    if (attempt.lead == LeadOutcome::saved) ++query_count_.saved;
+    if (attempt.lead == LeadOutcome::duplicate) ++query_count_.duplicates;
+    if (attempt.failed() || attempt.lead == LeadOutcome::not_saved) ++query_count_.failed;
     if (attempt.challenged) {
       challenged = true;
       break;

@@ -20,6 +20,18 @@ class Page;
 class RecoverableTab;
 }  // namespace browser
 
+// What one query of a run came to. Only a completed query has searched all it was asked to; one
+// stopped or met by a challenge has more to give.
+struct QueryCount {
+  enum class End { completed, stopped, challenged, failed };
+  End end = End::completed;
+  std::string error;   // why a failed query failed
+  int found = 0;       // listing links collected
+  int saved = 0;       // leads the lead callback saved
+  int duplicates = 0;  // leads it refused as known
+  int failed = 0;      // listings that could not be read or saved
+};
+
 // One Google Maps search run: collect listing links from the results feed in a Chromium
 // window, then read each listing's detail page into a lead, optionally enrich it from the
 // business's website, and hand it to the lead callback. Writes nothing itself; talks only through
@@ -51,6 +63,8 @@ class GoogleMapsScraper {
     std::function<bool()> extraction_stopped = {};       // stopped unless given
     std::function<void(const std::string&)> phase = {};  // "collecting", "extracting", "finished"; none unless given
     WebsiteScanner enricher = {};                        // enrich_website unless given
+    // After each query, with its place in the run's list; none unless given.
+    std::function<void(std::size_t, const QueryCount&)> query_ended = {};
   };
 
   explicit GoogleMapsScraper(Callbacks callbacks);
@@ -116,6 +130,9 @@ class GoogleMapsScraper {
                    bool one_of_several) const;
   int search_each(browser::RecoverableTab& tab, const std::vector<MapsQuery>& queries,
                   const QuerySearch& search_one) const;
+  // One query's search, told to query_ended however it ends; rethrows.
+  SearchEnd search_counted(browser::RecoverableTab& tab, std::size_t index, const MapsQuery& query, bool one_of_several,
+                           const QuerySearch& search_one) const;
   void open_search_page(browser::Page& page, const std::string& search_url) const;
   void wait_for_consent(browser::Page& page, const std::string& search_url) const;
   ListingTry extract_listing(browser::Page& page, const std::string& link, const std::string& keyword,
@@ -124,6 +141,7 @@ class GoogleMapsScraper {
 
   Callbacks callbacks_;
   Options options_;
+  mutable QueryCount query_count_;  // of the query being searched
 };
 
 }  // namespace ft

@@ -52,12 +52,17 @@ enum class WantedItems {
   retryable,  // failed, with tries left: what a retry does
 };
 
+// A named number a try counted ("found", "saved", ...: a map query's listings).
+using ItemCounts = std::vector<std::pair<std::string, std::int64_t>>;
+
 // How one try of an item ended. `outcome` names the item's line of the run's account
-// ("emails", "timed_out", ...); `error` is kept for a failed item.
+// ("emails", "timed_out", ...); `error` is kept for a failed item; `counts` replace those of
+// the item's earlier tries.
 struct ItemResult {
   bool failed = false;
   std::string outcome;
   std::string error;
+  ItemCounts counts = {};
 };
 
 struct RunSummary {
@@ -75,6 +80,8 @@ struct RunSummary {
   std::int64_t pending = 0;
   // Items finished (done or failed) per outcome, in outcome order.
   std::vector<std::pair<std::string, std::int64_t>> account;
+  // The counts of the finished items, summed by name, in name order.
+  ItemCounts counts;
 };
 
 // Every operation is one short transaction. The local store hands a run to one process at a

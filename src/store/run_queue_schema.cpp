@@ -2,7 +2,7 @@
 
 namespace ft {
 
-const std::array<const char*, 3> CREATE_RUN_QUEUE_STATEMENTS{
+const std::array<const char*, 4> CREATE_RUN_QUEUE_STATEMENTS{
     R"sql(CREATE TABLE IF NOT EXISTS job_runs (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     kind TEXT NOT NULL,
@@ -30,6 +30,12 @@ const std::array<const char*, 3> CREATE_RUN_QUEUE_STATEMENTS{
     UNIQUE (run_id, position)
 ))sql",
     "CREATE INDEX IF NOT EXISTS job_items_by_state ON job_items (run_id, state, position)",
+    R"sql(CREATE TABLE IF NOT EXISTS job_item_counts (
+    item_id INTEGER NOT NULL REFERENCES job_items (id),
+    name TEXT NOT NULL,
+    count INTEGER NOT NULL,
+    PRIMARY KEY (item_id, name)
+))sql",
 };
 
 }  // namespace ft

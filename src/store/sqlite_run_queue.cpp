@@ -35,6 +35,28 @@ bool has_queue_tables(Connection& connection) {
   return count.step() && whole_number(count.row(), "COUNT(*)") == 2;
 }
 
+// The counts table came after the first queue tables; a read-only store may lack it alone.
+bool has_counts_table(Connection& connection) {
+  Statement count =
+      connection.prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'job_item_counts'");
+  return count.step() && whole_number(count.row(), "COUNT(*)") == 1;
+}
+
+// The try's counts take the place of the item's earlier ones.
+void store_counts(Connection& connection, const RunItem& item, const ItemCounts& counts) {
+  Statement remove = connection.prepare("DELETE FROM job_item_counts WHERE item_id = ?");
+  remove.bind(1, item.id);
+  remove.step();
+  for (const auto& [name, count] : counts) {
+    Statement insert =
+        connection.prepare("INSERT OR REPLACE INTO job_item_counts (item_id, name, count) VALUES (?, ?, ?)");
+    insert.bind(1, item.id);
+    insert.bind(2, name);
+    insert.bind(3, count);
+    insert.step();
+  }
+}
+
 // Marks the end of one try; only an item not yet done can end, so no item is done twice.
 bool end_try(Connection& connection, const RunItem& item, const ItemResult& result) {
   Statement update = connection.prepare(
@@ -46,7 +68,9 @@ bool end_try(Connection& connection, const RunItem& item, const ItemResult& resu
   update.bind(4, utc_timestamp_now());
   update.bind(5, item.id);
   update.step();
-  return connection.changes() > 0;
+  if (connection.changes() == 0) return false;
+  store_counts(connection, item, result.counts);
+  return true;
 }
 
 }  // namespace
@@ -188,6 +212,21 @@ std::vector<RunSummary> SqliteRunQueue::read_runs(std::optional<std::int64_t> ru
     const auto place = place_of.find(whole_number(row, "run_id"));
     if (place == place_of.end()) continue;
     runs[place->second].account.emplace_back(row.text("outcome"), whole_number(row, "items"));
+  }
+
+  if (has_counts_table(connection)) {
+    const std::string of_that_item_run = run_id ? " AND item.run_id = ?" : "";
+    Statement counts = connection.prepare(
+        "SELECT item.run_id AS run_id, counted.name AS name, SUM(counted.count) AS count FROM job_item_counts AS "
+        "counted JOIN job_items AS item ON item.id = counted.item_id WHERE item.state IN ('done', 'failed')" +
+        of_that_item_run + " GROUP BY item.run_id, counted.name ORDER BY item.run_id, counted.name");
+    if (run_id) counts.bind(1, *run_id);
+    while (counts.step()) {
+      const Record row = counts.row();
+      const auto place = place_of.find(whole_number(row, "run_id"));
+      if (place == place_of.end()) continue;
+      runs[place->second].counts.emplace_back(row.text("name"), whole_number(row, "count"));
+    }
   }
   transaction.commit();
   return runs;

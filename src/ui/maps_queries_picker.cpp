@@ -64,7 +64,7 @@ bool MapsQueriesPicker::load_file(const QString& path) {
   std::vector<MapsQuery> loaded = read_maps_queries_file(std::filesystem::path(path.toStdString()));
   if (loaded.empty()) return false;
   queries_ = std::move(loaded);
-  loaded_file_ = path;
+  file_ = std::filesystem::path(path.toStdString());
   keyword_->setText(QString::fromStdString(queries_.front().keyword));
   location_->setText(QString::fromStdString(queries_.front().location));
   const auto count = static_cast<int>(queries_.size());
@@ -75,7 +75,7 @@ bool MapsQueriesPicker::load_file(const QString& path) {
 
 void MapsQueriesPicker::forget() {
   queries_.clear();
-  loaded_file_.clear();
+  file_.clear();
   label_->hide();
 }
 

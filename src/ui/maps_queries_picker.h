@@ -5,6 +5,7 @@
 // remembered with the inputs and loaded again at the next start.
 #include <QObject>
 #include <QString>
+#include <filesystem>
 #include <vector>
 
 #include "maps/maps_query.h"
@@ -28,8 +29,10 @@ class MapsQueriesPicker : public QObject {
   QLabel* label() const { return label_; }
   // The loaded queries; empty while the tab runs its single search.
   const std::vector<MapsQuery>& queries() const { return queries_; }
-  // The file the queries came from; empty while none are loaded.
-  const QString& loaded_file() const { return loaded_file_; }
+  // The file they came from; empty with no queries loaded.
+  const std::filesystem::path& file() const { return file_; }
+  // The same, as the remembered inputs keep it.
+  QString loaded_file() const { return QString::fromStdString(file_.string()); }
   // Loads a file remembered from the last session; one that is gone or unreadable is named under
   // the inputs instead, without a box.
   void load_remembered(const QString& path);
@@ -47,7 +50,7 @@ class MapsQueriesPicker : public QObject {
   QPushButton* button_;
   QLabel* label_;
   std::vector<MapsQuery> queries_;
-  QString loaded_file_;
+  std::filesystem::path file_;
 };
 
 }  // namespace ft

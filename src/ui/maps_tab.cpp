@@ -12,12 +12,18 @@
 #include <QSplitter>
 #include <QTime>
 #include <QVBoxLayout>
+#include <exception>
+#include <filesystem>
+#include <optional>
 
 #include "core/errors.h"
 #include "jobs/job_limits.h"
 #include "jobs/maps_job.h"
+#include "jobs/maps_run.h"
+#include "jobs/run_inputs.h"
 #include "store/database_error.h"
 #include "store/record_pages.h"
+#include "store/sqlite_run_queue.h"
 #include "ui/desktop.h"
 #include "ui/export_action.h"
 #include "ui/job_progress_line.h"
@@ -26,6 +32,7 @@
 #include "ui/job_timer.h"
 #include "ui/maps_area_inputs.h"
 #include "ui/maps_queries_picker.h"
+#include "ui/maps_runs.h"
 #include "ui/result_table.h"
 #include "ui/signals.h"
 #include "ui/start_guard.h"
@@ -57,26 +64,7 @@ const std::vector<TableColumn> LEAD_COLUMNS{
 
 QString plural_s(int count) { return count == 1 ? "" : "s"; }
 
-// The map worker: runs on its own thread and reaches the window only through the signals. The
-// job saves each lead and reports those that were new, and those the store refused (the log says
-// why, and the final message counts them).
-void search_maps(const MapsJobRequest& request, const StopFlag& collection_stop, const StopFlag& extraction_stop,
-                 const Database& db, Signals& signals, const GoogleMapsScraper::Options& options) {
-  JobCallbacks<ReportedLead> callbacks;
-  callbacks.log = [&signals](const std::string& line) { Q_EMIT signals.log(QString::fromStdString(line)); };
-  callbacks.result = [&signals](const ReportedLead& reported) {
-    if (reported.status.empty()) {
-      Q_EMIT signals.lead(reported.lead);
-    } else {
-      Q_EMIT signals.lead_not_saved(reported.lead, QString::fromStdString(reported.status));
-    }
-  };
-  callbacks.phase = [&signals](const std::string& phase) { Q_EMIT signals.maps_phase(QString::fromStdString(phase)); };
-  const JobOutcome outcome = run_maps_job(db, request, collection_stop, extraction_stop, callbacks, options);
-  QString message = QString::fromStdString(outcome.message);
-  if (outcome.unsaved > 0) message += " " + QString::fromStdString(unsaved_results_message(outcome.unsaved));
-  Q_EMIT signals.maps_done(message);
-}
+QString counted_queries(std::int64_t count) { return QString("%1 quer%2").arg(count).arg(count == 1 ? "y" : "ies"); }
 
 }  // namespace
 
@@ -87,6 +75,9 @@ MapsTab::MapsTab(TabContext context, StopFlag& maps_stop_event, StopFlag& maps_e
   progress_->setRange(0, 100);
   progress_->setValue(0);
   maps_timer_ = new JobTimer(progress_, context_.job_settings.clock, this);
+  maps_account_ = new QLabel;
+  maps_account_->setObjectName("maps_account");
+  maps_account_->setWordWrap(true);
 
   model_ = new StoredRowsModel(LEAD_COLUMNS, StoredTable::leads, context_.pages, this);
   leads_table_ = make_result_table("leads_table", model_, context_.desktop);
@@ -101,6 +92,7 @@ MapsTab::MapsTab(TabContext context, StopFlag& maps_stop_event, StopFlag& maps_e
   layout->addWidget(build_search_box());
   layout->addLayout(build_button_row());
   layout->addWidget(progress_);
+  layout->addWidget(maps_account_);
   layout->addWidget(make_filter_box(leads_table_));
   // The operator draws the line between table and log; it is remembered with the inputs.
   auto* splitter = new QSplitter(Qt::Vertical);
@@ -109,8 +101,11 @@ MapsTab::MapsTab(TabContext context, StopFlag& maps_stop_event, StopFlag& maps_e
   splitter->addWidget(leads_table_);
   splitter->addWidget(log_box_);
   splitter->setStretchFactor(0, 1);
+  // Until the operator draws the line, the table takes four parts of the height and the log one.
+  splitter->setSizes({400, 100});
   layout->addWidget(splitter, 1);
   add_job_shortcuts(this, "start_btn", "stop_btn", "csv_btn", "xlsx_btn");
+  refresh_run_offer();
 }
 
 QWidget* MapsTab::build_search_box() {
@@ -152,6 +147,7 @@ QLayout* MapsTab::build_button_row() {
   stop_btn_->setEnabled(false);
   resume_btn_ = make_button("resume_btn", "Resume Last Search", styles::PRIMARY_BUTTON);
   clear_maps_btn_ = make_button("clear_maps_btn", "Clear Results", styles::SECONDARY_BUTTON);
+  maps_continue_ = make_button("maps_continue", "Continue Run", styles::PRIMARY_BUTTON);
   auto* all_leads_btn = make_button("all_leads_btn", "Show All Saved Leads", styles::SECONDARY_BUTTON);
   auto* csv_btn = make_button("csv_btn", "Export CSV", styles::PRIMARY_BUTTON);
   auto* xlsx_btn = make_button("xlsx_btn", "Export Excel", styles::PRIMARY_BUTTON);
@@ -164,6 +160,7 @@ QLayout* MapsTab::build_button_row() {
   connect(start_btn_, &QPushButton::clicked, this, [this] { start_maps(); });
   start_on_enter({keyword_, location_}, start_btn_);
   connect(resume_btn_, &QPushButton::clicked, this, [this] { start_maps(); });
+  connect(maps_continue_, &QPushButton::clicked, this, [this] { continue_run(); });
   connect(stop_btn_, &QPushButton::clicked, this, [this] { stop_maps(); });
   connect(clear_maps_btn_, &QPushButton::clicked, this, [this] { clear_maps_results(true); });
   connect(all_leads_btn, &QPushButton::clicked, this, [this] { show_all_saved_leads(); });
@@ -171,7 +168,8 @@ QLayout* MapsTab::build_button_row() {
   connect(xlsx_btn, &QPushButton::clicked, this, [this] { export_leads("xlsx"); });
 
   auto* row = new QHBoxLayout;
-  for (auto* button : {start_btn_, queries_->button(), stop_btn_, resume_btn_, clear_maps_btn_, all_leads_btn}) {
+  for (auto* button :
+       {start_btn_, queries_->button(), stop_btn_, resume_btn_, maps_continue_, clear_maps_btn_, all_leads_btn}) {
     row->addWidget(button);
   }
   row->addStretch();
@@ -283,22 +281,84 @@ void MapsTab::start_maps() {
                              "Area field to run them.");
     return;
   }
-  maps_stop_.start(request.queries.size() > 1);
+  const GoogleMapsScraper::Options& options = context_.job_settings.maps;
+  // The run is written down before the first request, so a stopped or lost search can go on. A
+  // store that refuses it still gets the search, as before runs were kept; so does an area run,
+  // whose cells are not kept as items.
+  std::optional<std::int64_t> run_id;
+  std::string refusal;
+  if (!request.cover_area) {
+    try {
+      run_id = create_maps_run(SqliteRunQueue(context_.db.path()), request,
+                               request.queries.empty() ? std::filesystem::path() : queries_->file(),
+                               {options.origin, options.headless, false});
+    } catch (const std::exception& error) {
+      refusal = error.what();
+    }
+  }
+  if (run_id) {
+    prepare_start(request.queries.size() > 1, *run_id);
+    start_run(*run_id, WantedItems::pending);
+  } else {
+    prepare_start(request.queries.size() > 1, 0);
+    if (!request.cover_area) {
+      log("The store could not keep this search as a run, so it cannot be resumed: " + QString::fromStdString(refusal));
+    }
+    maps_thread_.start(
+        [request, &collection_stop = maps_stop_.collection_stop(), &extraction_stop = maps_stop_.extraction_stop(),
+         &db = context_.db, &signals = context_.signals,
+         options] { search_maps_unrecorded(request, collection_stop, extraction_stop, db, signals, options); });
+  }
+  Q_EMIT job_started();
+}
+
+void MapsTab::continue_run() {
+  if (refuse_second_start(maps_thread_, context_.desktop, this, "A Google Leads extraction is already running.")) {
+    return;
+  }
+  if (!run_offer_.unfinished) return;
+  const RunSummary run = *run_offer_.unfinished;
+  prepare_start(run.pending > 1, run.id);
+  log(QString("Continuing run %1: %2 of %3 left to search...")
+          .arg(run.id)
+          .arg(run.pending)
+          .arg(counted_queries(run.items)));
+  if (const auto warning = changed_list_warning(run)) log(QString::fromStdString(*warning));
+  start_run(run.id, WantedItems::pending);
+}
+
+void MapsTab::prepare_start(bool several_queries, std::int64_t run_id) {
+  maps_stop_.start(several_queries);
   if (model_->rowCount() > 0 && clear_maps_results(false)) {
     log("Starting a new Google Leads batch with a clean results table. Previously saved leads are still used for "
         "duplicate checking.");
   }
+  current_run_ = run_id;
+  maps_account_->clear();
   set_maps_phase("collecting");
   progress_->setValue(0);
   maps_timer_->start();
   for (auto* button : {start_btn_, resume_btn_, clear_maps_btn_}) button->setEnabled(false);
   stop_btn_->setEnabled(true);
-  maps_thread_.start([request, &collection_stop = maps_stop_.collection_stop(),
+  update_continue_button();
+}
+
+void MapsTab::start_run(std::int64_t run_id, WantedItems wanted) {
+  maps_thread_.start([run_id, wanted, &collection_stop = maps_stop_.collection_stop(),
                       &extraction_stop = maps_stop_.extraction_stop(), &db = context_.db, &signals = context_.signals,
                       options = context_.job_settings.maps] {
-    search_maps(request, collection_stop, extraction_stop, db, signals, options);
+    search_maps_run(run_id, wanted, collection_stop, extraction_stop, db, signals, options);
   });
-  Q_EMIT job_started();
+}
+
+void MapsTab::refresh_run_offer() {
+  run_offer_ = run_offer(context_.db, RunKind::maps);
+  update_continue_button();
+}
+
+void MapsTab::update_continue_button() {
+  maps_continue_->setVisible(run_offer_.unfinished.has_value());
+  maps_continue_->setEnabled(run_offer_.unfinished && maps_phase_ == "idle");
 }
 
 void MapsTab::stop_maps() {
@@ -336,6 +396,8 @@ void MapsTab::on_maps_done(const QString& message) {
   for (auto* button : {start_btn_, resume_btn_, clear_maps_btn_}) button->setEnabled(true);
   stop_btn_->setEnabled(false);
   maps_thread_.release();
+  if (current_run_ != 0) maps_account_->setText(run_account_text(context_.db, current_run_));
+  refresh_run_offer();
 }
 
 int MapsTab::row_count() const { return model_->rows_without_filter(); }

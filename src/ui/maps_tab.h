@@ -2,6 +2,7 @@
 // The "Google Leads" tab: search inputs, the visible leads, and the application's log box.
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,10 +10,13 @@
 #include "core/records.h"
 #include "core/stop_flag.h"
 #include "jobs/two_press_stop.h"
+#include "store/run_queue.h"
 #include "ui/job_worker.h"
+#include "ui/run_offer.h"
 #include "ui/tab_context.h"
 
 class QCheckBox;
+class QLabel;
 class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
@@ -48,6 +52,8 @@ class MapsTab : public QWidget {
   void export_leads(const QString& extension);
 
   void start_maps();
+  // Continue Run: the queries not yet done of the newest unfinished map run, stopped or lost.
+  void continue_run();
   void stop_maps();
   void set_maps_phase(const QString& phase);
   void on_maps_done(const QString& message);
@@ -68,6 +74,11 @@ class MapsTab : public QWidget {
   void follow_extraction(const QString& line);
   QWidget* build_search_box();
   QLayout* build_button_row();
+  // Readies the tab for a search of the run (0 for searches the store would not keep).
+  void prepare_start(bool several_queries, std::int64_t run_id);
+  void start_run(std::int64_t run_id, WantedItems wanted);
+  void refresh_run_offer();
+  void update_continue_button();
 
   TabContext context_;
   TwoPressStop maps_stop_;
@@ -84,7 +95,11 @@ class MapsTab : public QWidget {
   QPushButton* stop_btn_ = nullptr;
   QPushButton* resume_btn_ = nullptr;
   QPushButton* clear_maps_btn_ = nullptr;
+  QPushButton* maps_continue_ = nullptr;
   QProgressBar* progress_ = nullptr;
+  QLabel* maps_account_ = nullptr;  // the account of the run that ended last
+  RunOffer run_offer_;
+  std::int64_t current_run_ = 0;  // 0 while searches run that the store could not keep as a run
   JobTimer* maps_timer_ = nullptr;
   StoredRowsModel* model_ = nullptr;
   ResultTable* leads_table_ = nullptr;

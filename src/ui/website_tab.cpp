@@ -290,7 +290,7 @@ void WebsiteTab::update_buttons() {
 }
 
 void WebsiteTab::refresh_run_offer() {
-  run_offer_ = website_run_offer(context_.db);
+  run_offer_ = run_offer(context_.db, RunKind::website_scan);
   update_buttons();
 }
 
@@ -303,7 +303,7 @@ void WebsiteTab::set_scan_log(const QString& message) {
 
 void WebsiteTab::on_scan_done(const QString& message) {
   scan_log_->setText(message);
-  scan_account_->setText(website_run_account(context_.db, current_run_));
+  scan_account_->setText(run_account_text(context_.db, current_run_));
   scan_timer_->stop();
   set_scan_running(false);
   scan_thread_.release();

@@ -10,6 +10,7 @@
 #include "core/records.h"
 #include "core/stop_flag.h"
 #include "ui/job_worker.h"
+#include "ui/run_offer.h"
 #include "ui/tab_context.h"
 #include "ui/website_list_read.h"
 #include "ui/website_runs.h"
@@ -93,7 +94,7 @@ class WebsiteTab : public QWidget {
   JobTimer* scan_timer_ = nullptr;
   QLabel* scan_log_ = nullptr;
   QLabel* scan_account_ = nullptr;  // the account of the run that ended last
-  WebsiteRunOffer run_offer_;
+  RunOffer run_offer_;
   std::int64_t current_run_ = 0;  // 0 while a scan runs that the store could not keep as a run
   StoredRowsModel* model_ = nullptr;
   ResultTable* scan_table_ = nullptr;

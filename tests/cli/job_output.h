@@ -1,5 +1,5 @@
 #pragma once
-// Reading what a job printed: its last stderr line, its JSON lines, and waiting for a running one.
+// Reading what a job printed: its lines, its last stderr line, its JSON lines, and waiting for a running one.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,6 +18,13 @@ inline std::string last_line(const std::string& text) {
   const auto start = text.rfind('\n', end);
   return text.substr(start == std::string::npos ? 0 : start + 1,
                      end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
 inline std::vector<nlohmann::json> json_lines(const std::string& out) {

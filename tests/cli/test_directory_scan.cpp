@@ -18,6 +18,7 @@
 #include "browser/user_data_folder.h"
 #include "cli_runner.h"
 #include "damaged_store.h"
+#include "job_output.h"
 #include "loopback_look_alikes.h"
 #include "running_cli.h"
 #include "store/database.h"
@@ -25,17 +26,12 @@
 namespace ft::test {
 namespace {
 
+using test::lines_of;
+
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using namespace std::chrono_literals;
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 std::string fixture(const std::string& name) {
   std::ifstream in(std::filesystem::path(FT_TEST_DATA_DIR) / "directory" / name, std::ios::binary);

@@ -15,6 +15,7 @@
 #include "../support/ordinary_user.h"
 #include "../support/temp_folder.h"
 #include "cli_runner.h"
+#include "job_output.h"
 #include "jobs/website_scan_run.h"
 #include "running_cli.h"
 #include "store/database.h"
@@ -24,16 +25,11 @@
 namespace ft::test {
 namespace {
 
+using test::lines_of;
+
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using namespace std::chrono_literals;
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 void write_file(const std::filesystem::path& path, const std::string& text) { std::ofstream(path) << text; }
 

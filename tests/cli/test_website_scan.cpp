@@ -14,11 +14,14 @@
 #include "../support/temp_folder.h"
 #include "cli_runner.h"
 #include "damaged_store.h"
+#include "job_output.h"
 #include "running_cli.h"
 #include "store/database.h"
 
 namespace ft::test {
 namespace {
+
+using test::lines_of;
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -26,13 +29,6 @@ using ::testing::HasSubstr;
 using namespace std::chrono_literals;
 
 const std::filesystem::path AGENCY = std::filesystem::path(FT_TEST_DATA_DIR) / "sites" / "agency";
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 std::string file_text(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -60,14 +60,15 @@ TEST_F(MapsQueriesFile, ReadsQueriesInFileOrderFromTextAndCsv) {
 }
 
 TEST_F(MapsQueriesFile, ControlCharactersNeverReachASearch) {
+  using namespace std::string_literals;  // the contents hold NUL bytes
   struct Case {
     const char* name;
     std::string content;
     Queries queries;
   };
   const Case cases[] = {
-      {"nul.txt", std::string("plu\0mber\tLe\0\0eds\n", 20), {{"plu mber", "Le eds"}}},
-      {"only-nul.txt", std::string("\0\0\0\n\0\t\0\ncafe\tOslo\n", 18), {{"cafe", "Oslo"}}},
+      {"nul.txt", "plu\0mber\tLe\0\0eds\n"s, {{"plu mber", "Le eds"}}},
+      {"only-nul.txt", "\0\0\0\n\0\t\0\ncafe\tOslo\n"s, {{"cafe", "Oslo"}}},
       {"c1-and-delete.txt",
        "\x7F"
        "cafe\xC2\x80\xC2\x9F,\x1B[31mOslo\n",

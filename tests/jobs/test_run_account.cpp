@@ -58,5 +58,22 @@ TEST(RunAccount, AWebsiteScanIsCountedByOutcomeWithEveryFailureKind) {
               ElementsAre("Run 12: 0 websites with e-mails, 2 with phones only, 0 with nothing found, 0 failed."));
 }
 
+TEST(RunAccount, AMapRunCountsTheListingsOfItsFinishedQueriesAndNamesTheQueriesLeft) {
+  RunSummary run;
+  run.kind = "maps";
+  run.id = 4;
+  run.done = 3;
+  run.counts = {{"duplicates", 1}, {"failed", 2}, {"found", 40}, {"saved", 37}};
+  EXPECT_THAT(run_account_lines(run), ElementsAre("Run 4: 40 listings found, 37 saved, 1 duplicate, 2 failed."));
+  EXPECT_THAT(run_account(run),
+              ElementsAre(Pair("found", 40), Pair("saved", 37), Pair("duplicates", 1), Pair("failed", 2)));
+
+  run.failed = 1;
+  run.pending = 2;
+  run.counts = {{"found", 1}};
+  EXPECT_THAT(run_account_lines(run), ElementsAre("Run 4: 1 listing found, 0 saved, 0 duplicates, 0 failed.",
+                                                  "Queries: 3 searched, 1 failed, 2 not yet searched."));
+}
+
 }  // namespace
 }  // namespace ft

@@ -33,7 +33,11 @@ class FixtureMapService {
     results_by_path_[search_path] = results_page(batches, extra_body);
   }
 
-  void ask_for_consent(Consent consent) { consent_ = consent; }
+  // May change between runs while the service serves.
+  void ask_for_consent(Consent consent) {
+    std::lock_guard lock(mutex_);
+    consent_ = consent;
+  }
 
   // The consent page presses its own "Accept all" button, as the operator would, once it sees this.
   void answer_consent() {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,24 @@ TEST_F(RunQueueTest, AFailedItemIsRetriedUntilItsThirdTryAndTheAccountFollowsIts
   EXPECT_EQ(error.column_text(1), "3");
 }
 
+TEST_F(RunQueueTest, ATrysCountsReplaceThoseOfTheItemsEarlierTryAndAreSummedOverFinishedItems) {
+  const std::int64_t run = queue.create_run({RunKind::maps, "{}", "{}", "", {"q1", "q2", "q3"}});
+  const auto items = queue.next_items(run, WantedItems::pending, 0, 10);
+  queue.finish_item(items[0], {true, "failed", "no page", {{"found", 2}, {"failed", 2}}});
+  queue.finish_item(items[1], {false, "searched", "", {{"found", 3}, {"saved", 3}}});
+  const auto retry = queue.next_items(run, WantedItems::retryable, 0, 10);
+  ASSERT_THAT(items_of(retry), ElementsAre("q1"));
+  EXPECT_TRUE(queue.finish_item(retry[0], {false, "searched", "", {{"found", 2}, {"saved", 1}, {"duplicates", 1}}}));
+  // A done item ends no second try, and its counts stay.
+  EXPECT_FALSE(queue.finish_item(retry[0], {false, "searched", "", {{"found", 9}}}));
+
+  const auto summary = queue.find_run(run);
+  EXPECT_EQ(summary->done, 2);
+  EXPECT_EQ(summary->pending, 1);
+  EXPECT_THAT(summary->counts, ElementsAre(Pair("duplicates", 1), Pair("found", 5), Pair("saved", 4)));
+  EXPECT_THAT(queue.list_runs().front().counts, ElementsAre(Pair("duplicates", 1), Pair("found", 5), Pair("saved", 4)));
+}
+
 TEST_F(RunQueueTest, StatesAndTheLatestUnfinishedRunOnTheSameInputs) {
   const std::int64_t older = new_run({"https://a.example/"});
   const std::int64_t newer = new_run({"https://a.example/"});
@@ -180,8 +199,17 @@ TEST(RunQueueSchema, AStoreOfAnOlderVersionOpensAndGainsTheQueueTables) {
 }
 
 TEST(RunQueueSchema, AReadOnlyStoreStillShowsItsRowsAndRuns) {
-  for (const bool with_runs : {true, false}) {
-    SCOPED_TRACE(with_runs ? "a store with runs" : "a store of an older version");
+  struct Case {
+    const char* store;
+    bool with_runs;
+    const char* dropped;  // the queue tables that store's version did not have yet
+  };
+  const Case cases[] = {{"a store with runs", true, ""},
+                        {"a store with runs but no counts", true, "job_item_counts"},
+                        {"a store of an older version", false, "job_item_counts job_items job_runs"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.store);
+    const bool with_runs = c.with_runs;
     test::TempFolder folder;
     const auto path = folder / "leads.db";
     if (with_runs) {
@@ -195,8 +223,8 @@ TEST(RunQueueSchema, AReadOnlyStoreStillShowsItsRowsAndRuns) {
     {
       sqlite::Connection connection(path);
       connection.execute("INSERT INTO website_scans (website, status) VALUES ('https://old.example/', 'Done')");
-      if (!with_runs) connection.execute("DROP TABLE IF EXISTS job_items");
-      if (!with_runs) connection.execute("DROP TABLE IF EXISTS job_runs");
+      std::istringstream dropped(c.dropped);
+      for (std::string table; dropped >> table;) connection.execute(("DROP TABLE IF EXISTS " + table).c_str());
     }
     std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
     std::filesystem::permissions(path, std::filesystem::perms(0444));

@@ -15,7 +15,9 @@
 #include <atomic>
 #include <fstream>
 
+#include "jobs/maps_run.h"
 #include "maps/fixture_map_service.h"
+#include "store/sqlite_run_queue.h"
 #include "support/child_processes.h"
 #include "support/loopback_server.h"
 #include "ui/maps_tab.h"
@@ -380,6 +382,50 @@ TEST_F(MapsTabQueriesTest, TheFirstStopFinishesTheCurrentQueryAndTheSecondStopsI
             "Detail extraction stopped early. Extraction completed. Saved 1 new lead over 1 query.");
   EXPECT_FALSE(log_messages().contains("Query 2/2: shop in York"));
   EXPECT_EQ(service.opened("Second"), 0);
+  // The stopped query may have more listings, so both queries are still to do.
+  EXPECT_FALSE(widget("maps_continue")->isHidden());
+  EXPECT_TRUE(widget("maps_continue")->isEnabled());
+  EXPECT_EQ(widget<QLabel>("maps_account")->text(),
+            "Run 1: 0 listings found, 0 saved, 0 duplicates, 0 failed.\n"
+            "Queries: 0 searched, 0 failed, 2 not yet searched.");
+}
+
+TEST_F(MapsTabTest, AnUnfinishedMapRunIsOfferedAtStartUpAndContinueRunSearchesOnlyTheQueriesLeft) {
+  FixtureMapService service;
+  service.search_results_for("/maps/search/shop+York", {{"/maps/place/Third/@1,2", "/maps/place/Fourth/@1,2"}});
+  service.place("Third", listing_page("Third Shop", "http://127.0.0.1:9/third", "+1 555 0403"));
+  service.place("Fourth", listing_page("Fourth Shop", "http://127.0.0.1:9/fourth", "+1 555 0404"));
+  service.serve_places();
+  std::filesystem::create_directory(base_dir() / "data");
+  {
+    const Database db = store();
+    const SqliteRunQueue queue(db.path());
+    MapsJobRequest request;
+    request.max_results = 5;
+    request.enrich = false;
+    request.queries = {{"shop", "Bath"}, {"shop", "York"}};
+    const std::int64_t run = create_maps_run(queue, request, {}, {});
+    queue.finish_item(queue.next_items(run, WantedItems::pending, 0, 1).front(),
+                      {false, "searched", "", {{"found", 1}, {"saved", 1}}});
+  }
+  open_window(headless_map_service_settings(service.origin()));
+  ASSERT_FALSE(widget("maps_continue")->isHidden());
+  EXPECT_TRUE(widget("maps_account")->property("text").toString().isEmpty());
+
+  click("maps_continue");
+  EXPECT_EQ(log_messages().back(), "Continuing run 1: 1 of 2 queries left to search...");
+  EXPECT_FALSE(widget("maps_continue")->isEnabled());
+  ASSERT_TRUE(wait_for_search_end());
+
+  EXPECT_EQ(service.searches(), std::vector<std::string>{"/maps/search/shop+York"});
+  EXPECT_EQ(column_texts(widget<QAbstractItemView>("leads_table"), 0), QStringList({"Third Shop", "Fourth Shop"}));
+  const QString account = "Run 1: 3 listings found, 3 saved, 0 duplicates, 0 failed.";
+  EXPECT_EQ(widget<QLabel>("maps_account")->text(), account);
+  const QStringList messages = log_messages();
+  ASSERT_GE(messages.size(), 2);
+  EXPECT_EQ(messages[messages.size() - 2], account);
+  EXPECT_EQ(messages.back(), "Extraction completed. Saved 2 new leads.");
+  EXPECT_TRUE(widget("maps_continue")->isHidden());
 }
 
 TEST_F(MapsTabTest, AKeywordOrLocationOfOnlyBlanksIsMissingInfo) {

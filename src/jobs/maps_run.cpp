@@ -128,17 +128,7 @@ JobOutcome run_maps_run(const RunQueue& queue, const Database& store, std::int64
       request.queries.empty()
           ? JobOutcome{JobEnd::finished, maps_job_completed_message(0, false, false)}
           : run_maps_job(store, request, collection_stop, extraction_stop, until_done, options, query_ended);
-  try {
-    if (const std::optional<RunSummary> run = queue.find_run(run_id)) {
-      queue.set_run_state(run_id, run_end_state(outcome, *run));
-      for (const std::string& line : maps_run_account_lines(*run)) report(callbacks.log, line);
-    }
-  } catch (const std::exception& failure) {
-    report(callbacks.log,
-           std::string("Could not record the end of run ") + std::to_string(run_id) + ": " + failure.what());
-  }
-  report(callbacks.done, outcome.message);
-  return outcome;
+  return end_run(queue, run_id, callbacks, outcome);
 }
 
 }  // namespace ft

@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cstdio>
+#include <exception>
 #include <fstream>
+
+#include "jobs/run_account.h"
 
 namespace ft {
 
@@ -71,6 +74,17 @@ std::vector<RunItem> all_run_items(const RunQueue& queue, std::int64_t run_id, W
 std::string_view run_end_state(const JobOutcome& outcome, const RunSummary& run) {
   if (run.pending == 0) return run_state::FINISHED;
   return outcome.end == JobEnd::failed ? run_state::FAILED : run_state::STOPPED;
+}
+
+std::vector<std::string> record_run_end(const RunQueue& queue, std::int64_t run_id, const JobOutcome& outcome) {
+  try {
+    const std::optional<RunSummary> run = queue.find_run(run_id);
+    if (!run) return {};
+    queue.set_run_state(run_id, run_end_state(outcome, *run));
+    return run_account_lines(*run);
+  } catch (const std::exception& failure) {
+    return {"Could not record the end of run " + std::to_string(run_id) + ": " + failure.what()};
+  }
 }
 
 }  // namespace ft

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -35,5 +36,16 @@ std::vector<RunItem> all_run_items(const RunQueue& queue, std::int64_t run_id, W
 
 // "finished" with no item pending, else "failed" or "stopped" as the job ended.
 std::string_view run_end_state(const JobOutcome& outcome, const RunSummary& run);
+
+// Stores the run's end state; returns its account lines, or the line saying why it could not.
+std::vector<std::string> record_run_end(const RunQueue& queue, std::int64_t run_id, const JobOutcome& outcome);
+
+// Ends the run as the job ended and logs its account, then hands over the job's final message,
+// which so stays the last report. A store that fails here costs only the run's record.
+template <typename Row>
+JobOutcome end_run(const RunQueue& queue, std::int64_t run_id, const JobCallbacks<Row>& callbacks, JobOutcome outcome) {
+  for (const std::string& line : record_run_end(queue, run_id, outcome)) report(callbacks.log, line);
+  return end_job(callbacks, std::move(outcome));
+}
 
 }  // namespace ft

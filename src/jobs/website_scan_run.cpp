@@ -63,19 +63,7 @@ JobOutcome run_website_scan_run(const RunQueue& queue, const Database& database,
   // The final message waits for the run's end state and account.
   JobCallbacks<ScanRow> until_done = callbacks;
   until_done.done = nullptr;
-  JobOutcome outcome = run_website_scan(work, stop, until_done, scanner, parallel_sites);
-  try {
-    std::optional<RunSummary> run = queue.find_run(run_id);
-    if (run) {
-      queue.set_run_state(run_id, run_end_state(outcome, *run));
-      for (const std::string& line : website_scan_account_lines(*run)) report(callbacks.log, line);
-    }
-  } catch (const std::exception& failure) {
-    report(callbacks.log,
-           std::string("Could not record the end of run ") + std::to_string(run_id) + ": " + failure.what());
-  }
-  report(callbacks.done, outcome.message);
-  return outcome;
+  return end_run(queue, run_id, callbacks, run_website_scan(work, stop, until_done, scanner, parallel_sites));
 }
 
 }  // namespace ft

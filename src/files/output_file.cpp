@@ -61,15 +61,20 @@ void OutputFile::create_locked_temporary() {
   std::mt19937_64 random(std::random_device{}());
   for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
     temporary_path_ = temporary_name(path_, random);
+    // Tracked before it exists, so that a signal in the moment it is created still finds it.
+    tracking_slot_ = track_temporary_output(temporary_path_);
     const int descriptor = ::open(temporary_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor < 0) {
-      if (errno == EEXIST) continue;
-      throw FileError(write_failure(path_, std::strerror(errno)));
+      const int error_number = errno;
+      untrack_temporary_output(std::exchange(tracking_slot_, -1));
+      if (error_number == EEXIST) continue;
+      throw FileError(write_failure(path_, std::strerror(error_number)));
     }
     if (::flock(descriptor, LOCK_EX) != 0) {
       const int error_number = errno;
       ::close(descriptor);
       ::unlink(temporary_path_.c_str());
+      untrack_temporary_output(std::exchange(tracking_slot_, -1));
       throw FileError(write_failure(path_, std::strerror(error_number)));
     }
     // A sweep of stale files may have taken the lock and removed the name in the moment between
@@ -79,6 +84,7 @@ void OutputFile::create_locked_temporary() {
     if (::fstat(descriptor, &opened) != 0 || ::stat(temporary_path_.c_str(), &named) != 0 ||
         !same_file(opened, named)) {
       ::close(descriptor);
+      untrack_temporary_output(std::exchange(tracking_slot_, -1));
       continue;
     }
     lock_descriptor_ = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
@@ -89,7 +95,6 @@ void OutputFile::create_locked_temporary() {
       discard();
       throw FileError(write_failure(path_, std::strerror(error_number)));
     }
-    tracking_slot_ = track_temporary_output(temporary_path_);
     return;
   }
   throw FileError(write_failure(path_, "no free temporary name beside it"));

@@ -66,6 +66,27 @@ class JobsThroughProxy : public ::testing::Test {
     return std::find(requests.begin(), requests.end(), "GET " + url + " HTTP/1.1") != requests.end();
   }
 
+  // A headless map search for "bakery Leeds" whose one listing is Fresh Bakery; the leads it saved.
+  struct MapSearch {
+    JobOutcome outcome;
+    std::vector<Lead> leads;
+  };
+  MapSearch search_fresh_bakery(test::FixtureMapService& service) {
+    service.search_results({{"/maps/place/Fresh/@3.5,4.5"}});
+    service.place("Fresh", test::listing_page("Fresh Bakery", "", "+1 555 0202"));
+    service.serve_places();
+    GoogleMapsScraper::Options options;
+    options.origin = service.origin();
+    options.headless = true;
+    options.pacing = {0ms, 20ms, 20ms, 100ms, 0.03};
+    MapSearch search;
+    StopFlag extraction_stop;
+    JobCallbacks<ReportedLead> callbacks;
+    callbacks.result = [&search](const ReportedLead& reported) { search.leads.push_back(reported.lead); };
+    search.outcome = run_maps_job(database, {"bakery", "Leeds", 5, false}, stop, extraction_stop, callbacks, options);
+    return search;
+  }
+
   test::TempFolder folder;
   Database database{folder / "leads.db"};
   test::ForwardProxy proxy;
@@ -118,22 +139,10 @@ TEST_F(JobsThroughProxy, ADirectoryPageAndItsRobotsTxtComeThroughTheProxy) {
 
 TEST_F(JobsThroughProxy, AMapSearchOpensTheSearchAndTheListingThroughTheProxy) {
   test::FixtureMapService service;
-  service.search_results({{"/maps/place/Fresh/@3.5,4.5"}});
-  service.place("Fresh", test::listing_page("Fresh Bakery", "", "+1 555 0202"));
-  service.serve_places();
+  const MapSearch search = search_fresh_bakery(service);
 
-  GoogleMapsScraper::Options options;
-  options.origin = service.origin();
-  options.headless = true;
-  options.pacing = {0ms, 20ms, 20ms, 100ms, 0.03};
-  std::vector<Lead> leads;
-  StopFlag extraction_stop;
-  JobCallbacks<ReportedLead> callbacks;
-  callbacks.result = [&leads](const ReportedLead& reported) { leads.push_back(reported.lead); };
-  run_maps_job(database, {"bakery", "Leeds", 5, false}, stop, extraction_stop, callbacks, options);
-
-  ASSERT_EQ(leads.size(), 1u);
-  EXPECT_EQ(leads[0].name, "Fresh Bakery");
+  ASSERT_EQ(search.leads.size(), 1u);
+  EXPECT_EQ(search.leads[0].name, "Fresh Bakery");
   const auto requests = proxy.requests();
   EXPECT_THAT(requests, Contains(StartsWith("GET " + service.origin() + "/maps/search/")));
   EXPECT_THAT(requests, Contains(StartsWith("GET " + service.origin() + "/maps/place/Fresh/")));
@@ -145,24 +154,11 @@ TEST_F(JobsThroughProxy, AMapSearchGoesThroughAProxyThatAsksForALogin) {
   const std::string address = guarded.address();
   environment.set("http_proxy", "http://scout:p%40ss@" + address.substr(std::string("http://").size()));
   test::FixtureMapService service;
-  service.search_results({{"/maps/place/Fresh/@3.5,4.5"}});
-  service.place("Fresh", test::listing_page("Fresh Bakery", "", "+1 555 0202"));
-  service.serve_places();
+  const MapSearch search = search_fresh_bakery(service);
 
-  GoogleMapsScraper::Options options;
-  options.origin = service.origin();
-  options.headless = true;
-  options.pacing = {0ms, 20ms, 20ms, 100ms, 0.03};
-  std::vector<Lead> leads;
-  StopFlag extraction_stop;
-  JobCallbacks<ReportedLead> callbacks;
-  callbacks.result = [&leads](const ReportedLead& reported) { leads.push_back(reported.lead); };
-  const JobOutcome outcome =
-      run_maps_job(database, {"bakery", "Leeds", 5, false}, stop, extraction_stop, callbacks, options);
-
-  EXPECT_EQ(outcome.end, JobEnd::finished) << outcome.message;
-  ASSERT_EQ(leads.size(), 1u);
-  EXPECT_EQ(leads[0].name, "Fresh Bakery");
+  EXPECT_EQ(search.outcome.end, JobEnd::finished) << search.outcome.message;
+  ASSERT_EQ(search.leads.size(), 1u);
+  EXPECT_EQ(search.leads[0].name, "Fresh Bakery");
   EXPECT_GE(guarded.challenges(), 1);
   EXPECT_THAT(guarded.requests(), Contains(StartsWith("GET " + service.origin() + "/maps/place/Fresh/")));
 }

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "store/database.h"
 #include "store/sqlite_connection.h"
+#include "store/sqlite_database.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -48,7 +48,7 @@ class FullStore {
 
  private:
   ft::test::TempFolder folder_;
-  std::optional<ft::Database> db_;
+  std::optional<ft::SqliteDatabase> db_;
 };
 
 const FullStore& full_store() {

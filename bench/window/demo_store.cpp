@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "store/database.h"
+#include "store/sqlite_database.h"
 
 namespace ft::bench {
 
@@ -68,7 +68,7 @@ Company company(int n) {
 }  // namespace
 
 void fill_demo_store(const std::filesystem::path& db_path, int rows_per_table) {
-  Database{db_path};  // creates the schema
+  SqliteDatabase{db_path};  // creates the schema
   Connection db(db_path);
   db.exec("BEGIN");
   for (int n = 0; n < rows_per_table; ++n) {

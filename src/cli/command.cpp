@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 
 #include "core/app_paths.h"
+#include "store/open_database.h"
 
 namespace ft::cli {
 
@@ -44,6 +46,13 @@ long long Args::number_or(const std::string& name, long long fallback) const {
   return number;
 }
 
-std::string database_path(const Args& args) { return args.value_or("db", default_data_location().database.string()); }
+std::string store_locator(const Args& args) {
+  if (const auto given = args.value("db")) return *given;
+  const char* shared = std::getenv(DATABASE_URL_VARIABLE);
+  if (shared && *shared) return shared;
+  return default_data_location().database.string();
+}
+
+std::unique_ptr<Database> open_store(const Args& args) { return open_database(store_locator(args)); }
 
 }  // namespace ft::cli

@@ -3,10 +3,13 @@
 // registers itself with a static `Registration`; main() only dispatches.
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "store/database.h"
 
 namespace ft::cli {
 
@@ -49,6 +52,9 @@ const std::map<std::string, Command>& commands();
 
 // --db, shared by every subcommand that touches the store.
 inline const Option DB_OPTION{"db", true};
-std::string database_path(const Args& args);
+// What --db names; without it the shared store's address in the environment, else the window's store.
+std::string store_locator(const Args& args);
+// The store that store_locator names, opened.
+std::unique_ptr<Database> open_store(const Args& args);
 
 }  // namespace ft::cli

@@ -61,11 +61,11 @@ int run_directory(const Args& args) {
     options.pacing = fast_harvest_pacing();
   }
 
-  const Database database(database_path(args));
+  const auto database = open_store(args);
   StopFlag stop;
   const InterruptStops interrupts{&stop};
   const JobCallbacks<DirectoryRow> callbacks = printing_callbacks<DirectoryRow>();
-  return job_exit_status(run_directory_scan(request, stop, database, callbacks, options));
+  return job_exit_status(run_directory_scan(request, stop, *database, callbacks, options));
 }
 
 const Registration DIRECTORY_COMMAND{Command{

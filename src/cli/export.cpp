@@ -9,7 +9,7 @@
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "files/export.h"
-#include "store/database.h"
+#include "store/open_database.h"
 
 namespace ft::cli {
 namespace {
@@ -46,9 +46,9 @@ int run_export(const Args& args) {
   const ExportTable& table = table_named(*table_name);
 
   // A store that does not exist holds nothing; opening it would leave an empty file behind.
-  const std::filesystem::path db_path = database_path(args);
+  const std::string locator = store_locator(args);
   std::vector<Record> rows;
-  if (std::filesystem::exists(db_path)) rows = (Database(db_path).*table.read)();
+  if (is_server_address(locator) || std::filesystem::exists(locator)) rows = ((*open_database(locator)).*table.read)();
   if (rows.empty()) throw InvalidArgument(table.nothing_stored);
   const auto out = args.value("out");
   const RemoveTemporaryOutputsOnSignal interrupted_exports_leave_nothing;

@@ -16,7 +16,7 @@
 #include "maps/maps_search_url.h"
 #include "store/database.h"
 #include "store/database_error.h"
-#include "store/sqlite_run_queue.h"
+#include "store/run_queue.h"
 
 namespace ft::cli {
 namespace {
@@ -43,7 +43,7 @@ MapsJobRequest searches_asked_for(const Args& args) {
 // The latest unfinished run on the same inputs, continued with this command line's browser.
 int resume_maps(const Database& store, const MapsJobRequest& request, const std::filesystem::path& queries_file,
                 const GoogleMapsScraper::Options& options) {
-  const SqliteRunQueue queue(store.path());
+  const RunQueue& queue = store.run_queue();
   const auto run_id = queue.latest_unfinished_run(RunKind::maps, maps_run_inputs(request, queries_file));
   const auto run = run_id ? queue.find_run(*run_id) : std::nullopt;
   if (!run) throw InvalidArgument("No unfinished map run of these searches to resume; start it without --resume.");
@@ -66,14 +66,15 @@ int run_maps(const Args& args) {
   const GoogleMapsScraper::Options options = maps_browser_options(browser);
   const std::filesystem::path queries_file = args.value_or("queries", "");
 
-  const Database store(database_path(args));
+  const auto opened = open_store(args);
+  const Database& store = *opened;
   if (request.cover_area) {
     if (args.flag("resume")) throw InvalidArgument("An area run is not kept as a run, so it cannot be resumed.");
     return search_maps_unrecorded(store, request, options);
   }
   if (args.flag("resume")) return resume_maps(store, request, queries_file, options);
   // Written down before the first request, so a stopped or lost run can go on where it was.
-  const SqliteRunQueue queue(store.path());
+  const RunQueue& queue = store.run_queue();
   std::int64_t run_id = 0;
   try {
     run_id = create_maps_run(queue, request, queries_file, browser);

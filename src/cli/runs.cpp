@@ -12,7 +12,7 @@
 #include "jobs/run_account.h"
 #include "jobs/website_scan_run.h"
 #include "store/database.h"
-#include "store/sqlite_run_queue.h"
+#include "store/run_queue.h"
 
 namespace ft::cli {
 namespace {
@@ -45,8 +45,7 @@ nlohmann::ordered_json run_line(const RunSummary& run) {
 
 int run_runs(const Args& args) {
   if (!args.positional.empty()) throw UsageError("unexpected argument \"" + args.positional.front() + "\"");
-  const Database database(database_path(args));
-  for (const RunSummary& run : SqliteRunQueue(database.path()).list_runs()) {
+  for (const RunSummary& run : open_store(args)->run_queue().list_runs()) {
     std::cout << run_line(run).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << std::endl;
   }
   return std::cout ? 0 : 1;
@@ -61,7 +60,7 @@ RunSummary named_run(const Args& args, const RunQueue& queue, const Database& da
   const std::optional<RunSummary> run =
       error == std::errc() && end == text.data() + text.size() ? queue.find_run(run_id) : std::nullopt;
   if (!run) {
-    throw InvalidArgument("There is no run " + text + " in " + database.path().string() +
+    throw InvalidArgument("There is no run " + text + " in " + database.location() +
                           "; ferntrace-cli runs lists the runs it holds.");
   }
   if (run->kind != run_kind_name(RunKind::website_scan) && run->kind != run_kind_name(RunKind::maps)) {
@@ -71,8 +70,9 @@ RunSummary named_run(const Args& args, const RunQueue& queue, const Database& da
 }
 
 int run_resume(const Args& args) {
-  const Database database(database_path(args));
-  const SqliteRunQueue queue(database.path());
+  const auto opened = open_store(args);
+  const Database& database = *opened;
+  const RunQueue& queue = database.run_queue();
   const RunSummary run = named_run(args, queue, database);
   if (run.pending == 0) {
     const std::string id = std::to_string(run.id);
@@ -86,8 +86,9 @@ int run_resume(const Args& args) {
 }
 
 int run_retry(const Args& args) {
-  const Database database(database_path(args));
-  const SqliteRunQueue queue(database.path());
+  const auto opened = open_store(args);
+  const Database& database = *opened;
+  const RunQueue& queue = database.run_queue();
   const RunSummary run = named_run(args, queue, database);
   const std::string id = std::to_string(run.id);
   if (queue.next_items(run.id, WantedItems::retryable, 0, 1).empty()) {

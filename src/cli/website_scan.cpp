@@ -14,7 +14,7 @@
 #include "jobs/website_scan_job.h"
 #include "jobs/website_scan_run.h"
 #include "store/database.h"
-#include "store/sqlite_run_queue.h"
+#include "store/run_queue.h"
 #include "web/site_scan.h"
 
 namespace ft::cli {
@@ -61,8 +61,9 @@ int parallel_sites(const Args& args) {
 
 // The latest unfinished run over the same list, continued.
 int resume_scan_list(const std::string& file, const Args& args) {
-  const Database database(database_path(args));
-  const SqliteRunQueue queue(database.path());
+  const auto opened = open_store(args);
+  const Database& database = *opened;
+  const RunQueue& queue = database.run_queue();
   const auto run_id = queue.latest_unfinished_run(RunKind::website_scan, website_list_inputs(file));
   const auto run = run_id ? queue.find_run(*run_id) : std::nullopt;
   if (!run) throw InvalidArgument("No unfinished scan of " + file + " to resume; start it without --resume.");
@@ -75,8 +76,9 @@ int run_scan_list(const Args& args) {
   if (args.flag("resume")) return resume_scan_list(file, args);
   const std::vector<std::string> websites = read_website_file(file);
   if (websites.empty()) throw InvalidArgument("The selected file does not contain valid website addresses.");
-  const Database database(database_path(args));
-  const SqliteRunQueue queue(database.path());
+  const auto opened = open_store(args);
+  const Database& database = *opened;
+  const RunQueue& queue = database.run_queue();
   // Written down before the first request, so a stopped or lost scan can go on where it was.
   std::int64_t run_id = 0;
   try {

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
-#include <filesystem>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,50 +13,55 @@
 
 namespace ft {
 
-// The lead store: one SQLite file holding map leads, website scans, runs and directory leads.
-// It keeps nothing but the file's path; every operation opens, commits or rolls back, and closes
-// its own connection, so any thread may call it and SQLite's file locks order the writers.
+class RecordPages;
+class RunQueue;
+
 // The result tables a window shows.
 enum class StoredTable { leads, website_scans, directory_leads };
 
+// The lead store: map leads, website scans, runs and directory leads, with the run queue and
+// the paged reads of the window beside them. Jobs, the window and the CLI see only this
+// interface; the embedded SQLite file and a shared PostgreSQL server implement it. Every
+// operation is its own short transaction, so any thread may call it.
 class Database {
  public:
-  // Creates the folder that holds the file when it is missing (its own parent must exist) and
-  // ensures the schema; a file that is not a usable database fails here, not at the first save.
-  explicit Database(std::filesystem::path db_path);
-
-  void init_db();
+  virtual ~Database() = default;
 
   // True when the lead repeats a stored one by maps_url, website, phone, or name and address.
-  bool lead_exists(const Lead& lead) const;
-  // True when the lead was new and is now stored; false when nothing was written.
-  bool save_lead(const Lead& lead) const;
+  virtual bool lead_exists(const Lead& lead) const = 0;
+  // True when the lead was new and is now stored; false when nothing was written. The test and
+  // the insert are one step that no other writer's test can interleave.
+  virtual bool save_lead(const Lead& lead) const = 0;
   // A website scanned again replaces its earlier row, which so moves to the front.
-  void save_website_scan(const ScanRow& row) const;
+  virtual void save_website_scan(const ScanRow& row) const = 0;
   // A listing already stored (same provider and source_id) is updated in place.
-  void save_directory_lead(const DirectoryRow& row) const;
+  virtual void save_directory_lead(const DirectoryRow& row) const = 0;
 
   // Every column in column order, newest first; id as a whole number, NULL as no value.
-  std::vector<Record> get_leads() const;
-  std::vector<Record> get_scans() const;
-  std::vector<Record> get_directory_leads() const;
+  virtual std::vector<Record> get_leads() const = 0;
+  virtual std::vector<Record> get_scans() const = 0;
+  virtual std::vector<Record> get_directory_leads() const = 0;
 
   // Every row of the table, oldest first, in one pass and without building records: `row` gets
   // the texts of the named columns in the order named, valid until it returns. A column the
   // table lacks, or no value, reads as empty text; a number as its digits; bytes that are not
   // UTF-8 as U+FFFD. Returns the number of rows.
-  std::size_t read_texts_oldest_first(StoredTable table, std::span<const std::string_view> columns,
-                                      const std::function<void(std::span<const std::string_view>)>& row) const;
+  virtual std::size_t read_texts_oldest_first(
+      StoredTable table, std::span<const std::string_view> columns,
+      const std::function<void(std::span<const std::string_view>)>& row) const = 0;
 
-  std::int64_t create_run(const std::string& keyword, const std::string& location, std::int64_t max_results) const;
-  void finish_run(std::int64_t run_id, const std::string& status = "completed") const;
+  virtual std::int64_t create_run(const std::string& keyword, const std::string& location,
+                                  std::int64_t max_results) const = 0;
+  virtual void finish_run(std::int64_t run_id, const std::string& status = "completed") const = 0;
 
-  const std::filesystem::path& path() const;
+  // The runs and their items kept in this store.
+  virtual const RunQueue& run_queue() const = 0;
+  // What the result tables read, shared with their background reads.
+  virtual std::shared_ptr<const RecordPages> record_pages() const = 0;
 
- private:
-  std::vector<Record> read_table(const char* select_sql) const;
-
-  std::filesystem::path db_path_;
+  // Names the store for the operator: the file's path, or the server and database without any
+  // password.
+  virtual std::string location() const = 0;
 };
 
 }  // namespace ft

@@ -5,6 +5,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "store/open_database.h"
 #include "ui/desktop.h"
 #include "ui/directory_tab.h"
 #include "ui/header_bar.h"
@@ -18,8 +19,7 @@ MainWindow::MainWindow(DataLocation location, std::filesystem::path assets_dir, 
                        JobSettings job_settings, QWidget* parent)
     : QMainWindow(parent),
       data_(std::move(location)),
-      db_(data_.database),
-      pages_(std::make_shared<SqliteRecordPages>(data_.database)),
+      db_(open_database(data_.database.string())),
       job_settings_(std::move(job_settings)),
       desktop_(desktop) {
   setWindowTitle("Ferntrace");
@@ -52,7 +52,7 @@ void MainWindow::build_ui(const std::filesystem::path& assets_dir, Desktop& desk
 
   tabs_ = new QTabWidget;
   tabs_->setObjectName("tabs");
-  const TabContext context{data_.exports, db_, pages_, desktop, signals_, job_settings_};
+  const TabContext context{data_.exports, *db_, db_->record_pages(), desktop, signals_, job_settings_};
   maps_tab_ = new MapsTab(context, maps_stop_event_, maps_extraction_stop_event_);
   website_tab_ = new WebsiteTab(context, scan_stop_event_);
   directory_tab_ = new DirectoryTab(context, directory_stop_event_);

@@ -10,7 +10,6 @@
 #include "core/app_paths.h"
 #include "core/stop_flag.h"
 #include "store/database.h"
-#include "store/sqlite_record_pages.h"
 #include "ui/job_settings.h"
 #include "ui/signals.h"
 
@@ -36,7 +35,7 @@ class MainWindow : public QMainWindow {
   void log(const QString& message);
 
   const DataLocation& data_location() const { return data_; }
-  const Database& db() const { return db_; }
+  const Database& db() const { return *db_; }
   Signals& signals() { return signals_; }
   const std::string& maps_phase() const;
   const StopFlag& maps_stop_event() const { return maps_stop_event_; }
@@ -60,8 +59,7 @@ class MainWindow : public QMainWindow {
   bool any_job_running() const;
 
   DataLocation data_;
-  Database db_;
-  std::shared_ptr<SqliteRecordPages> pages_;
+  std::unique_ptr<Database> db_;
   StopFlag maps_stop_event_;
   StopFlag maps_extraction_stop_event_;
   StopFlag scan_stop_event_;

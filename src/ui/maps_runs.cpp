@@ -1,7 +1,7 @@
 #include "ui/maps_runs.h"
 
 #include "jobs/maps_run.h"
-#include "store/sqlite_run_queue.h"
+#include "store/run_queue.h"
 #include "ui/signals.h"
 
 namespace ft {
@@ -35,7 +35,7 @@ void signal_done(Signals& signals, const JobOutcome& outcome) {
 void search_maps_run(std::int64_t run_id, WantedItems wanted, const StopFlag& collection_stop,
                      const StopFlag& extraction_stop, const Database& db, Signals& signals,
                      const GoogleMapsScraper::Options& options) {
-  signal_done(signals, run_maps_run(SqliteRunQueue(db.path()), db, run_id, wanted, collection_stop, extraction_stop,
+  signal_done(signals, run_maps_run(db.run_queue(), db, run_id, wanted, collection_stop, extraction_stop,
                                     signalling_callbacks(signals), options));
 }
 

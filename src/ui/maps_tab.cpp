@@ -23,7 +23,7 @@
 #include "jobs/run_inputs.h"
 #include "store/database_error.h"
 #include "store/record_pages.h"
-#include "store/sqlite_run_queue.h"
+#include "store/run_queue.h"
 #include "ui/desktop.h"
 #include "ui/export_action.h"
 #include "ui/job_progress_line.h"
@@ -289,7 +289,7 @@ void MapsTab::start_maps() {
   std::string refusal;
   if (!request.cover_area) {
     try {
-      run_id = create_maps_run(SqliteRunQueue(context_.db.path()), request,
+      run_id = create_maps_run(context_.db.run_queue(), request,
                                request.queries.empty() ? std::filesystem::path() : queries_->file(),
                                {options.origin, options.headless, false});
     } catch (const std::exception& error) {

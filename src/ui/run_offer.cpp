@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "jobs/run_account.h"
-#include "store/sqlite_run_queue.h"
+#include "store/run_queue.h"
 
 namespace ft {
 
 RunOffer run_offer(const Database& db, RunKind kind) {
   RunOffer offer;
   try {
-    const SqliteRunQueue queue(db.path());
+    const RunQueue& queue = db.run_queue();
     const std::vector<RunSummary> runs = queue.list_runs();
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
       if (run->kind != run_kind_name(kind)) continue;
@@ -31,7 +31,7 @@ RunOffer run_offer(const Database& db, RunKind kind) {
 
 QString run_account_text(const Database& db, std::int64_t run_id) {
   try {
-    const std::optional<RunSummary> run = SqliteRunQueue(db.path()).find_run(run_id);
+    const std::optional<RunSummary> run = db.run_queue().find_run(run_id);
     if (!run) return {};
     QStringList lines;
     for (const std::string& line : run_account_lines(*run)) lines << QString::fromStdString(line);

@@ -4,7 +4,7 @@
 
 #include "jobs/website_scan_job.h"
 #include "jobs/website_scan_run.h"
-#include "store/sqlite_run_queue.h"
+#include "store/run_queue.h"
 #include "ui/signals.h"
 
 namespace ft {
@@ -26,8 +26,8 @@ JobCallbacks<ScanRow> signalling_callbacks(Signals& signals) {
 
 void scan_website_run(std::int64_t run_id, WantedItems wanted, int parallel_sites, const StopFlag& stop,
                       const Database& db, Signals& signals) {
-  run_website_scan_run(SqliteRunQueue(db.path()), db, run_id, wanted, stop, signalling_callbacks(signals),
-                       website_scanner(), parallel_sites);
+  run_website_scan_run(db.run_queue(), db, run_id, wanted, stop, signalling_callbacks(signals), website_scanner(),
+                       parallel_sites);
 }
 
 void scan_websites_unrecorded(const std::vector<std::string>& websites, int parallel_sites, const StopFlag& stop,

@@ -12,7 +12,7 @@
 
 #include "jobs/website_scan_run.h"
 #include "store/database.h"
-#include "store/sqlite_run_queue.h"
+#include "store/run_queue.h"
 #include "ui/desktop.h"
 #include "ui/export_action.h"
 #include "ui/job_settings.h"
@@ -212,8 +212,8 @@ void WebsiteTab::scan_read_list() {
   // that refuses it still gets the scan, each row then showing the store's refusal.
   std::optional<std::int64_t> run_id;
   try {
-    run_id = create_website_scan_run(SqliteRunQueue(context_.db.path()), list_->path.toStdString(), list_->websites,
-                                     parallel_sites);
+    run_id =
+        create_website_scan_run(context_.db.run_queue(), list_->path.toStdString(), list_->websites, parallel_sites);
   } catch (const std::exception&) {
     // Scanned below without a run.
   }

@@ -8,12 +8,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "store/database.h"
+#include "store/sqlite_database.h"
 
 namespace ft::test {
 
 inline void damage_table(const std::filesystem::path& db_path, const std::string& table) {
-  Database{db_path};
+  SqliteDatabase{db_path};
   sqlite3* connection = nullptr;
   sqlite3_stmt* query = nullptr;
   sqlite3_open(db_path.c_str(), &connection);

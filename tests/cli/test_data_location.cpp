@@ -10,7 +10,7 @@
 #include "../support/temp_folder.h"
 #include "cli_runner.h"
 #include "ferntrace/version.h"
-#include "store/database.h"
+#include "store/sqlite_database.h"
 
 namespace ft::test {
 namespace {
@@ -58,7 +58,8 @@ TEST(CliDataLocation, TheStoreAndExportsFollowWhetherTheProgramsFolderIsWritable
     fs::copy_file(FT_CLI_PATH, program);
     // The store exists only where the default should lead, so export finds rows only there.
     fs::create_directories((folder / c.store).parent_path());
-    Database(folder / c.store).save_website_scan({"https://acme.example/", "info@acme.example", "", "", "", "Done"});
+    SqliteDatabase(folder / c.store)
+        .save_website_scan({"https://acme.example/", "info@acme.example", "", "", "", "Done"});
     open_to_everyone(folder.path());
     if (!c.program_folder_writable) fs::permissions(folder / "bin", READ_ONLY);
 
@@ -94,7 +95,7 @@ TEST(CliDataLocation, AMissingDataHomeIsCreatedForTheFirstStore) {
     return std::to_string(run_cli_at(program.string(), {"scan-list", (folder / "sites.txt").string()}).exit_code);
   });
   EXPECT_EQ(outcome, "0");
-  EXPECT_EQ(Database(data_home / "ferntrace" / "leads.db").get_scans().size(), 1u);
+  EXPECT_EQ(SqliteDatabase(data_home / "ferntrace" / "leads.db").get_scans().size(), 1u);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@
 #include "job_output.h"
 #include "loopback_look_alikes.h"
 #include "running_cli.h"
-#include "store/database.h"
+#include "store/sqlite_database.h"
 
 namespace ft::test {
 namespace {
@@ -83,7 +83,7 @@ TEST_F(DirectoryCommand, PrintsEachSavedRowAsAJsonLineAndTheTextsOnStderr) {
                                 "location", "status", "attribution", "extracted_at"));
   EXPECT_EQ(first["name"], "Acme Digital");
   EXPECT_EQ(first["keyword"], "SEO");
-  EXPECT_EQ(Database(db()).get_directory_leads().size(), 2u);
+  EXPECT_EQ(SqliteDatabase(db()).get_directory_leads().size(), 2u);
 }
 
 TEST_F(DirectoryCommand, RowsTheStoreRefusesArePrintedAndFailTheRun) {
@@ -131,7 +131,7 @@ TEST_F(DirectoryCommand, RefusesWhatItMayNotScan) {
                                                 {"directory", directory.url("/links"), "--max", "0"}}) {
     EXPECT_EQ(run_cli(usage).exit_code, 2);
   }
-  EXPECT_TRUE(Database(db()).get_directory_leads().empty());
+  EXPECT_TRUE(SqliteDatabase(db()).get_directory_leads().empty());
 }
 
 TEST_F(DirectoryCommand, FastRefusesEveryPageThatIsNotLiterallyOnThisMachine) {

@@ -12,7 +12,7 @@
 #include "../support/temp_folder.h"
 #include "cli_runner.h"
 #include "running_cli.h"
-#include "store/database.h"
+#include "store/sqlite_database.h"
 
 namespace ft::test {
 namespace {
@@ -39,7 +39,7 @@ class ExportCommand : public ::testing::Test {
 };
 
 TEST_F(ExportCommand, WritesTheStoredRowsNewestFirstAndPrintsThePath) {
-  Database db(db_path);
+  SqliteDatabase db(db_path);
   db.save_website_scan({"https://acme.example/", "info@acme.example", "", "", "", "Done"});
   db.save_website_scan({"https://beta.example/", "", "", "", "", "No contacts found"});
 
@@ -57,7 +57,7 @@ TEST_F(ExportCommand, WritesTheStoredRowsNewestFirstAndPrintsThePath) {
 }
 
 TEST_F(ExportCommand, NamesEachTableByItsPrefix) {
-  Database db(db_path);
+  SqliteDatabase db(db_path);
   Lead lead;
   lead.name = "Acme";
   lead.maps_url = "https://maps.example/acme";
@@ -77,7 +77,7 @@ TEST_F(ExportCommand, NamesEachTableByItsPrefix) {
 }
 
 TEST_F(ExportCommand, AWorkbookWithTextsCutToTheCellLimitSaysSoOnStderrAndSucceeds) {
-  Database db(db_path);
+  SqliteDatabase db(db_path);
   db.save_website_scan({"https://acme.example/", std::string(40000, 'a'), "", "", "", std::string(33000, 's')});
   db.save_website_scan({"https://beta.example/", "", "", "", "", "No contacts found"});
 
@@ -99,7 +99,7 @@ TEST_F(ExportCommand, AnEmptyTableIsRefusedWithoutWritingAnything) {
   EXPECT_EQ(missing_store.err, "No Google leads have been saved yet.\n");
   EXPECT_FALSE(std::filesystem::exists(db_path));
 
-  Database db(db_path);
+  SqliteDatabase db(db_path);
   auto empty = run_export("directory_leads", "xlsx");
   EXPECT_EQ(empty.exit_code, 2);
   EXPECT_EQ(empty.err, "No directory leads have been saved yet.\n");
@@ -124,7 +124,7 @@ TEST_F(ExportCommand, WrongWordsAreUsageErrors) {
 }
 
 TEST_F(ExportCommand, AnExportThatCannotBeWrittenFailsWithTheReason) {
-  Database(db_path).save_website_scan({"https://acme.example/", "", "", "", "", "Done"});
+  SqliteDatabase(db_path).save_website_scan({"https://acme.example/", "", "", "", "", "Done"});
   out = folder / "missing" / "exports";
   auto result = run_export("website_scans", "csv");
   EXPECT_EQ(result.exit_code, 1);
@@ -134,7 +134,7 @@ TEST_F(ExportCommand, AnExportThatCannotBeWrittenFailsWithTheReason) {
 
 // Enough scan rows that writing their export takes a noticeable moment.
 void store_many_scans(const std::filesystem::path& db_path, int count) {
-  Database{db_path};
+  SqliteDatabase{db_path};
   sqlite3* connection = nullptr;
   sqlite3_open(db_path.c_str(), &connection);
   const std::string sql =
@@ -211,7 +211,7 @@ TEST_F(ExportCommand, AnInterruptedExportRemovesItsFileAndAKilledOnesIsRemovedBy
 
 // Two exports in one second: the second names its file apart instead of replacing the first.
 TEST_F(ExportCommand, ASecondExportInTheSameSecondPrintsAFileOfItsOwn) {
-  Database(db_path).save_website_scan({"https://acme.example/", "", "", "", "", "Done"});
+  SqliteDatabase(db_path).save_website_scan({"https://acme.example/", "", "", "", "", "Done"});
   std::string first, second;
   for (int attempt = 0; attempt < 5 && (first.empty() || second.find(first.substr(0, first.size() - 5)) != 0);
        ++attempt) {

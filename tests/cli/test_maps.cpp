@@ -22,7 +22,7 @@
 #include "job_output.h"
 #include "loopback_look_alikes.h"
 #include "running_cli.h"
-#include "store/database.h"
+#include "store/sqlite_database.h"
 
 namespace ft {
 namespace {
@@ -200,7 +200,7 @@ TEST(CliMaps, LeadsAReadOnlyStoreRefusesArePrintedWithTheRefusalAndFailTheRun) {
   service.place("Harbour", test::listing_page("Harbour Books", "", "+44 20 2"));
   service.serve_places();
   const auto db = folder / "leads.db";
-  Database{db};
+  SqliteDatabase{db};
   std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
   std::filesystem::permissions(db, std::filesystem::perms(0444));
 
@@ -227,7 +227,7 @@ TEST(CliMaps, LeadsAReadOnlyStoreRefusesArePrintedWithTheRefusalAndFailTheRun) {
   EXPECT_NE(err.find("\nExtraction completed. Saved 0 new leads.\n2 results could not be saved.\n"), std::string::npos)
       << err;
   EXPECT_EQ(last_line(err), "2 results could not be saved.");
-  EXPECT_TRUE(Database(db).get_leads().empty());
+  EXPECT_TRUE(SqliteDatabase(db).get_leads().empty());
 }
 
 TEST(CliMaps, WithoutHeadlessTheSearchRunsInTheVisibleBrowser) {

@@ -18,8 +18,8 @@
 #include "job_output.h"
 #include "jobs/website_scan_run.h"
 #include "running_cli.h"
-#include "store/database.h"
 #include "store/sqlite_connection.h"
+#include "store/sqlite_database.h"
 #include "store/sqlite_run_queue.h"
 
 namespace ft::test {
@@ -215,7 +215,7 @@ TEST_F(RunsCommands, AChangedListIsNamedOnceAndTheStoredItemsAreScanned) {
   server.start();
   write_file(list, server.url("/kept") + "\n");
   {
-    const Database database(db_path);
+    const SqliteDatabase database(db_path);
     create_website_scan_run(SqliteRunQueue(db_path), list, {server.url("/kept")}, 1);
   }
   write_file(list, server.url("/new") + "\n");
@@ -276,7 +276,7 @@ TEST_F(RunsCommands, AStoreThatTakesNoWritesStillGetsEveryRowPrintedWithItsRefus
   server.page("/a", "<p>desk@a.test</p>");
   server.start();
   write_file(list, server.url("/a") + "\n");
-  Database{db_path};
+  SqliteDatabase{db_path};
   std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
   std::filesystem::permissions(list, std::filesystem::perms(0644));
   std::filesystem::permissions(db_path, std::filesystem::perms(0444));

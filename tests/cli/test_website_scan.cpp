@@ -16,7 +16,7 @@
 #include "damaged_store.h"
 #include "job_output.h"
 #include "running_cli.h"
-#include "store/database.h"
+#include "store/sqlite_database.h"
 
 namespace ft::test {
 namespace {
@@ -123,13 +123,13 @@ TEST_F(ScanListCommand, ScansTheListSavesEachRowAndReportsOnStderr) {
   EXPECT_EQ(first["contact_page"], site.url("/contact"));
   EXPECT_EQ(first["status"], "Contacts found (5 pages scanned)");
   EXPECT_EQ(nlohmann::json::parse(rows[1])["website"], second);
-  EXPECT_EQ(Database(db_path).get_scans().size(), 2u);
+  EXPECT_EQ(SqliteDatabase(db_path).get_scans().size(), 2u);
 }
 
 // The stored rows without the columns that differ from run to run.
 std::vector<std::string> stored_scan_rows(const std::filesystem::path& db_path) {
   std::vector<std::string> rows;
-  for (const Record& row : Database(db_path).get_scans()) {
+  for (const Record& row : SqliteDatabase(db_path).get_scans()) {
     rows.push_back(row.text("website") + "|" + row.text("email") + "|" + row.text("phone") + "|" +
                    row.text("social_links") + "|" + row.text("contact_page") + "|" + row.text("status"));
   }
@@ -232,7 +232,7 @@ TEST_F(ScanListCommand, CtrlCStopsAfterThePageInHandAndSavesTheRow) {
   auto row = nlohmann::json::parse(rows[0]);
   EXPECT_THAT(row["status"].get<std::string>(), ::testing::StartsWith("Stopped ("));
   EXPECT_EQ(row["phone"], "+44 20 7946 0000");
-  EXPECT_EQ(Database(db_path).get_scans().size(), 1u);
+  EXPECT_EQ(SqliteDatabase(db_path).get_scans().size(), 1u);
 }
 
 TEST_F(ScanListCommand, ASecondCtrlCExitsAtOnce) {

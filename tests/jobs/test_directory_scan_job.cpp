@@ -18,6 +18,7 @@
 #include "core/errors.h"
 #include "directory/catalogue.h"
 #include "jobs/directory_scan_address.h"
+#include "store/sqlite_database.h"
 #include "support/child_processes.h"
 #include "support/loopback_server.h"
 #include "support/temp_folder.h"
@@ -105,7 +106,7 @@ class DirectoryScanJob : public ::testing::Test {
   std::vector<Record> stored() const { return database.get_directory_leads(); }
 
   test::TempFolder folder;
-  Database database{folder / "data" / "leads.db"};
+  SqliteDatabase database{folder / "data" / "leads.db"};
   StopFlag stop;
   LoopbackServer acme;
   LoopbackServer directory;

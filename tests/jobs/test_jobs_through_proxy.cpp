@@ -17,6 +17,7 @@
 #include "jobs/maps_job.h"
 #include "jobs/website_scan_job.h"
 #include "maps/fixture_map_service.h"
+#include "store/sqlite_database.h"
 #include "support/forward_proxy.h"
 #include "support/loopback_server.h"
 #include "support/scoped_environment.h"
@@ -88,7 +89,7 @@ class JobsThroughProxy : public ::testing::Test {
   }
 
   test::TempFolder folder;
-  Database database{folder / "leads.db"};
+  SqliteDatabase database{folder / "leads.db"};
   test::ForwardProxy proxy;
   test::ScopedEnvironment environment;
   StopFlag stop;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "maps/fixture_map_service.h"
+#include "store/sqlite_database.h"
 #include "support/child_processes.h"
 #include "support/loopback_server.h"
 #include "support/temp_folder.h"
@@ -77,7 +78,7 @@ TEST(MapsJobMessage, CountsAndStopPrefixes) {
 
 TEST(MapsJob, StoresNewLeadsSkipsKnownOnesAndEndsWithTheCompletedMessage) {
   test::TempFolder folder;
-  const Database store(folder / "leads.db");
+  const SqliteDatabase store(folder / "leads.db");
   test::FixtureMapService service;
   service.search_results({{"/maps/place/Known/@1.5,2.5", "/maps/place/Fresh/@3.5,4.5"}});
   service.place("Known", test::listing_page("Known Bakery", "", "+1 555 0101"));
@@ -109,7 +110,7 @@ TEST(MapsJob, StoresNewLeadsSkipsKnownOnesAndEndsWithTheCompletedMessage) {
 // refuses the second when its wait for the lock runs out.
 TEST(MapsJob, ALeadTheStoreRefusesIsReportedWithTheRefusalAndCounted) {
   test::TempFolder folder;
-  const Database store(folder / "leads.db");
+  const SqliteDatabase store(folder / "leads.db");
   test::FixtureMapService service;
   service.search_results({{"/maps/place/First/@1.5,2.5", "/maps/place/Second/@3.5,4.5"}});
   service.place("First", test::listing_page("First Shop", "", "+1 555 0101"));
@@ -152,7 +153,7 @@ TEST(MapsJob, ALeadTheStoreRefusesIsReportedWithTheRefusalAndCounted) {
 
 TEST(MapsJob, ThreeQueriesSaveEachLeadWithItsOwnQueryAndSkipTheOneTheyShare) {
   test::TempFolder folder;
-  const Database store(folder / "leads.db");
+  const SqliteDatabase store(folder / "leads.db");
   test::FixtureMapService service;
   service.search_results_for("/maps/search/bakery+Leeds",
                              {{"/maps/place/Oven/@1.5,2.5", "/maps/place/Shared/@3.5,4.5"}});
@@ -191,7 +192,7 @@ TEST(MapsJob, ThreeQueriesSaveEachLeadWithItsOwnQueryAndSkipTheOneTheyShare) {
 
 TEST(MapsJob, AFailedSearchBecomesTheFinalMessage) {
   test::TempFolder folder;
-  const Database store(folder / "leads.db");
+  const SqliteDatabase store(folder / "leads.db");
   const std::string origin = "http://127.0.0.1:" + std::to_string(test::closed_loopback_port());
   Reports reports;
   StopFlag collection_stop, extraction_stop;
@@ -204,7 +205,7 @@ TEST(MapsJob, AFailedSearchBecomesTheFinalMessage) {
 
 TEST(MapsJob, StopDuringCollectionStillProcessesWhatWasCollected) {
   test::TempFolder folder;
-  const Database store(folder / "leads.db");
+  const SqliteDatabase store(folder / "leads.db");
   test::FixtureMapService service;
   service.search_results({{"/maps/place/Only/@1.5,2.5"}});
   service.place("Only", test::listing_page("Only Shop", "", "+1 555 0303"));
@@ -227,7 +228,7 @@ TEST(MapsJob, StopDuringCollectionStillProcessesWhatWasCollected) {
 
 TEST(MapsJob, ABrowserThatDiesAgainAfterItsRestartFailsTheRunAndCountsTheSavedLeads) {
   test::TempFolder folder;
-  const Database store(folder / "leads.db");
+  const SqliteDatabase store(folder / "leads.db");
   test::FixtureMapService service;
   service.search_results({{"/maps/place/A/@1.5,2.5", "/maps/place/B/@1.5,2.5", "/maps/place/C/@1.5,2.5"}});
   for (const char* name : {"A", "B", "C"}) service.place(name, test::listing_page(std::string(name) + " Shop", "", ""));

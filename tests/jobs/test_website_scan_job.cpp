@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "store/sqlite_database.h"
 #include "support/loopback_server.h"
 #include "support/temp_folder.h"
 #include "web/site_scan.h"
@@ -64,7 +65,7 @@ class WebsiteScanJob : public ::testing::Test {
   }
 
   test::TempFolder folder;
-  Database database{folder / "data" / "leads.db"};
+  SqliteDatabase database{folder / "data" / "leads.db"};
   LoopbackServer site;
   StopFlag stop;
   Reports reports;
@@ -253,7 +254,7 @@ class WebsitesAnsweringInGroups {
 
 TEST(ParallelWebsiteScan, ScansUpToTheGivenNumberOfWebsitesAtOnce) {
   test::TempFolder folder;
-  const Database database{folder / "leads.db"};
+  const SqliteDatabase database{folder / "leads.db"};
   WebsitesAnsweringInGroups sites(8, 4);
   StopFlag stop;
   Reports reports;
@@ -288,7 +289,7 @@ TEST(ParallelWebsiteScan, ScansUpToTheGivenNumberOfWebsitesAtOnce) {
 
 TEST(ParallelWebsiteScan, AStopLetsTheWebsitesInHandFinishAndStartsNoOther) {
   test::TempFolder folder;
-  const Database database{folder / "leads.db"};
+  const SqliteDatabase database{folder / "leads.db"};
   std::vector<std::string> websites;
   for (int i = 1; i <= 6; ++i) websites.push_back("invalid website " + std::to_string(i));
   StopFlag stop;
@@ -308,7 +309,7 @@ TEST(ParallelWebsiteScan, AStopLetsTheWebsitesInHandFinishAndStartsNoOther) {
 
 TEST(ParallelWebsiteScan, AFailingReportEndsTheRunOnTheCallingThread) {
   test::TempFolder folder;
-  const Database database{folder / "leads.db"};
+  const SqliteDatabase database{folder / "leads.db"};
   std::vector<std::string> websites(40, "invalid website");
   StopFlag stop;
   int reported = 0;
@@ -394,7 +395,7 @@ class HostCountingConcurrency {
 
 TEST(ParallelWebsiteScan, NeverScansTwoAddressesOfOneHostAtOnce) {
   test::TempFolder folder;
-  const Database database{folder / "leads.db"};
+  const SqliteDatabase database{folder / "leads.db"};
   HostCountingConcurrency host;
   std::vector<std::string> websites;
   for (int i = 0; i < 50; ++i) websites.push_back(host.url(std::to_string(i).insert(0, 1, '/')));
@@ -416,7 +417,7 @@ TEST(ParallelWebsiteScan, NeverScansTwoAddressesOfOneHostAtOnce) {
 // instead of waiting for the busy one.
 TEST(ParallelWebsiteScan, AWorkerTakesAnotherHostsAddressWhileOneHostIsBusy) {
   test::TempFolder folder;
-  const Database database{folder / "leads.db"};
+  const SqliteDatabase database{folder / "leads.db"};
   HostCountingConcurrency busy, other;
   busy.hold_until_asked("/1", &other);
   const std::vector<std::string> websites = {busy.url("/1"), busy.url("/2"), busy.url("/3"), other.url("/4")};

@@ -4,9 +4,9 @@
 #include <regex>
 #include <thread>
 
-#include "store/database.h"
 #include "store/duplicate_queries.h"
 #include "store/sqlite_connection.h"
+#include "store/sqlite_database.h"
 #include "support/temp_folder.h"
 
 namespace ft {
@@ -59,7 +59,7 @@ class DatabaseTest : public ::testing::Test {
  protected:
   test::TempFolder folder;
   std::filesystem::path db_path = folder / "data" / "leads.db";
-  Database db{db_path};
+  SqliteDatabase db{db_path};
 };
 
 TEST_F(DatabaseTest, CreatesTheFolderTheFourTablesInOrderAndTheQueueTables) {
@@ -118,7 +118,7 @@ TEST_F(DatabaseTest, AStoreWithoutTheLookupIndexesGainsThemWhenOpened) {
       connection.execute(("DROP INDEX " + std::string(name)).c_str());
     }
   }
-  Database reopened(db_path);
+  SqliteDatabase reopened(db_path);
   EXPECT_EQ(query(db_path,
                   "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND name LIKE "
                   "'leads_%'")
@@ -174,7 +174,7 @@ TEST_F(DatabaseTest, ReopeningKeepsRowsAndUsesAnExistingTableUnchanged) {
     connection.execute("DROP TABLE website_scans");
     connection.execute("CREATE TABLE website_scans (id INTEGER PRIMARY KEY, website TEXT, note TEXT)");
   }
-  Database reopened(db_path);
+  SqliteDatabase reopened(db_path);
   EXPECT_EQ(reopened.get_leads().size(), 1u);
   EXPECT_EQ(query(db_path, "SELECT * FROM pragma_table_info('website_scans')").size(), 3u);
 }
@@ -433,7 +433,7 @@ TEST_F(DatabaseTest, WritersOnSeveralThreadsAllGetTheirTurn) {
   std::vector<std::thread> writers;
   for (int t = 0; t < THREADS; ++t) {
     writers.emplace_back([&, t] {
-      Database own(db_path);
+      SqliteDatabase own(db_path);
       for (int i = 0; i < scans_each; ++i) {
         own.save_website_scan(
             {"https://site-" + std::to_string(t) + "-" + std::to_string(i) + ".example/", "", "", "", "", "Done"});

@@ -6,8 +6,8 @@
 #include <functional>
 #include <thread>
 
-#include "store/database.h"
 #include "store/sqlite_connection.h"
+#include "store/sqlite_database.h"
 #include "support/ordinary_user.h"
 #include "support/temp_folder.h"
 
@@ -38,7 +38,7 @@ TEST(DatabaseFaults, AFileThatIsNotADatabaseFailsAtConstruction) {
   test::TempFolder folder;
   const auto path = folder / "leads.db";
   std::ofstream(path) << std::string(2000, 'x');
-  const std::string message = error_of([&] { Database db(path); });
+  const std::string message = error_of([&] { SqliteDatabase db(path); });
   EXPECT_NE(message.find("file is not a database"), std::string::npos) << message;
   EXPECT_NE(message.find(path.string()), std::string::npos) << message;
 }
@@ -47,7 +47,7 @@ TEST(DatabaseFaults, AnEmptyFileBecomesANewStore) {
   test::TempFolder folder;
   const auto path = folder / "leads.db";
   std::ofstream{path};
-  Database db(path);
+  SqliteDatabase db(path);
   Lead lead;
   lead.name = "Acme";
   EXPECT_TRUE(db.save_lead(lead));
@@ -56,7 +56,7 @@ TEST(DatabaseFaults, AnEmptyFileBecomesANewStore) {
 TEST(DatabaseFaults, AFolderThatCannotBeCreatedIsNamed) {
   test::TempFolder folder;
   const auto path = folder / "missing" / "data" / "leads.db";
-  const std::string message = error_of([&] { Database db(path); });
+  const std::string message = error_of([&] { SqliteDatabase db(path); });
   EXPECT_NE(message.find("Cannot create the folder " + (folder / "missing" / "data").string()), std::string::npos)
       << message;
   EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
@@ -65,14 +65,14 @@ TEST(DatabaseFaults, AFolderThatCannotBeCreatedIsNamed) {
 TEST(DatabaseFaults, AReadOnlyStoreCanBeReadButRefusesSaves) {
   test::TempFolder folder;
   const auto path = folder / "leads.db";
-  Database(path).save_website_scan({"https://acme.example/", "", "", "", "", "Done"});
+  SqliteDatabase(path).save_website_scan({"https://acme.example/", "", "", "", "", "Done"});
   std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
   std::filesystem::permissions(path, std::filesystem::perms(0444));
 
   const std::string outcome = test::run_as_ordinary_user([&] {
     std::string text;
     try {
-      Database db(path);
+      SqliteDatabase db(path);
       text = std::to_string(db.get_scans().size()) + " row;";
       db.save_website_scan({"https://beta.example/", "", "", "", "", "Done"});
       return text + "saved";
@@ -81,17 +81,17 @@ TEST(DatabaseFaults, AReadOnlyStoreCanBeReadButRefusesSaves) {
     }
   });
   EXPECT_EQ(outcome, "1 row;error: attempt to write a readonly database");
-  EXPECT_EQ(Database(path).get_scans().size(), 1u);
+  EXPECT_EQ(SqliteDatabase(path).get_scans().size(), 1u);
 }
 
 TEST(DatabaseFaults, FailuresCarrySqlitesExtendedCode) {
   test::TempFolder folder;
   const auto not_a_database = folder / "notes.db";
   std::ofstream(not_a_database) << std::string(2000, 'x');
-  EXPECT_EQ(sqlite_code_of([&] { Database db(not_a_database); }), SQLITE_NOTADB);
+  EXPECT_EQ(sqlite_code_of([&] { SqliteDatabase db(not_a_database); }), SQLITE_NOTADB);
 
   const auto path = folder / "leads.db";
-  Database{path};
+  SqliteDatabase{path};
   sqlite::Connection connection(path);
   connection.execute("INSERT INTO leads (name, maps_url) VALUES ('Acme', 'https://maps.example/acme')");
   EXPECT_EQ(sqlite_code_of([&] {
@@ -100,18 +100,18 @@ TEST(DatabaseFaults, FailuresCarrySqlitesExtendedCode) {
             SQLITE_CONSTRAINT_UNIQUE);
   EXPECT_EQ(sqlite_code_of([&] { connection.prepare("SELECT nothing FROM nowhere"); }), SQLITE_ERROR);
 
-  EXPECT_EQ(sqlite_code_of([&] { Database db(folder / "missing" / "data" / "leads.db"); }), SQLITE_OK);
+  EXPECT_EQ(sqlite_code_of([&] { SqliteDatabase db(folder / "missing" / "data" / "leads.db"); }), SQLITE_OK);
 }
 
 TEST(DatabaseFaults, ASaveToAReadOnlyStoreCarriesTheReadOnlyCode) {
   test::TempFolder folder;
   const auto path = folder / "leads.db";
-  Database(path).save_website_scan({"https://acme.example/", "", "", "", "", "Done"});
+  SqliteDatabase(path).save_website_scan({"https://acme.example/", "", "", "", "", "Done"});
   std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
   std::filesystem::permissions(path, std::filesystem::perms(0444));
 
   const std::string code = test::run_as_ordinary_user([&] {
-    Database db(path);
+    SqliteDatabase db(path);
     return std::to_string(sqlite_code_of([&] {
       db.save_website_scan({"https://beta.example/", "", "", "", "", "Done"});
     }));
@@ -122,7 +122,7 @@ TEST(DatabaseFaults, ASaveToAReadOnlyStoreCarriesTheReadOnlyCode) {
 TEST(DatabaseFaults, AReadOnlyStoreWithoutTheLookupIndexesStillOpensForReading) {
   test::TempFolder folder;
   const auto path = folder / "leads.db";
-  Database(path).save_website_scan({"https://acme.example/", "", "", "", "", "Done"});
+  SqliteDatabase(path).save_website_scan({"https://acme.example/", "", "", "", "", "Done"});
   {
     sqlite::Connection connection(path);
     for (const char* name : {"leads_website", "leads_phone", "leads_name_address"}) {
@@ -136,7 +136,7 @@ TEST(DatabaseFaults, AReadOnlyStoreWithoutTheLookupIndexesStillOpensForReading) 
     try {
       Lead lead;
       lead.website = "https://acme.example/";
-      Database db(path);
+      SqliteDatabase db(path);
       return std::to_string(db.get_scans().size()) + " row;" + (db.lead_exists(lead) ? "duplicate" : "new");
     } catch (const DatabaseError& error) {
       return std::string("error: ") + error.what();
@@ -148,7 +148,7 @@ TEST(DatabaseFaults, AReadOnlyStoreWithoutTheLookupIndexesStillOpensForReading) 
 TEST(DatabaseFaults, AnOlderStoreOpenedDuringAnotherWriteWaitsAndGainsTheIndexes) {
   test::TempFolder folder;
   const auto path = folder / "leads.db";
-  Database{path};
+  SqliteDatabase{path};
   sqlite::Connection other(path);
   for (const char* name : {"leads_website", "leads_phone", "leads_name_address"}) {
     other.execute(("DROP INDEX " + std::string(name)).c_str());
@@ -158,7 +158,7 @@ TEST(DatabaseFaults, AnOlderStoreOpenedDuringAnotherWriteWaitsAndGainsTheIndexes
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     other.execute("COMMIT");
   });
-  const std::string message = error_of([&] { Database db(path); });
+  const std::string message = error_of([&] { SqliteDatabase db(path); });
   release.join();
   EXPECT_EQ(message, "no error");
   sqlite::Connection check(path);
@@ -170,7 +170,7 @@ TEST(DatabaseFaults, AnOlderStoreOpenedDuringAnotherWriteWaitsAndGainsTheIndexes
 TEST(DatabaseFaults, AWriterBlockedLongerThanFiveSecondsFailsAndLeavesNothing) {
   test::TempFolder folder;
   const auto path = folder / "leads.db";
-  Database db(path);
+  SqliteDatabase db(path);
   sqlite::Connection other(path);
   other.execute("BEGIN EXCLUSIVE");
 
@@ -189,7 +189,7 @@ TEST(DatabaseFaults, AWriterBlockedLongerThanFiveSecondsFailsAndLeavesNothing) {
 TEST(DatabaseFaults, AWriterWaitsForAShortLockAndThenSaves) {
   test::TempFolder folder;
   const auto path = folder / "leads.db";
-  Database db(path);
+  SqliteDatabase db(path);
   sqlite::Connection other(path);
   other.execute("BEGIN EXCLUSIVE");
   std::thread release([&] {

@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "store/cell_match.h"
-#include "store/database.h"
 #include "store/sqlite_connection.h"
+#include "store/sqlite_database.h"
 #include "store/sqlite_record_pages.h"
 #include "support/temp_folder.h"
 
@@ -39,7 +39,7 @@ class RecordPagesTest : public ::testing::Test {
   }
 
   test::TempFolder folder_;
-  Database db_{folder_ / "leads.db"};
+  SqliteDatabase db_{folder_ / "leads.db"};
   SqliteRecordPages pages_{folder_ / "leads.db"};
 };
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "store/database.h"
 #include "store/schema.h"
 #include "store/sqlite_connection.h"
+#include "store/sqlite_database.h"
 #include "store/sqlite_run_queue.h"
 #include "support/ordinary_user.h"
 #include "support/temp_folder.h"
@@ -42,7 +42,7 @@ class RunQueueTest : public ::testing::Test {
 
   test::TempFolder folder;
   std::filesystem::path path = folder / "leads.db";
-  Database database{path};
+  SqliteDatabase database{path};
   SqliteRunQueue queue{path};
 };
 
@@ -187,7 +187,7 @@ TEST(RunQueueSchema, AStoreOfAnOlderVersionOpensAndGainsTheQueueTables) {
     for (const char* statement : CREATE_TABLE_STATEMENTS) connection.execute(statement);
     connection.execute("INSERT INTO website_scans (website, status) VALUES ('https://old.example/', 'Done')");
   }
-  Database database(path);
+  SqliteDatabase database(path);
   SqliteRunQueue queue(path);
   EXPECT_TRUE(queue.list_runs().empty());
   const std::int64_t run = queue.create_run({RunKind::website_scan, "{}", "{}", "", {"https://new.example/"}});
@@ -213,13 +213,13 @@ TEST(RunQueueSchema, AReadOnlyStoreStillShowsItsRowsAndRuns) {
     test::TempFolder folder;
     const auto path = folder / "leads.db";
     if (with_runs) {
-      Database{path};
+      SqliteDatabase{path};
       SqliteRunQueue(path).create_run({RunKind::website_scan, "{}", "{}", "", {"https://a.example/"}});
     } else {
       sqlite::Connection connection(path);
       for (const char* statement : CREATE_TABLE_STATEMENTS) connection.execute(statement);
     }
-    Database(path).get_scans();
+    SqliteDatabase(path).get_scans();
     {
       sqlite::Connection connection(path);
       connection.execute("INSERT INTO website_scans (website, status) VALUES ('https://old.example/', 'Done')");
@@ -231,7 +231,7 @@ TEST(RunQueueSchema, AReadOnlyStoreStillShowsItsRowsAndRuns) {
 
     const std::string outcome = test::run_as_ordinary_user([&] {
       try {
-        Database database(path);
+        SqliteDatabase database(path);
         SqliteRunQueue queue(path);
         return std::to_string(database.get_scans().size()) + " row;" + std::to_string(queue.list_runs().size()) +
                " runs";

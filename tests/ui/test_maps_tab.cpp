@@ -17,6 +17,7 @@
 
 #include "jobs/maps_run.h"
 #include "maps/fixture_map_service.h"
+#include "store/sqlite_database.h"
 #include "store/sqlite_run_queue.h"
 #include "support/child_processes.h"
 #include "support/loopback_server.h"
@@ -398,7 +399,7 @@ TEST_F(MapsTabTest, AnUnfinishedMapRunIsOfferedAtStartUpAndContinueRunSearchesOn
   service.serve_places();
   std::filesystem::create_directory(base_dir() / "data");
   {
-    const Database db = store();
+    const SqliteDatabase db = store();
     const SqliteRunQueue queue(db.path());
     MapsJobRequest request;
     request.max_results = 5;

@@ -4,8 +4,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "store/database.h"
 #include "store/sqlite_connection.h"
+#include "store/sqlite_database.h"
 #include "store/sqlite_record_pages.h"
 #include "support/temp_folder.h"
 #include "ui/stored_rows_model.h"
@@ -55,7 +55,7 @@ class StoredRowsModelTest : public ::testing::Test {
   }
 
   test::TempFolder folder_;
-  Database db_{folder_ / "leads.db"};
+  SqliteDatabase db_{folder_ / "leads.db"};
   std::shared_ptr<CountedPages> counted_ = std::make_shared<CountedPages>(folder_ / "leads.db");
   CountedPages& pages_ = *counted_;
   StoredRowsModel model_{COLUMNS, StoredTable::leads, counted_};

@@ -539,17 +539,17 @@ TEST_F(Tabs, AStoreThatCannotBeReadFailsTheExportWithAWarningAndTheWindowCarries
 
   {
     // Another program holds the store longer than the 5 s a read waits for it.
-    sqlite::Connection other(window.db().path());
+    sqlite::Connection other(window.data_location().database);
     other.execute("BEGIN EXCLUSIVE");
     expect_failed_exports("database is locked");
   }
   QTest::mouseClick(window.findChild<QPushButton*>("scan_csv"), Qt::LeftButton);
   EXPECT_EQ(desktop_.last_box().title, "Export complete");
 
-  const auto healthy = file_text(window.db().path());
-  std::ofstream(window.db().path(), std::ios::binary | std::ios::trunc) << std::string(4096, 'x');
+  const auto healthy = file_text(window.data_location().database);
+  std::ofstream(window.data_location().database, std::ios::binary | std::ios::trunc) << std::string(4096, 'x');
   expect_failed_exports("file is not a database");
-  std::ofstream(window.db().path(), std::ios::binary | std::ios::trunc) << healthy;
+  std::ofstream(window.data_location().database, std::ios::binary | std::ios::trunc) << healthy;
   QTest::mouseClick(window.findChild<QPushButton*>("directory_xlsx"), Qt::LeftButton);
   EXPECT_EQ(desktop_.last_box().title, "Export complete");
 }

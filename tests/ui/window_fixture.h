@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "store/database.h"
+#include "store/sqlite_database.h"
 #include "support/temp_folder.h"
 #include "ui/directory_tab.h"
 #include "ui/main_window.h"
@@ -34,7 +34,7 @@ class WindowTest : public ::testing::Test {
   std::filesystem::path config_dir() const { return folder_ / "config"; }
 
   // The store under the application directory, for filling it before the window opens.
-  Database store() { return Database(base_dir() / "data" / "leads.db"); }
+  SqliteDatabase store() { return SqliteDatabase(base_dir() / "data" / "leads.db"); }
 
   // Tests of the browser jobs pass fast job settings for pages served on this machine.
   MainWindow& open_window(const JobSettings& job_settings = {},

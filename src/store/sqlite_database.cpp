@@ -1,4 +1,4 @@
-#include "store/database.h"
+#include "store/sqlite_database.h"
 
 #include <sqlite3.h>
 #include <system_error>
@@ -83,7 +83,8 @@ bool any_row(Connection& connection, const char* sql, std::initializer_list<std:
 
 }  // namespace
 
-Database::Database(std::filesystem::path db_path) : db_path_(std::move(db_path)) {
+SqliteDatabase::SqliteDatabase(std::filesystem::path db_path)
+    : db_path_(std::move(db_path)), run_queue_(db_path_), pages_(std::make_shared<SqliteRecordPages>(db_path_)) {
   const auto folder = db_path_.parent_path();
   if (!folder.empty()) {
     std::error_code error;
@@ -96,7 +97,7 @@ Database::Database(std::filesystem::path db_path) : db_path_(std::move(db_path))
   init_db();
 }
 
-void Database::init_db() {
+void SqliteDatabase::init_db() {
   Connection connection(db_path_);
   try {
     if (connection.read_only()) {
@@ -117,7 +118,7 @@ void Database::init_db() {
   }
 }
 
-bool Database::lead_exists(const Lead& lead) const {
+bool SqliteDatabase::lead_exists(const Lead& lead) const {
   Connection connection(db_path_);
   Transaction transaction(connection, Transaction::Kind::read);
   namespace query = duplicate_queries;
@@ -130,7 +131,7 @@ bool Database::lead_exists(const Lead& lead) const {
   return duplicate;
 }
 
-bool Database::save_lead(const Lead& lead) const {
+bool SqliteDatabase::save_lead(const Lead& lead) const {
   if (lead_exists(lead)) return false;
   const std::string now = utc_timestamp_now();
   Connection connection(db_path_);
@@ -152,14 +153,14 @@ void insert_website_scan(Connection& connection, const ScanRow& row) {
   insert.step();
 }
 
-void Database::save_website_scan(const ScanRow& row) const {
+void SqliteDatabase::save_website_scan(const ScanRow& row) const {
   Connection connection(db_path_);
   Transaction transaction(connection, Transaction::Kind::write);
   insert_website_scan(connection, row);
   transaction.commit();
 }
 
-void Database::save_directory_lead(const DirectoryRow& row) const {
+void SqliteDatabase::save_directory_lead(const DirectoryRow& row) const {
   const std::string now = utc_timestamp_now();
   Connection connection(db_path_);
   Transaction transaction(connection, Transaction::Kind::write);
@@ -169,7 +170,7 @@ void Database::save_directory_lead(const DirectoryRow& row) const {
   transaction.commit();
 }
 
-std::vector<Record> Database::read_table(const char* select_sql) const {
+std::vector<Record> SqliteDatabase::read_table(const char* select_sql) const {
   Connection connection(db_path_);
   Transaction transaction(connection, Transaction::Kind::read);
   Statement select = connection.prepare(select_sql);
@@ -179,8 +180,9 @@ std::vector<Record> Database::read_table(const char* select_sql) const {
   return rows;
 }
 
-std::size_t Database::read_texts_oldest_first(StoredTable table, std::span<const std::string_view> columns,
-                                              const std::function<void(std::span<const std::string_view>)>& row) const {
+std::size_t SqliteDatabase::read_texts_oldest_first(
+    StoredTable table, std::span<const std::string_view> columns,
+    const std::function<void(std::span<const std::string_view>)>& row) const {
   static constexpr const char* SELECT_OLDEST_FIRST[] = {
       "SELECT * FROM leads ORDER BY id",
       "SELECT * FROM website_scans ORDER BY id",
@@ -214,16 +216,18 @@ std::size_t Database::read_texts_oldest_first(StoredTable table, std::span<const
   return count;
 }
 
-std::vector<Record> Database::get_leads() const { return read_table("SELECT * FROM leads ORDER BY id DESC"); }
+std::vector<Record> SqliteDatabase::get_leads() const { return read_table("SELECT * FROM leads ORDER BY id DESC"); }
 
-std::vector<Record> Database::get_scans() const { return read_table("SELECT * FROM website_scans ORDER BY id DESC"); }
+std::vector<Record> SqliteDatabase::get_scans() const {
+  return read_table("SELECT * FROM website_scans ORDER BY id DESC");
+}
 
-std::vector<Record> Database::get_directory_leads() const {
+std::vector<Record> SqliteDatabase::get_directory_leads() const {
   return read_table("SELECT * FROM directory_leads ORDER BY id DESC");
 }
 
-std::int64_t Database::create_run(const std::string& keyword, const std::string& location,
-                                  std::int64_t max_results) const {
+std::int64_t SqliteDatabase::create_run(const std::string& keyword, const std::string& location,
+                                        std::int64_t max_results) const {
   Connection connection(db_path_);
   Transaction transaction(connection, Transaction::Kind::write);
   Statement insert = connection.prepare(
@@ -238,7 +242,7 @@ std::int64_t Database::create_run(const std::string& keyword, const std::string&
   return run_id;
 }
 
-void Database::finish_run(std::int64_t run_id, const std::string& status) const {
+void SqliteDatabase::finish_run(std::int64_t run_id, const std::string& status) const {
   Connection connection(db_path_);
   Transaction transaction(connection, Transaction::Kind::write);
   Statement update = connection.prepare("UPDATE runs SET status = ?, completed_at = ? WHERE id = ?");
@@ -249,6 +253,6 @@ void Database::finish_run(std::int64_t run_id, const std::string& status) const 
   transaction.commit();
 }
 
-const std::filesystem::path& Database::path() const { return db_path_; }
+const std::filesystem::path& SqliteDatabase::path() const { return db_path_; }
 
 }  // namespace ft

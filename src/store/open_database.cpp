@@ -1,0 +1,17 @@
+#include "store/open_database.h"
+
+#include <filesystem>
+
+#include "store/sqlite_database.h"
+
+namespace ft {
+
+bool is_server_address(std::string_view locator) {
+  return locator.starts_with("postgresql://") || locator.starts_with("postgres://");
+}
+
+std::unique_ptr<Database> open_database(std::string_view locator) {
+  return std::make_unique<SqliteDatabase>(std::filesystem::path(locator));
+}
+
+}  // namespace ft

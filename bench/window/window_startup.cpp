@@ -6,10 +6,12 @@
 // longest time the event loop was held meanwhile; and a scan row arriving in a filtered scan table. With --screenshot
 // it saves a picture of the window instead.
 //
-//   window_startup [--rows N] [--dir APP_DIR] [--screenshot FILE.png]
+//   window_startup [--rows N] [--dir APP_DIR] [--screenshot FILE.png] [--open-while-indexing]
 //
 // Without --dir a temporary application directory is used and removed afterwards. A store is
-// generated (in a child process, so its memory does not count) when APP_DIR holds none.
+// generated (in a child process, so its memory does not count) when APP_DIR holds none. The
+// store's filter index is completed first, and the time that takes is told (a store indexed
+// before takes none), unless --open-while-indexing opens the window while it is built.
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -29,11 +31,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
 
 #include "demo_store.h"
+#include "store/sqlite_record_pages.h"
 #include "ui/desktop.h"
 #include "ui/main_window.h"
 #include "ui/result_table.h"
@@ -47,15 +51,22 @@ struct Options {
   int rows = 100000;
   std::filesystem::path dir;
   std::string screenshot;
+  bool open_while_indexing = false;
 };
 
 Options parse(int argc, char** argv) {
   Options options;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
+    if (name == "--open-while-indexing") {
+      options.open_while_indexing = true;
+      continue;
+    }
+    if (i + 1 == argc) break;
     if (name == "--rows") options.rows = std::stoi(argv[i + 1]);
     if (name == "--dir") options.dir = argv[i + 1];
     if (name == "--screenshot") options.screenshot = argv[i + 1];
+    ++i;
   }
   return options;
 }
@@ -174,15 +185,27 @@ void report_table_work(ft::MainWindow& window) {
     while (table->rows()->reading()) QApplication::processEvents(QEventLoop::AllEvents, 5);
     table->viewport()->grab();
   };
-  // One key typed, then Return to skip the typing delay, until the table is painted again.
-  const Held keystroke = hold_of([&] {
-    QTest::keyClick(filter, Qt::Key_7);
+  // One key typed after the text already there, then Return to skip the typing delay, until the
+  // table is painted again; the filter emptied afterwards.
+  const auto keystroke = [&](const QString& before, char key) {
+    filter->setText(before);
     QTest::keyClick(filter, Qt::Key_Return);
     until_read();
-  });
-  filter->clear();
-  QTest::keyClick(filter, Qt::Key_Return);
-  until_read();
+    const Held held = hold_of([&] {
+      QTest::keyClicks(filter, QString(QChar(key)));
+      QTest::keyClick(filter, Qt::Key_Return);
+      until_read();
+    });
+    std::printf("filter keystroke to repainted table, \"%s\" (%d rows): %.0f ms (event loop held up to %.0f ms)\n",
+                qPrintable(filter->text()), table->model()->rowCount(), held.wall_ms, held.longest_pause_ms);
+    filter->clear();
+    QTest::keyClick(filter, Qt::Key_Return);
+    until_read();
+  };
+  // One character, each step of typing a word, and a text in every row.
+  keystroke("", '7');
+  for (const char* before : {"", "l", "lu", "lum", "lume"}) keystroke(before, "lumen"[std::strlen(before)]);
+  keystroke("exampl", 'e');
   const Held sort = hold_of([&] {
     table->sortByColumn(1, Qt::AscendingOrder);
     until_read();
@@ -200,10 +223,9 @@ void report_table_work(ft::MainWindow& window) {
     }
   });
   std::printf(
-      "filter keystroke to repainted table: %.0f ms (event loop held up to %.0f ms)\n"
       "sort by name to repainted table: %.0f ms (event loop held up to %.0f ms)\n"
       "scroll top to bottom, %d screens: %.0f ms, %.2f ms a screen\n",
-      keystroke.wall_ms, keystroke.longest_pause_ms, sort.wall_ms, sort.longest_pause_ms, screens, scroll.wall_ms,
+      sort.wall_ms, sort.longest_pause_ms, screens, scroll.wall_ms,
       scroll.wall_ms / std::max(screens, 1));
 }
 
@@ -249,6 +271,13 @@ int main(int argc, char** argv) {
   if (bare.wall_ms < 0) {
     std::fprintf(stderr, "could not read the store %s\n", db_path.c_str());
     return 1;
+  }
+
+  if (!options.open_while_indexing) {
+    QElapsedTimer indexing;
+    indexing.start();
+    ft::SqliteRecordPages(db_path).wait_for_filter_index();
+    std::printf("filter index completed in %.1f s\n", double(indexing.elapsed()) / 1e3);
   }
 
   QApplication app(argc, argv);

@@ -91,12 +91,23 @@ void StoredRowsModel::show_rows_after(std::int64_t id) {
 }
 
 StoredRowsModel::ViewRead StoredRowsModel::read_view(const RecordPages& pages, const RowView& view,
-                                                     bool count_outcomes) {
+                                                     bool count_outcomes, std::optional<std::int64_t> counted_through) {
   ViewRead read;
   read.latest = pages.latest_id(view.table);
   read.ids = pages.ids_in_view(view);
   RowView unfiltered = view;
   unfiltered.filter.clear();
+  // A new sort or filter leaves the rows without the filter as they were: only the rows stored
+  // since they were counted are counted, unless a row may have been replaced meanwhile.
+  if (counted_through && (read.latest <= *counted_through || !rows_can_be_replaced(view.table))) {
+    read.counts_added = true;
+    unfiltered.after_id = std::max(view.after_id, *counted_through);
+    read.total = read.latest <= *counted_through ? 0 : pages.count_in_view_through(unfiltered, read.latest);
+    if (read.latest > *counted_through) {
+      add_outcome_counts(read.outcomes, pages.outcome_counts(unfiltered, 0, read.latest));
+    }
+    return read;
+  }
   read.total = view.filter.empty() ? read.ids.size() : pages.count_in_view_through(unfiltered, INT64_MAX);
   if (count_outcomes) add_outcome_counts(read.outcomes, pages.outcome_counts(unfiltered, 0, read.latest));
   return read;
@@ -154,8 +165,13 @@ void StoredRowsModel::show_read(ViewRead read) {
   seen_through_ = std::max(read.latest, read.ids.empty() ? 0 : *std::max_element(read.ids.begin(), read.ids.end()));
   ids_ = std::move(read.ids);
   unsaved_shown_ = visible_unsaved();
-  rows_without_filter_ = int(read.total + unsaved_.size());
-  outcomes_ = std::move(read.outcomes);
+  if (read.counts_added) {
+    rows_without_filter_ += int(read.total);
+    for (const auto& [outcome, count] : read.outcomes) outcomes_[outcome] += count;
+  } else {
+    rows_without_filter_ = int(read.total + unsaved_.size());
+    outcomes_ = std::move(read.outcomes);
+  }
   endResetModel();
   Q_EMIT counts_changed();
 }
@@ -168,10 +184,11 @@ void StoredRowsModel::reload_for_change() {
   const std::uint64_t request = ++inbox_->latest_request;
   reading_ = true;
   // The read holds the store and the inbox, never the model, which may be gone when it ends.
-  QThreadPool::globalInstance()->start([pages = pages_, view = view_, inbox = inbox_, request] {
+  QThreadPool::globalInstance()->start([pages = pages_, view = view_, inbox = inbox_, request,
+                                        counted_through = seen_through_] {
     ViewRead read;
     try {
-      read = read_view(*pages, view, true);
+      read = read_view(*pages, view, true, counted_through);
     } catch (const DatabaseError& error) {
       read.error = QString::fromUtf8(error.what());
     }

@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -102,9 +103,12 @@ class StoredRowsModel : public QAbstractTableModel {
     std::vector<std::int64_t> ids;
     std::size_t total = 0;                        // rows in view without the filter
     std::map<std::string, std::size_t> outcomes;  // of those, by outcome
+    bool counts_added = false;                    // the counts are of rows stored since last counted
     QString error;                                // when the store failed
   };
-  static ViewRead read_view(const RecordPages& pages, const RowView& view, bool count_outcomes);
+  // With `counted_through`, the counts are kept as they are and only rows stored after it counted.
+  static ViewRead read_view(const RecordPages& pages, const RowView& view, bool count_outcomes,
+                            std::optional<std::int64_t> counted_through = std::nullopt);
   // A large view's outcomes are counted in the background once its rows are shown.
   void count_outcomes_in_background();
   // Reads the ids in view again; the store's error passes on.

@@ -1,6 +1,5 @@
 #include "store/sqlite_result_tables.h"
 
-#include <initializer_list>
 #include <stdexcept>
 
 #include "store/row_outcome.h"
@@ -24,12 +23,10 @@ std::string cell(std::string_view row, std::string_view field) {
   return sql.append(field).append(", '')");
 }
 
-// A lead or directory row is enriched when the website scanner added a contact to what its
-// listing showed.
-std::string listing_outcome_sql(std::string_view row, std::initializer_list<const char*> enrichment_fields) {
+std::string listing_outcome_sql(StoredTable table, std::string_view row) {
   std::string sql = "CASE WHEN ";
-  for (const char* field : enrichment_fields) {
-    if (field != *enrichment_fields.begin()) sql += " OR ";
+  for (const std::string_view field : enrichment_fields(table)) {
+    if (field != enrichment_fields(table).front()) sql += " OR ";
     sql += cell(row, field) + " <> ''";
   }
   return sql + " THEN " + quoted(ENRICHED) + " ELSE " + quoted(SAVED) + " END";
@@ -62,11 +59,10 @@ const char* result_table_name(StoredTable table) {
 std::string outcome_sql(StoredTable table, std::string_view row) {
   switch (table) {
     case StoredTable::leads:
-      return listing_outcome_sql(row, {"email", "phone_extra", "social_links", "contact_page"});
+    case StoredTable::directory_leads:
+      return listing_outcome_sql(table, row);
     case StoredTable::website_scans:
       return scan_outcome_sql(row);
-    case StoredTable::directory_leads:
-      return listing_outcome_sql(row, {"email", "social_links", "contact_page"});
   }
   throw std::invalid_argument("unknown result table");
 }

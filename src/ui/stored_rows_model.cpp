@@ -274,6 +274,10 @@ void StoredRowsModel::take_reported_row(const Record& record) {
   if (record.text("status").starts_with(UNSAVED_STATUS_LEAD_IN)) {
     add_unsaved_row(record);
   } else {
+    if (run_started_) {
+      ++run_outcomes_[std::string(reported_outcome(view_.table, record))];
+      Q_EMIT counts_changed();
+    }
     take_new_rows();
   }
 }
@@ -283,6 +287,7 @@ void StoredRowsModel::add_unsaved_row(const Record& record) {
   for (const auto& column : columns_) {
     cells.push_back(column.field == OUTCOME_FIELD ? std::string(outcome_text::NOT_SAVED) : record.text(column.field));
   }
+  if (run_started_) ++run_unsaved_;
   if (unsaved_.size() == MAX_UNSAVED_ROWS) {
     unsaved_.pop_front();
     // Rare enough: the oldest unsaved row goes, and the view is laid out again.
@@ -319,15 +324,32 @@ std::vector<std::vector<std::string>> StoredRowsModel::visible_unsaved() const {
   return shown;
 }
 
-std::vector<std::pair<std::string_view, std::size_t>> StoredRowsModel::outcome_counts() const {
+std::vector<std::pair<std::string_view, std::size_t>> StoredRowsModel::ordered_counts(
+    const std::map<std::string, std::size_t>& stored_counts, std::size_t unsaved) const {
   std::vector<std::pair<std::string_view, std::size_t>> counts;
   for (const std::string_view outcome : table_outcomes(view_.table)) {
-    const auto stored = outcomes_.find(std::string(outcome));
+    const auto stored = stored_counts.find(std::string(outcome));
     const std::size_t count =
-        (stored == outcomes_.end() ? 0 : stored->second) + (outcome == outcome_text::NOT_SAVED ? unsaved_.size() : 0);
+        (stored == stored_counts.end() ? 0 : stored->second) + (outcome == outcome_text::NOT_SAVED ? unsaved : 0);
     if (count > 0) counts.emplace_back(outcome, count);
   }
   return counts;
+}
+
+std::vector<std::pair<std::string_view, std::size_t>> StoredRowsModel::outcome_counts() const {
+  return ordered_counts(outcomes_, unsaved_.size());
+}
+
+void StoredRowsModel::start_run() {
+  run_started_ = true;
+  run_outcomes_.clear();
+  run_unsaved_ = 0;
+  Q_EMIT counts_changed();
+}
+
+std::optional<std::vector<std::pair<std::string_view, std::size_t>>> StoredRowsModel::run_outcome_counts() const {
+  if (!run_started_) return std::nullopt;
+  return ordered_counts(run_outcomes_, run_unsaved_);
 }
 
 std::int64_t StoredRowsModel::id_at(int row) const {

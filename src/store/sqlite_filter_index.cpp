@@ -1,7 +1,6 @@
 #include "store/sqlite_filter_index.h"
 
 #include <algorithm>
-#include <array>
 #include <span>
 
 #include "store/row_outcome.h"
@@ -22,34 +21,11 @@ constexpr std::int64_t INDEX_VERSION = 1;
 // moment at most.
 constexpr std::int64_t ROWS_PER_CHUNK = 2000;
 
-constexpr std::array<StoredTable, 3> INDEXED_TABLES{StoredTable::leads, StoredTable::website_scans,
-                                                    StoredTable::directory_leads};
-
-// The fields the result tables show; the outcome comes first in every index.
-std::span<const std::string_view> indexed_fields(StoredTable table) {
-  static constexpr std::string_view LEADS[] = {"name",         "category",     "address", "phone",
-                                               "website",      "email",        "contact_page",
-                                               "social_links", "rating",       "review_count",
-                                               "maps_url",     "keyword",      "location"};
-  static constexpr std::string_view SCANS[] = {"website", "email", "phone", "contact_page", "social_links", "status"};
-  static constexpr std::string_view DIRECTORY[] = {"name",    "provider", "category",     "address",
-                                                   "phone",   "website",  "email",        "contact_page",
-                                                   "social_links", "source_url", "status"};
-  switch (table) {
-    case StoredTable::leads:
-      return LEADS;
-    case StoredTable::website_scans:
-      return SCANS;
-    case StoredTable::directory_leads:
-      return DIRECTORY;
-  }
-  return {};
-}
 
 std::string index_table(StoredTable table) { return std::string(result_table_name(table)) + "_filter"; }
 
 bool is_indexed(StoredTable table, std::string_view column) {
-  const auto fields = indexed_fields(table);
+  const auto fields = shown_fields(table);
   return column == OUTCOME_FIELD || std::find(fields.begin(), fields.end(), column) != fields.end();
 }
 
@@ -62,13 +38,13 @@ std::string indexed_cell(std::string_view row, std::string_view field) {
 
 std::string column_list(StoredTable table) {
   std::string sql(OUTCOME_FIELD);
-  for (const auto field : indexed_fields(table)) sql.append(", ").append(field);
+  for (const auto field : shown_fields(table)) sql.append(", ").append(field);
   return sql;
 }
 
 std::string indexed_values(StoredTable table, std::string_view row) {
   std::string sql = outcome_sql(table, row);
-  for (const auto field : indexed_fields(table)) sql += ", " + indexed_cell(row, field);
+  for (const auto field : shown_fields(table)) sql += ", " + indexed_cell(row, field);
   return sql;
 }
 
@@ -211,11 +187,9 @@ bool filter_index_complete(Connection& connection, StoredTable table) {
   return progress.step() && progress.column_int64(0) == 1;
 }
 
-void build_filter_indexes(const std::filesystem::path& db_path, std::stop_token stop) {
-  Connection connection(db_path);
-  if (connection.read_only()) return;
-  for (const StoredTable table : INDEXED_TABLES) set_up(connection, table);
-  for (const StoredTable table : INDEXED_TABLES) {
+void build_filter_indexes(Connection& connection, std::stop_token stop) {
+  for (const StoredTable table : RESULT_TABLES) set_up(connection, table);
+  for (const StoredTable table : RESULT_TABLES) {
     while (!stop.stop_requested() && add_stored_rows(connection, table)) {
     }
   }

@@ -6,7 +6,6 @@
 // before the index existed are added in the background a chunk at a time, and until they all
 // are the filter reads every row as before. A store that cannot be written to is filtered without
 // an index it does not already have.
-#include <filesystem>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -37,6 +36,6 @@ bool filter_index_complete(sqlite::Connection& connection, StoredTable table);
 
 // Creates what is missing of the three indexes, then adds the rows stored before them until all
 // are in or `stop` is asked. Throws DatabaseError when the store cannot be written to.
-void build_filter_indexes(const std::filesystem::path& db_path, std::stop_token stop);
+void build_filter_indexes(sqlite::Connection& connection, std::stop_token stop);
 
 }  // namespace ft

@@ -16,6 +16,7 @@
 #include "store/sqlite_connection.h"
 #include "store/sqlite_filter_index.h"
 #include "store/sqlite_result_tables.h"
+#include "store/sqlite_sort_index.h"
 
 namespace ft {
 
@@ -180,7 +181,10 @@ std::string id_placeholders(std::size_t count) {
 SqliteRecordPages::SqliteRecordPages(std::filesystem::path db_path)
     : db_path_(std::move(db_path)), index_builder_([path = db_path_](std::stop_token stop) {
         try {
-          build_filter_indexes(path, stop);
+          Connection connection(path);
+          if (connection.read_only()) return;
+          build_sort_indexes(connection, stop);
+          build_filter_indexes(connection, stop);
         } catch (const DatabaseError&) {
           // Filters read every row, as they do while the index is built; the next start tries again.
         }
@@ -213,6 +217,7 @@ std::vector<std::int64_t> SqliteRecordPages::ids_in_view(const RowView& view) co
                                     " MATCH ?3 AND rowid > ?1 AND rowid <= ?2 ORDER BY rowid",
                                 view, view.after_id, INT64_MAX, index);
   }
+  if (auto sorted = ids_sorted_by_index(connection, view)) return std::move(*sorted);
   return first_column_numbers(connection, "SELECT id" + where_sql(view, index) + order_sql(view), view,
                               view.after_id, INT64_MAX, index);
 }

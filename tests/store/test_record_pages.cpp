@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
+#include <tuple>
 
+#include "core/ascii.h"
 #include "store/cell_match.h"
 #include "store/database.h"
 #include "store/sqlite_connection.h"
@@ -359,6 +361,51 @@ TEST_F(FilterIndexTest, TheOutcomeIndexedIsTheOutcomeTheAccountReads) {
     SCOPED_TRACE(rows[i].website);
     EXPECT_EQ(shown[i].cells.at(0), scan_outcome_text(scan_outcome(rows[i])));
   }
+}
+
+// Numbers first by value, then texts with A-Z read as a-z, equal cells in id order both ways.
+std::vector<std::int64_t> sorted_by_reference(const RecordPages& pages, RowView view) {
+  const auto column = std::size_t(view.sort_column);
+  const bool descending = view.descending;
+  view.sort_column = -1;
+  auto rows = pages.rows_with_ids(view, pages.ids_in_view(view));
+  const auto key = [&](const StoredRow& row) {
+    const auto number = sort_number(row.cells.at(column));
+    return std::make_tuple(!number.has_value(), number.value_or(0), number ? "" : ascii_lower(row.cells.at(column)));
+  };
+  std::stable_sort(rows.begin(), rows.end(), [&](const StoredRow& a, const StoredRow& b) {
+    return descending ? key(b) < key(a) : key(a) < key(b);
+  });
+  std::vector<std::int64_t> ids;
+  for (const auto& row : rows) ids.push_back(row.id);
+  return ids;
+}
+
+TEST_F(RecordPagesTest, ASortReadFromTheColumnsIndexOrdersAsTheStoreDoes) {
+  {
+    sqlite::Connection connection(folder_ / "leads.db");
+    connection.execute(
+        "INSERT INTO leads (name, rating, maps_url) VALUES ('bravo', '9', 'u1'), (NULL, '10', 'u2'), ('Alpha', "
+        "'(1,204)', 'u3'), ('', NULL, 'u4'), ('alpha', '-0', 'u5'), ('Ärzte', '0', 'u6'), ('10', 'x', 'u7'), "
+        "('9', '', 'u8'), (4.5, 4.5, 'u9'), ('ALPHA', '9', 'u10'), ('zulu', 'abc', 'u11'), (NULL, 'Abc', 'u12')");
+  }
+  pages_.wait_for_filter_index();
+  for (const int column : {0, 1}) {
+    for (const bool descending : {false, true}) {
+      for (const std::int64_t after : {0, 4}) {
+        SCOPED_TRACE(testing::Message() << column << (descending ? " down" : " up") << " after " << after);
+        RowView view = leads_view("", column, descending);
+        view.after_id = after;
+        EXPECT_EQ(pages_.ids_in_view(view), sorted_by_reference(pages_, view));
+      }
+    }
+  }
+  {
+    // A value stored as bytes stands after every text in the index; the store sorts instead.
+    sqlite::Connection connection(folder_ / "leads.db");
+    connection.execute("INSERT INTO leads (name, maps_url) VALUES (CAST('Aardvark' AS BLOB), 'u13')");
+  }
+  EXPECT_EQ(pages_.ids_in_view(leads_view("", 0)), sorted_by_reference(pages_, leads_view("", 0)));
 }
 
 TEST(SortNumber, ReadsWholeDecimalNumbersAndBracketedCountsOnly) {

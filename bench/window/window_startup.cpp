@@ -174,6 +174,20 @@ Held hold_of(Work work) {
   return {wall, longest};
 }
 
+// The outcomes above each table are counted in the background after the window shows; the table
+// work is measured once they are in, so that it does not share the machine with them.
+void report_counts_in(ft::MainWindow& window, const QElapsedTimer& since_start) {
+  const auto counted = [&window] {
+    for (const char* name : {"leads_table", "scan_table", "directory_table"}) {
+      auto* table = window.findChild<ft::ResultTable*>(name);
+      if (table && table->rows()->rows_without_filter() > 0 && table->rows()->outcome_counts().empty()) return false;
+    }
+    return true;
+  };
+  while (!counted()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  std::printf("outcome counts of every table in after: %lld ms\n", static_cast<long long>(since_start.elapsed()));
+}
+
 constexpr int MAX_SCROLLED_SCREENS = 5000;
 
 void report_table_work(ft::MainWindow& window) {
@@ -309,6 +323,7 @@ int main(int argc, char** argv) {
         static_cast<long long>(shown_ms), shown_cpu_ms, double(shown_ms) / std::max(bare.wall_ms, 1.0),
         shown_cpu_ms / std::max(bare.cpu_ms, 1.0), double(usage.ru_maxrss) / 1024.0);
     std::fflush(stdout);
+    report_counts_in(*window, timer);
     report_table_work(*window);
     report_arriving_scan(*window);
     getrusage(RUSAGE_SELF, &usage);

@@ -28,6 +28,14 @@ void add_outcome_counts(std::map<std::string, std::size_t>& outcomes,
   for (const auto& [outcome, count] : counted) outcomes[outcome] += count;
 }
 
+// The tables' counts, each a read of every row, are taken one at a time, so that at start-up they
+// leave a core to the window and to the operator's sorts and filters.
+QThreadPool& counting_pool() {
+  static QThreadPool pool;
+  pool.setMaxThreadCount(1);
+  return pool;
+}
+
 }  // namespace
 
 StoredRowsModel::StoredRowsModel(std::vector<TableColumn> columns, StoredTable table,
@@ -132,7 +140,7 @@ void StoredRowsModel::count_outcomes_in_background() {
   const std::uint64_t request = ++inbox_->latest_count;
   RowView unfiltered = view_;
   unfiltered.filter.clear();
-  QThreadPool::globalInstance()->start([pages = pages_, unfiltered, inbox = inbox_, request, through = seen_through_] {
+  counting_pool().start([pages = pages_, unfiltered, inbox = inbox_, request, through = seen_through_] {
     std::map<std::string, std::size_t> outcomes;
     try {
       add_outcome_counts(outcomes, pages->outcome_counts(unfiltered, 0, through));

@@ -167,7 +167,14 @@ std::optional<IndexedFilter> indexed_filter(StoredTable table, const std::vector
     if (&column != &columns.front()) match.push_back(' ');
     match.append(column);
   }
-  match.append("} : \"");
+  match.append("} : ");
+  // A view of every indexed column, as the window's are, needs no column filter, which costs
+  // time on texts in most rows.
+  std::vector<std::string> distinct(columns);
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  if (distinct.size() == shown_fields(table).size() + 1) match.clear();
+  match.push_back('"');
   for (const char c : typed) {
     if (c == '"') match.push_back('"');
     match.push_back(c);

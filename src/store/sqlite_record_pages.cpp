@@ -183,6 +183,11 @@ SqliteRecordPages::SqliteRecordPages(std::filesystem::path db_path)
         try {
           Connection connection(path);
           if (connection.read_only()) return;
+          // A window that closes ends the statement under way, which may be a long index
+          // build, instead of waiting for it; what it did is rolled back and done next time.
+          sqlite3_progress_handler(
+              connection.native_handle(), 10000,
+              [](void* token) { return static_cast<std::stop_token*>(token)->stop_requested() ? 1 : 0; }, &stop);
           build_sort_indexes(connection, stop);
           build_filter_indexes(connection, stop);
         } catch (const DatabaseError&) {

@@ -239,8 +239,7 @@ void report_table_work(ft::MainWindow& window) {
   std::printf(
       "sort by name to repainted table: %.0f ms (event loop held up to %.0f ms)\n"
       "scroll top to bottom, %d screens: %.0f ms, %.2f ms a screen\n",
-      sort.wall_ms, sort.longest_pause_ms, screens, scroll.wall_ms,
-      scroll.wall_ms / std::max(screens, 1));
+      sort.wall_ms, sort.longest_pause_ms, screens, scroll.wall_ms, scroll.wall_ms / std::max(screens, 1));
 }
 
 // A website scanned while the scan table is filtered: the row is stored, then taken in by the

@@ -55,9 +55,8 @@ std::string_view reported_outcome(StoredTable table, const Record& row) {
     return scan_outcome_text(scan_outcome(scan));
   }
   const auto fields = enrichment_fields(table);
-  const bool enriched = std::any_of(fields.begin(), fields.end(), [&](std::string_view field) {
-    return !row.text(field).empty();
-  });
+  const bool enriched =
+      std::any_of(fields.begin(), fields.end(), [&](std::string_view field) { return !row.text(field).empty(); });
   return enriched ? ENRICHED : SAVED;
 }
 

@@ -21,7 +21,6 @@ constexpr std::int64_t INDEX_VERSION = 1;
 // moment at most.
 constexpr std::int64_t ROWS_PER_CHUNK = 2000;
 
-
 std::string index_table(StoredTable table) { return std::string(result_table_name(table)) + "_filter"; }
 
 bool is_indexed(StoredTable table, std::string_view column) {
@@ -51,8 +50,7 @@ std::string indexed_values(StoredTable table, std::string_view row) {
 // True for a row the index holds: the rows stored since it was made and those added since.
 std::string holds_row(StoredTable table, std::string_view row) {
   return std::string("(SELECT ") + std::string(row) + ".id > backfill_end OR " + std::string(row) +
-         ".id <= backfilled_through FROM filter_index_progress WHERE table_name = '" + result_table_name(table) +
-         "')";
+         ".id <= backfilled_through FROM filter_index_progress WHERE table_name = '" + result_table_name(table) + "')";
 }
 
 std::string add_row_sql(StoredTable table, std::string_view row) {
@@ -71,12 +69,12 @@ std::vector<std::string> trigger_statements(StoredTable table) {
   const std::string index = index_table(table);
   const std::string name = result_table_name(table);
   std::vector<std::string> statements{
-      "CREATE TRIGGER " + index + "_insert AFTER INSERT ON " + name + " WHEN " + holds_row(table, "new") +
-          " BEGIN " + add_row_sql(table, "new") + " END",
-      "CREATE TRIGGER " + index + "_delete AFTER DELETE ON " + name + " WHEN " + holds_row(table, "old") +
-          " BEGIN " + remove_row_sql(table, "old") + " END",
-      "CREATE TRIGGER " + index + "_update AFTER UPDATE ON " + name + " WHEN " + holds_row(table, "old") +
-          " BEGIN " + remove_row_sql(table, "old") + " " + add_row_sql(table, "new") + " END",
+      "CREATE TRIGGER " + index + "_insert AFTER INSERT ON " + name + " WHEN " + holds_row(table, "new") + " BEGIN " +
+          add_row_sql(table, "new") + " END",
+      "CREATE TRIGGER " + index + "_delete AFTER DELETE ON " + name + " WHEN " + holds_row(table, "old") + " BEGIN " +
+          remove_row_sql(table, "old") + " END",
+      "CREATE TRIGGER " + index + "_update AFTER UPDATE ON " + name + " WHEN " + holds_row(table, "old") + " BEGIN " +
+          remove_row_sql(table, "old") + " " + add_row_sql(table, "new") + " END",
   };
   if (table == StoredTable::website_scans) {
     // A website scanned again is saved with INSERT OR REPLACE, whose removal of the earlier row
@@ -152,7 +150,8 @@ bool add_stored_rows(Connection& connection, StoredTable table) {
 }
 
 bool is_ascii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c != '\0' && static_cast<unsigned char>(c) < 0x80; });
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return c != '\0' && static_cast<unsigned char>(c) < 0x80; });
 }
 
 }  // namespace
@@ -184,8 +183,8 @@ std::optional<IndexedFilter> indexed_filter(StoredTable table, const std::vector
 }
 
 bool filter_index_complete(Connection& connection, StoredTable table) {
-  Statement exists = connection.prepare(
-      "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'filter_index_progress'");
+  Statement exists =
+      connection.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'filter_index_progress'");
   if (!exists.step()) return false;
   Statement progress = connection.prepare(
       "SELECT version = ? AND backfilled_through >= backfill_end FROM filter_index_progress WHERE table_name = ?");

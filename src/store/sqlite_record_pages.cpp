@@ -3,8 +3,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <optional>
 #include <bit>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -51,7 +51,8 @@ std::string column_sql(StoredTable table, std::string_view name) {
       break;
   }
   if (!known)
-    throw std::invalid_argument("the table " + std::string(result_table_name(table)) + " has no column " + std::string(name));
+    throw std::invalid_argument("the table " + std::string(result_table_name(table)) + " has no column " +
+                                std::string(name));
   return "coalesce(" + std::string(name) + ", '')";
 }
 
@@ -115,7 +116,8 @@ void add_view_functions(Connection& connection) {
 std::string where_sql(const RowView& view, const std::optional<IndexedFilter>& index = std::nullopt) {
   std::string sql = " FROM " + std::string(result_table_name(view.table)) + " WHERE id > ?1 AND id <= ?2";
   if (view.filter.empty()) return sql;
-  if (index) return sql + " AND id IN (SELECT rowid FROM " + index->index_table + " WHERE " + index->index_table + " MATCH ?3)";
+  if (index)
+    return sql + " AND id IN (SELECT rowid FROM " + index->index_table + " WHERE " + index->index_table + " MATCH ?3)";
   sql += " AND ft_cell_filter(?3";
   for (const auto& column : view.columns) sql += ", " + column_sql(view.table, column);
   return sql + ")";
@@ -207,8 +209,8 @@ std::vector<std::int64_t> SqliteRecordPages::ids_in_view(const RowView& view) co
     // Every id of the table, in the order rows arrived: read from the smallest index that holds
     // them, a tenth of the table's size, and put in order here.
     auto ids = first_column_numbers(
-        connection, std::string("SELECT id FROM ") + result_table_name(view.table) + " WHERE +id > ?1 AND +id <= ?2", view, 0,
-        INT64_MAX);
+        connection, std::string("SELECT id FROM ") + result_table_name(view.table) + " WHERE +id > ?1 AND +id <= ?2",
+        view, 0, INT64_MAX);
     put_in_order(ids);
     return ids;
   }
@@ -223,8 +225,8 @@ std::vector<std::int64_t> SqliteRecordPages::ids_in_view(const RowView& view) co
                                 view, view.after_id, INT64_MAX, index);
   }
   if (auto sorted = ids_sorted_by_index(connection, view)) return std::move(*sorted);
-  return first_column_numbers(connection, "SELECT id" + where_sql(view, index) + order_sql(view), view,
-                              view.after_id, INT64_MAX, index);
+  return first_column_numbers(connection, "SELECT id" + where_sql(view, index) + order_sql(view), view, view.after_id,
+                              INT64_MAX, index);
 }
 
 std::vector<std::int64_t> SqliteRecordPages::ids_in_view_after(const RowView& view, std::int64_t after) const {

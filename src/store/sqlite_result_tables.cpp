@@ -45,9 +45,9 @@ std::string scan_outcome_sql(std::string_view row) {
 }  // namespace
 
 std::span<const std::string_view> shown_fields(StoredTable table) {
-  static constexpr std::string_view LEADS[] = {"name",         "category", "address",      "phone",   "website",
-                                               "email",        "contact_page", "social_links", "rating", "review_count",
-                                               "maps_url",     "keyword",  "location"};
+  static constexpr std::string_view LEADS[] = {"name",     "category",     "address",      "phone",  "website",
+                                               "email",    "contact_page", "social_links", "rating", "review_count",
+                                               "maps_url", "keyword",      "location"};
   static constexpr std::string_view SCANS[] = {"website", "email", "phone", "contact_page", "social_links", "status"};
   static constexpr std::string_view DIRECTORY[] = {"name",         "provider",   "category", "address",
                                                    "phone",        "website",    "email",    "contact_page",

@@ -86,7 +86,8 @@ std::optional<std::vector<std::int64_t>> ids_sorted_by_index(Connection& connect
   // A missing value and an empty text are one run, apart in the index.
   group_starts.push_back(texts.size());
   for (std::size_t group = 0; group + 1 < group_starts.size(); ++group) {
-    std::sort(texts.begin() + std::ptrdiff_t(group_starts[group]), texts.begin() + std::ptrdiff_t(group_starts[group + 1]));
+    std::sort(texts.begin() + std::ptrdiff_t(group_starts[group]),
+              texts.begin() + std::ptrdiff_t(group_starts[group + 1]));
   }
   std::sort(numbers.begin(), numbers.end(), [&](const NumberCell& a, const NumberCell& b) {
     if (a.value != b.value) return view.descending ? a.value > b.value : a.value < b.value;

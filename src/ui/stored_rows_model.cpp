@@ -98,8 +98,8 @@ void StoredRowsModel::show_rows_after(std::int64_t id) {
   reload();
 }
 
-StoredRowsModel::ViewRead StoredRowsModel::read_view(const RecordPages& pages, const RowView& view,
-                                                     bool count_outcomes, std::optional<std::int64_t> counted_through) {
+StoredRowsModel::ViewRead StoredRowsModel::read_view(const RecordPages& pages, const RowView& view, bool count_outcomes,
+                                                     std::optional<std::int64_t> counted_through) {
   ViewRead read;
   read.latest = pages.latest_id(view.table);
   read.ids = pages.ids_in_view(view);
@@ -192,30 +192,30 @@ void StoredRowsModel::reload_for_change() {
   const std::uint64_t request = ++inbox_->latest_request;
   reading_ = true;
   // The read holds the store and the inbox, never the model, which may be gone when it ends.
-  QThreadPool::globalInstance()->start([pages = pages_, view = view_, inbox = inbox_, request,
-                                        counted_through = seen_through_] {
-    ViewRead read;
-    try {
-      read = read_view(*pages, view, true, counted_through);
-    } catch (const DatabaseError& error) {
-      read.error = QString::fromUtf8(error.what());
-    }
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [inbox, request, read = std::move(read)]() mutable {
-          StoredRowsModel* model = inbox->model;
-          // Only the latest change counts; an earlier one that ends later is dropped.
-          if (!model || request != inbox->latest_request) return;
-          model->reading_ = false;
-          if (!read.error.isEmpty()) {
-            Q_EMIT model->read_failed(read.error);
-            return;
-          }
-          model->show_read(std::move(read));
-          if (std::exchange(model->rows_arrived_while_reading_, false)) model->take_new_rows();
-        },
-        Qt::QueuedConnection);
-  });
+  QThreadPool::globalInstance()->start(
+      [pages = pages_, view = view_, inbox = inbox_, request, counted_through = seen_through_] {
+        ViewRead read;
+        try {
+          read = read_view(*pages, view, true, counted_through);
+        } catch (const DatabaseError& error) {
+          read.error = QString::fromUtf8(error.what());
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [inbox, request, read = std::move(read)]() mutable {
+              StoredRowsModel* model = inbox->model;
+              // Only the latest change counts; an earlier one that ends later is dropped.
+              if (!model || request != inbox->latest_request) return;
+              model->reading_ = false;
+              if (!read.error.isEmpty()) {
+                Q_EMIT model->read_failed(read.error);
+                return;
+              }
+              model->show_read(std::move(read));
+              if (std::exchange(model->rows_arrived_while_reading_, false)) model->take_new_rows();
+            },
+            Qt::QueuedConnection);
+      });
 }
 
 void StoredRowsModel::reload_or_report() {

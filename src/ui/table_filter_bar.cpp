@@ -12,7 +12,12 @@
 namespace ft {
 
 TableFilterBar::TableFilterBar(ResultTable* table, QWidget* parent)
-    : QWidget(parent), table_(table), box_(new QLineEdit), count_(new QLabel), outcomes_(new QLabel), run_outcomes_(new QLabel) {
+    : QWidget(parent),
+      table_(table),
+      box_(new QLineEdit),
+      count_(new QLabel),
+      outcomes_(new QLabel),
+      run_outcomes_(new QLabel) {
   box_->setObjectName(table->objectName() + "_filter");
   box_->setPlaceholderText("Filter rows");
   box_->setClearButtonEnabled(true);

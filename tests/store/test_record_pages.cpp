@@ -9,8 +9,8 @@
 #include "core/ascii.h"
 #include "store/cell_match.h"
 #include "store/database.h"
-#include "store/sqlite_connection.h"
 #include "store/row_outcome.h"
+#include "store/sqlite_connection.h"
 #include "store/sqlite_filter_index.h"
 #include "store/sqlite_record_pages.h"
 #include "support/ordinary_user.h"
@@ -220,8 +220,8 @@ std::vector<std::int64_t> rows_holding(const RecordPages& pages, RowView view) {
 
 class FilterIndexTest : public ::testing::Test {
  protected:
-  static constexpr const char* SCAN_COLUMNS[] = {"outcome", "website", "email", "phone", "contact_page",
-                                                 "social_links", "status"};
+  static constexpr const char* SCAN_COLUMNS[] = {"outcome",      "website",      "email", "phone",
+                                                 "contact_page", "social_links", "status"};
 
   void save_scan(const char* website, const char* email, const char* status) {
     db_.save_website_scan({website, email, "", "", "", status});
@@ -231,7 +231,9 @@ class FilterIndexTest : public ::testing::Test {
     save_scan("https://acme.example", "Sales@Acme.example", "Contacts found (2 pages scanned)");
     save_scan("https://down.example", "", "Failed: Could not connect to server");
     save_scan("https://held.example", "", "Stopped");
-    save_scan("https://kelvin.example", "", "\xE2\x84\xAA" "elvin and \xC5\xBFun");  // the Kelvin sign, a long s
+    save_scan("https://kelvin.example", "",
+              "\xE2\x84\xAA"
+              "elvin and \xC5\xBFun");  // the Kelvin sign, a long s
     save_scan("https://quote.example", "", "said \"hello\" 100%");
     save_scan("https://umlaut.example", "", "Ärzte Köln");
   }
@@ -242,8 +244,8 @@ class FilterIndexTest : public ::testing::Test {
     ASSERT_TRUE(filter_index_complete(connection, StoredTable::website_scans));
     for (const auto& typed : typed_texts) {
       SCOPED_TRACE(typed);
-      const RowView view{StoredTable::website_scans, {std::begin(SCAN_COLUMNS), std::end(SCAN_COLUMNS)}, typed, -1,
-                         false, 0};
+      const RowView view{
+          StoredTable::website_scans, {std::begin(SCAN_COLUMNS), std::end(SCAN_COLUMNS)}, typed, -1, false, 0};
       EXPECT_EQ(pages_.ids_in_view(view), rows_holding(pages_, view));
       RowView sorted = view;
       sorted.sort_column = 1;
@@ -278,9 +280,9 @@ TEST_F(FilterIndexTest, AnswersTextsOfThreeAsciiCharactersOrMoreAndLeavesTheRest
 TEST_F(FilterIndexTest, RowsSavedChangedReplacedAndDeletedAfterTheIndexFilterAsEveryRowReadWould) {
   pages_.wait_for_filter_index();
   save_scans();
-  const std::vector<std::string> typed_texts{
-      "acme",    "SALES@",  "ple",     "found e", "fail",  "FAILED", "stopped", "nothing", "elvin", "kel", "sun",
-      "\"hello", "100%",    "ärzte",   "zte",     "ap",    "k",      "",        "e-mail",  "xyz",   "s p"};
+  const std::vector<std::string> typed_texts{"acme",    "SALES@", "ple", "found e", "fail",    "FAILED", "stopped",
+                                             "nothing", "elvin",  "kel", "sun",     "\"hello", "100%",   "ärzte",
+                                             "zte",     "ap",     "k",   "",        "e-mail",  "xyz",    "s p"};
   expect_filters_as_the_cell_filter(typed_texts);
   // Scanned again: the earlier row is replaced by one with another outcome.
   save_scan("https://down.example", "info@down.example", "Contacts found");

@@ -14,10 +14,10 @@
 #include <QTimer>
 #include <fstream>
 
+#include "store/sqlite_result_tables.h"
 #include "ui/column_sizer.h"
 #include "ui/maps_tab.h"
 #include "ui/outcome_colours.h"
-#include "store/sqlite_result_tables.h"
 #include "ui/result_table.h"
 #include "ui/stored_rows_model.h"
 #include "ui/website_tab.h"

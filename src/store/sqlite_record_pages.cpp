@@ -217,14 +217,17 @@ std::vector<std::int64_t> SqliteRecordPages::ids_in_view(const RowView& view) co
   // The index answers a filter once it holds every row; a read happening meanwhile reads all rows.
   auto index = view.filter.empty() ? std::nullopt : indexed_filter(view.table, view.columns, view.filter);
   if (index && !filter_index_complete(connection, view.table)) index.reset();
-  if (index && view.sort_column < 0) {
+  if (index) {
     // The index gives its rows in id order: the rows it names are all the answer.
-    return first_column_numbers(connection,
-                                "SELECT rowid FROM " + index->index_table + " WHERE " + index->index_table +
-                                    " MATCH ?3 AND rowid > ?1 AND rowid <= ?2 ORDER BY rowid",
-                                view, view.after_id, INT64_MAX, index);
+    auto kept = first_column_numbers(connection,
+                                     "SELECT rowid FROM " + index->index_table + " WHERE " + index->index_table +
+                                         " MATCH ?3 AND rowid > ?1 AND rowid <= ?2 ORDER BY rowid",
+                                     view, view.after_id, INT64_MAX, index);
+    if (view.sort_column < 0) return kept;
+    if (auto sorted = ids_sorted_by_index(connection, view, &kept)) return std::move(*sorted);
+  } else if (auto sorted = ids_sorted_by_index(connection, view)) {
+    return std::move(*sorted);
   }
-  if (auto sorted = ids_sorted_by_index(connection, view)) return std::move(*sorted);
   return first_column_numbers(connection, "SELECT id" + where_sql(view, index) + order_sql(view), view, view.after_id,
                               INT64_MAX, index);
 }

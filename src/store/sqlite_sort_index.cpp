@@ -48,8 +48,10 @@ void build_sort_indexes(Connection& connection, std::stop_token stop) {
 // order of UTF-8 bytes) and keeps equal texts in id order. The sort puts numbers first by value,
 // reads a missing value as empty text, and keeps equal cells in id order in both directions:
 // the walk does that on top.
-std::optional<std::vector<std::int64_t>> ids_sorted_by_index(Connection& connection, const RowView& view) {
-  if (!view.filter.empty() || view.sort_column < 0 || std::size_t(view.sort_column) >= view.columns.size()) {
+std::optional<std::vector<std::int64_t>> ids_sorted_by_index(Connection& connection, const RowView& view,
+                                                             const std::vector<std::int64_t>* only) {
+  if ((!view.filter.empty() && !only) || view.sort_column < 0 ||
+      std::size_t(view.sort_column) >= view.columns.size()) {
     return std::nullopt;
   }
   const std::string& field = view.columns[std::size_t(view.sort_column)];
@@ -67,7 +69,7 @@ std::optional<std::vector<std::int64_t>> ids_sorted_by_index(Connection& connect
   std::string lowered;
   while (walk.step()) {
     const std::int64_t id = walk.column_int64(0);
-    if (id <= view.after_id) continue;
+    if (id <= view.after_id || (only && !std::binary_search(only->begin(), only->end(), id))) continue;
     const std::string_view cell = walk.column_text(1);
     if (const auto number = sort_number(cell)) {
       numbers.push_back({*number, id});

@@ -395,10 +395,14 @@ TEST_F(RecordPagesTest, ASortReadFromTheColumnsIndexOrdersAsTheStoreDoes) {
   for (const int column : {0, 1}) {
     for (const bool descending : {false, true}) {
       for (const std::int64_t after : {0, 4}) {
-        SCOPED_TRACE(testing::Message() << column << (descending ? " down" : " up") << " after " << after);
-        RowView view = leads_view("", column, descending);
-        view.after_id = after;
-        EXPECT_EQ(pages_.ids_in_view(view), sorted_by_reference(pages_, view));
+        // No filter, one the filter index answers, and one it leaves to the cell filter.
+        for (const char* filter : {"", "alpha", "a"}) {
+          SCOPED_TRACE(testing::Message() << column << (descending ? " down" : " up") << " after " << after << " "
+                                          << filter);
+          RowView view = leads_view(filter, column, descending);
+          view.after_id = after;
+          EXPECT_EQ(pages_.ids_in_view(view), sorted_by_reference(pages_, view));
+        }
       }
     }
   }

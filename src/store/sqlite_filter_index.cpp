@@ -133,7 +133,15 @@ bool add_stored_rows(Connection& connection, StoredTable table) {
   }
   const std::int64_t end = progress.column_int64(0);
   const std::int64_t through = progress.column_int64(1);
-  const std::int64_t next = std::min(end, through + ROWS_PER_CHUNK);
+  // Ids may lie far apart: the chunk ends at its last row, or at the end when none are left.
+  Statement chunk_end = connection.prepare(std::string("SELECT max(id) FROM (SELECT id FROM ") +
+                                           result_table_name(table) +
+                                           " WHERE id > ? AND id <= ? ORDER BY id LIMIT ?)");
+  chunk_end.bind(1, through);
+  chunk_end.bind(2, end);
+  chunk_end.bind(3, ROWS_PER_CHUNK);
+  const std::int64_t last = chunk_end.step() ? chunk_end.column_int64(0) : 0;
+  const std::int64_t next = last > through ? last : end;
   Statement add = connection.prepare("INSERT INTO " + index_table(table) + " (rowid, " + column_list(table) +
                                      ") SELECT id, " + indexed_values(table, result_table_name(table)) + " FROM " +
                                      result_table_name(table) + " WHERE id > ? AND id <= ?");

@@ -304,6 +304,9 @@ TEST_F(FilterIndexTest, RowsStoredBeforeTheIndexAreAddedToIt) {
     // As a store of an earlier version: its rows were saved before any index.
     sqlite::Connection connection(folder_ / "leads.db");
     pages_.wait_for_filter_index();
+    // Ids far apart are added by rows, not by the ids between them.
+    connection.execute(
+        "INSERT INTO website_scans (id, website, status) VALUES (900000000000, 'https://far.example', 'Done')");
     connection.execute("DROP TABLE website_scans_filter");
     connection.execute("DELETE FROM filter_index_progress");
     for (const char* trigger : {"insert", "delete", "update", "replace"}) {
@@ -312,7 +315,7 @@ TEST_F(FilterIndexTest, RowsStoredBeforeTheIndexAreAddedToIt) {
   }
   SqliteRecordPages reopened(folder_ / "leads.db");
   reopened.wait_for_filter_index();
-  expect_filters_as_the_cell_filter({"acme", "fail", "ple", "zte"});
+  expect_filters_as_the_cell_filter({"acme", "fail", "ple", "zte", "far.ex"});
 }
 
 TEST_F(FilterIndexTest, AStoreThatCannotBeWrittenToIsFilteredWithTheIndexItHasOrWithout) {

@@ -2,8 +2,8 @@
 // Result table pages read from the SQLite store, one connection per call like every store
 // operation. The filter and the sort's key are SQL functions of this connection only, so the
 // file stays readable by any SQLite program. A filter of three or more characters reads its rows
-// from the store's filter index, which is made, or completed, in the background from the moment
-// the pages are first asked for.
+// from the store's filter index and a sort walks the sorted column's index; what the store lacks
+// of either is made in the background from the moment these pages are made.
 #include <filesystem>
 #include <mutex>
 #include <thread>

@@ -6,10 +6,12 @@
 // longest time the event loop was held meanwhile; and a scan row arriving in a filtered scan table. With --screenshot
 // it saves a picture of the window instead.
 //
-//   window_startup [--rows N] [--dir APP_DIR] [--screenshot FILE.png]
+//   window_startup [--rows N] [--dir APP_DIR] [--screenshot FILE.png] [--open-while-indexing]
 //
 // Without --dir a temporary application directory is used and removed afterwards. A store is
-// generated (in a child process, so its memory does not count) when APP_DIR holds none.
+// generated (in a child process, so its memory does not count) when APP_DIR holds none. The
+// store's filter index is completed first, and the time that takes is told (a store indexed
+// before takes none), unless --open-while-indexing opens the window while it is built.
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -29,11 +31,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
 
 #include "demo_store.h"
+#include "store/sqlite_record_pages.h"
 #include "ui/desktop.h"
 #include "ui/main_window.h"
 #include "ui/result_table.h"
@@ -47,15 +51,22 @@ struct Options {
   int rows = 100000;
   std::filesystem::path dir;
   std::string screenshot;
+  bool open_while_indexing = false;
 };
 
 Options parse(int argc, char** argv) {
   Options options;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
+    if (name == "--open-while-indexing") {
+      options.open_while_indexing = true;
+      continue;
+    }
+    if (i + 1 == argc) break;
     if (name == "--rows") options.rows = std::stoi(argv[i + 1]);
     if (name == "--dir") options.dir = argv[i + 1];
     if (name == "--screenshot") options.screenshot = argv[i + 1];
+    ++i;
   }
   return options;
 }
@@ -163,6 +174,20 @@ Held hold_of(Work work) {
   return {wall, longest};
 }
 
+// The outcomes above each table are counted in the background after the window shows; the table
+// work is measured once they are in, so that it does not share the machine with them.
+void report_counts_in(ft::MainWindow& window, const QElapsedTimer& since_start) {
+  const auto counted = [&window] {
+    for (const char* name : {"leads_table", "scan_table", "directory_table"}) {
+      auto* table = window.findChild<ft::ResultTable*>(name);
+      if (table && table->rows()->rows_without_filter() > 0 && table->rows()->outcome_counts().empty()) return false;
+    }
+    return true;
+  };
+  while (!counted()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  std::printf("outcome counts of every table in after: %lld ms\n", static_cast<long long>(since_start.elapsed()));
+}
+
 constexpr int MAX_SCROLLED_SCREENS = 5000;
 
 void report_table_work(ft::MainWindow& window) {
@@ -174,15 +199,27 @@ void report_table_work(ft::MainWindow& window) {
     while (table->rows()->reading()) QApplication::processEvents(QEventLoop::AllEvents, 5);
     table->viewport()->grab();
   };
-  // One key typed, then Return to skip the typing delay, until the table is painted again.
-  const Held keystroke = hold_of([&] {
-    QTest::keyClick(filter, Qt::Key_7);
+  // One key typed after the text already there, then Return to skip the typing delay, until the
+  // table is painted again; the filter emptied afterwards.
+  const auto keystroke = [&](const QString& before, char key) {
+    filter->setText(before);
     QTest::keyClick(filter, Qt::Key_Return);
     until_read();
-  });
-  filter->clear();
-  QTest::keyClick(filter, Qt::Key_Return);
-  until_read();
+    const Held held = hold_of([&] {
+      QTest::keyClicks(filter, QString(QChar(key)));
+      QTest::keyClick(filter, Qt::Key_Return);
+      until_read();
+    });
+    std::printf("filter keystroke to repainted table, \"%s\" (%d rows): %.0f ms (event loop held up to %.0f ms)\n",
+                qPrintable(filter->text()), table->model()->rowCount(), held.wall_ms, held.longest_pause_ms);
+    filter->clear();
+    QTest::keyClick(filter, Qt::Key_Return);
+    until_read();
+  };
+  // One character, each step of typing a word, and a text in every row.
+  keystroke("", '7');
+  for (const char* before : {"", "l", "lu", "lum", "lume"}) keystroke(before, "lumen"[std::strlen(before)]);
+  keystroke("exampl", 'e');
   const Held sort = hold_of([&] {
     table->sortByColumn(1, Qt::AscendingOrder);
     until_read();
@@ -200,11 +237,9 @@ void report_table_work(ft::MainWindow& window) {
     }
   });
   std::printf(
-      "filter keystroke to repainted table: %.0f ms (event loop held up to %.0f ms)\n"
       "sort by name to repainted table: %.0f ms (event loop held up to %.0f ms)\n"
       "scroll top to bottom, %d screens: %.0f ms, %.2f ms a screen\n",
-      keystroke.wall_ms, keystroke.longest_pause_ms, sort.wall_ms, sort.longest_pause_ms, screens, scroll.wall_ms,
-      scroll.wall_ms / std::max(screens, 1));
+      sort.wall_ms, sort.longest_pause_ms, screens, scroll.wall_ms, scroll.wall_ms / std::max(screens, 1));
 }
 
 // A website scanned while the scan table is filtered: the row is stored, then taken in by the
@@ -251,6 +286,13 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  if (!options.open_while_indexing) {
+    QElapsedTimer indexing;
+    indexing.start();
+    ft::SqliteRecordPages(db_path).wait_for_filter_index();
+    std::printf("filter index completed in %.1f s\n", double(indexing.elapsed()) / 1e3);
+  }
+
   QApplication app(argc, argv);
   ft::QtDesktop desktop;
   QElapsedTimer timer;
@@ -280,6 +322,7 @@ int main(int argc, char** argv) {
         static_cast<long long>(shown_ms), shown_cpu_ms, double(shown_ms) / std::max(bare.wall_ms, 1.0),
         shown_cpu_ms / std::max(bare.cpu_ms, 1.0), double(usage.ru_maxrss) / 1024.0);
     std::fflush(stdout);
+    report_counts_in(*window, timer);
     report_table_work(*window);
     report_arriving_scan(*window);
     getrusage(RUSAGE_SELF, &usage);

@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "core/record.h"
 #include "core/scan_outcome.h"
 #include "store/database.h"
 
@@ -30,5 +31,13 @@ std::span<const std::string_view> table_outcomes(StoredTable table);
 
 // Every kind of failure reads "failed": the kind is in the row's status.
 std::string_view scan_outcome_text(ScanOutcome outcome);
+
+// The fields of a lead or directory row that only the website scanner fills: a row with any of
+// them is "enriched".
+std::span<const std::string_view> enrichment_fields(StoredTable table);
+
+// The outcome of a stored row as its job reported it, keyed by the stored fields' names: the
+// same the store reads from the row.
+std::string_view reported_outcome(StoredTable table, const Record& row);
 
 }  // namespace ft

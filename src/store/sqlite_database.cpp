@@ -83,8 +83,7 @@ bool any_row(Connection& connection, const char* sql, std::initializer_list<std:
 
 }  // namespace
 
-SqliteDatabase::SqliteDatabase(std::filesystem::path db_path)
-    : db_path_(std::move(db_path)), run_queue_(db_path_), pages_(std::make_shared<SqliteRecordPages>(db_path_)) {
+SqliteDatabase::SqliteDatabase(std::filesystem::path db_path) : db_path_(std::move(db_path)), run_queue_(db_path_) {
   const auto folder = db_path_.parent_path();
   if (!folder.empty()) {
     std::error_code error;
@@ -251,6 +250,12 @@ void SqliteDatabase::finish_run(std::int64_t run_id, const std::string& status) 
   update.bind(3, run_id);
   update.step();
   transaction.commit();
+}
+
+std::shared_ptr<const RecordPages> SqliteDatabase::record_pages() const {
+  const std::lock_guard lock(pages_mutex_);
+  if (!pages_) pages_ = std::make_shared<SqliteRecordPages>(db_path_);
+  return pages_;
 }
 
 const std::filesystem::path& SqliteDatabase::path() const { return db_path_; }

@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 #include "store/database.h"
 #include "store/sqlite_record_pages.h"
@@ -35,7 +36,9 @@ class SqliteDatabase : public Database {
   void finish_run(std::int64_t run_id, const std::string& status = "completed") const override;
 
   const RunQueue& run_queue() const override { return run_queue_; }
-  std::shared_ptr<const RecordPages> record_pages() const override { return pages_; }
+  // Made on first use: the pages build the store's filter and sort indexes in the background,
+  // which only a window that shows the tables needs.
+  std::shared_ptr<const RecordPages> record_pages() const override;
   std::string location() const override { return db_path_.string(); }
 
   const std::filesystem::path& path() const;
@@ -45,7 +48,8 @@ class SqliteDatabase : public Database {
 
   std::filesystem::path db_path_;
   SqliteRunQueue run_queue_;
-  std::shared_ptr<SqliteRecordPages> pages_;
+  mutable std::mutex pages_mutex_;
+  mutable std::shared_ptr<SqliteRecordPages> pages_;
 };
 
 }  // namespace ft

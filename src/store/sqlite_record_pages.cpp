@@ -3,15 +3,20 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <initializer_list>
+#include <bit>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 
+#include "core/ascii.h"
 #include "core/records.h"
 #include "core/utf8.h"
 #include "store/cell_match.h"
 #include "store/row_outcome.h"
 #include "store/sqlite_connection.h"
+#include "store/sqlite_filter_index.h"
+#include "store/sqlite_result_tables.h"
+#include "store/sqlite_sort_index.h"
 
 namespace ft {
 
@@ -24,52 +29,10 @@ using sqlite::Transaction;
 // Ids travel as bound parameters, this many to a statement.
 constexpr std::size_t IDS_PER_STATEMENT = 500;
 
-const char* table_name(StoredTable table) {
-  switch (table) {
-    case StoredTable::leads:
-      return "leads";
-    case StoredTable::website_scans:
-      return "website_scans";
-    case StoredTable::directory_leads:
-      return "directory_leads";
-  }
-  throw std::invalid_argument("unknown result table");
-}
-
 template <class T>
 bool is_field_of(std::string_view name) {
   return std::any_of(RecordFields<T>::LIST.begin(), RecordFields<T>::LIST.end(),
                      [&](const auto& field) { return name == field.name; });
-}
-
-std::string quoted(std::string_view text) {
-  std::string literal(1, '\'');
-  literal.append(text);
-  literal.push_back('\'');
-  return literal;
-}
-
-// A lead or directory row is enriched when the website scanner added a contact to what its
-// listing showed.
-std::string listing_outcome_sql(std::initializer_list<const char*> enrichment_fields) {
-  std::string sql = "CASE WHEN ";
-  for (const char* field : enrichment_fields) {
-    if (field != *enrichment_fields.begin()) sql += " OR ";
-    sql.append("coalesce(").append(field).append(", '') <> ''");
-  }
-  return sql + " THEN " + quoted(outcome_text::ENRICHED) + " ELSE " + quoted(outcome_text::SAVED) + " END";
-}
-
-std::string outcome_sql(StoredTable table) {
-  switch (table) {
-    case StoredTable::leads:
-      return listing_outcome_sql({"email", "phone_extra", "social_links", "contact_page"});
-    case StoredTable::website_scans:
-      return "ft_scan_outcome(coalesce(status, ''), coalesce(email, ''), coalesce(phone, ''))";
-    case StoredTable::directory_leads:
-      return listing_outcome_sql({"email", "social_links", "contact_page"});
-  }
-  throw std::invalid_argument("unknown result table");
 }
 
 // Column names reach SQL only from this fixed list of each table's columns, never as given.
@@ -88,7 +51,8 @@ std::string column_sql(StoredTable table, std::string_view name) {
       break;
   }
   if (!known)
-    throw std::invalid_argument("the table " + std::string(table_name(table)) + " has no column " + std::string(name));
+    throw std::invalid_argument("the table " + std::string(result_table_name(table)) + " has no column " +
+                                std::string(name));
   return "coalesce(" + std::string(name) + ", '')";
 }
 
@@ -115,24 +79,25 @@ void cell_filter_function(sqlite3_context* context, int count, sqlite3_value** v
   sqlite3_result_int(context, found ? 1 : 0);
 }
 
-// ft_sort_number(cell): the cell's value when it reads as a number, else NULL.
-void sort_number_function(sqlite3_context* context, int, sqlite3_value** values) {
-  if (const auto number = sort_number(value_text(values[0]))) {
-    sqlite3_result_double(context, *number);
+// ft_sort_key(cell): bytes that order cells as the sort does: numbers first by value, then
+// texts in code point order with A-Z read as a-z. One key a row lets the store sort by plain
+// comparison of bytes.
+void sort_key_function(sqlite3_context* context, int, sqlite3_value** values) {
+  const std::string_view cell = value_text(values[0]);
+  std::string key;
+  if (const auto number = sort_number(cell)) {
+    // The bits of a double in big-endian order, the sign flipped and negatives inverted, compare
+    // as the numbers do; 0 stands for -0 as well.
+    auto bits = std::bit_cast<std::uint64_t>(*number == 0 ? 0.0 : *number);
+    bits = (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+    key.push_back('\0');
+    for (int shift = 56; shift >= 0; shift -= 8) key.push_back(static_cast<char>((bits >> shift) & 0xff));
   } else {
-    sqlite3_result_null(context);
+    key.reserve(cell.size() + 1);
+    key.push_back('\1');
+    for (const char c : cell) key.push_back(ascii_lower(c));
   }
-}
-
-// ft_scan_outcome(status, email, phone): the outcome a scan row shows, read as the run's account
-// reads it.
-void scan_outcome_function(sqlite3_context* context, int, sqlite3_value** values) {
-  ScanRow row;
-  row.status = value_text(values[0]);
-  row.email = value_text(values[1]);
-  row.phone = value_text(values[2]);
-  const std::string_view text = scan_outcome_text(scan_outcome(row));
-  sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+  sqlite3_result_blob64(context, key.data(), key.size(), SQLITE_TRANSIENT);
 }
 
 void add_view_functions(Connection& connection) {
@@ -140,27 +105,29 @@ void add_view_functions(Connection& connection) {
   sqlite3* handle = connection.native_handle();
   if (sqlite3_create_function_v2(handle, "ft_cell_filter", -1, FLAGS, nullptr, cell_filter_function, nullptr, nullptr,
                                  nullptr) != SQLITE_OK ||
-      sqlite3_create_function_v2(handle, "ft_sort_number", 1, FLAGS, nullptr, sort_number_function, nullptr, nullptr,
-                                 nullptr) != SQLITE_OK ||
-      sqlite3_create_function_v2(handle, "ft_scan_outcome", 3, FLAGS, nullptr, scan_outcome_function, nullptr, nullptr,
+      sqlite3_create_function_v2(handle, "ft_sort_key", 1, FLAGS, nullptr, sort_key_function, nullptr, nullptr,
                                  nullptr) != SQLITE_OK) {
     connection.fail();
   }
 }
 
-// The rows in view: parameter 1 is the lowest id excluded, 2 the highest included, 3 the filter.
-std::string where_sql(const RowView& view) {
-  std::string sql = " FROM " + std::string(table_name(view.table)) + " WHERE id > ?1 AND id <= ?2";
+// The rows in view: parameter 1 is the lowest id excluded, 2 the highest included, 3 the filter
+// (the index's MATCH expression when an index answers it).
+std::string where_sql(const RowView& view, const std::optional<IndexedFilter>& index = std::nullopt) {
+  std::string sql = " FROM " + std::string(result_table_name(view.table)) + " WHERE id > ?1 AND id <= ?2";
   if (view.filter.empty()) return sql;
+  if (index)
+    return sql + " AND id IN (SELECT rowid FROM " + index->index_table + " WHERE " + index->index_table + " MATCH ?3)";
   sql += " AND ft_cell_filter(?3";
   for (const auto& column : view.columns) sql += ", " + column_sql(view.table, column);
   return sql + ")";
 }
 
-void bind_view(Statement& statement, const RowView& view, std::int64_t after, std::int64_t through) {
+void bind_view(Statement& statement, const RowView& view, std::int64_t after, std::int64_t through,
+               const std::optional<IndexedFilter>& index = std::nullopt) {
   statement.bind(1, after);
   statement.bind(2, through);
-  if (!view.filter.empty()) statement.bind(3, view.filter);
+  if (!view.filter.empty()) statement.bind(3, index ? std::string_view(index->match) : std::string_view(view.filter));
 }
 
 // Numbers first by value, then texts in code point order with A-Z read as a-z; equal cells in
@@ -171,17 +138,15 @@ std::string order_sql(const RowView& view) {
     throw std::invalid_argument("the sorted column is not one of the view's columns");
   }
   const std::string cell = column_sql(view.table, view.columns[static_cast<std::size_t>(view.sort_column)]);
-  const std::string number = "ft_sort_number(" + cell + ")";
-  const char* direction = view.descending ? " DESC" : "";
-  return std::string(" ORDER BY ") + number + " IS NULL" + direction + ", " + number + direction + ", CASE WHEN " +
-         number + " IS NULL THEN lower(" + cell + ") END" + direction + ", id";
+  return " ORDER BY ft_sort_key(" + cell + ")" + (view.descending ? " DESC" : "") + ", id";
 }
 
 std::vector<std::int64_t> first_column_numbers(Connection& connection, const std::string& sql, const RowView& view,
-                                               std::int64_t after, std::int64_t through) {
+                                               std::int64_t after, std::int64_t through,
+                                               const std::optional<IndexedFilter>& index = std::nullopt) {
   Transaction transaction(connection, Transaction::Kind::read);
   Statement select = connection.prepare(sql);
-  bind_view(select, view, after, through);
+  bind_view(select, view, after, through, index);
   std::vector<std::int64_t> numbers;
   while (select.step()) numbers.push_back(select.column_int64(0));
   transaction.commit();
@@ -215,7 +180,27 @@ std::string id_placeholders(std::size_t count) {
 
 }  // namespace
 
-SqliteRecordPages::SqliteRecordPages(std::filesystem::path db_path) : db_path_(std::move(db_path)) {}
+SqliteRecordPages::SqliteRecordPages(std::filesystem::path db_path)
+    : db_path_(std::move(db_path)), index_builder_([path = db_path_](std::stop_token stop) {
+        try {
+          Connection connection(path);
+          if (connection.read_only()) return;
+          // A window that closes ends the statement under way, which may be a long index
+          // build, instead of waiting for it; what it did is rolled back and done next time.
+          sqlite3_progress_handler(
+              connection.native_handle(), 10000,
+              [](void* token) { return static_cast<std::stop_token*>(token)->stop_requested() ? 1 : 0; }, &stop);
+          build_sort_indexes(connection, stop);
+          build_filter_indexes(connection, stop);
+        } catch (const DatabaseError&) {
+          // Filters read every row, as they do while the index is built; the next start tries again.
+        }
+      }) {}
+
+void SqliteRecordPages::wait_for_filter_index() const {
+  const std::lock_guard lock(index_builder_mutex_);
+  if (index_builder_.joinable()) index_builder_.join();
+}
 
 std::vector<std::int64_t> SqliteRecordPages::ids_in_view(const RowView& view) const {
   Connection connection(db_path_);
@@ -224,13 +209,27 @@ std::vector<std::int64_t> SqliteRecordPages::ids_in_view(const RowView& view) co
     // Every id of the table, in the order rows arrived: read from the smallest index that holds
     // them, a tenth of the table's size, and put in order here.
     auto ids = first_column_numbers(
-        connection, std::string("SELECT id FROM ") + table_name(view.table) + " WHERE +id > ?1 AND +id <= ?2", view, 0,
-        INT64_MAX);
+        connection, std::string("SELECT id FROM ") + result_table_name(view.table) + " WHERE +id > ?1 AND +id <= ?2",
+        view, 0, INT64_MAX);
     put_in_order(ids);
     return ids;
   }
-  return first_column_numbers(connection, "SELECT id" + where_sql(view) + order_sql(view), view, view.after_id,
-                              INT64_MAX);
+  // The index answers a filter once it holds every row; a read happening meanwhile reads all rows.
+  auto index = view.filter.empty() ? std::nullopt : indexed_filter(view.table, view.columns, view.filter);
+  if (index && !filter_index_complete(connection, view.table)) index.reset();
+  if (index) {
+    // The index gives its rows in id order: the rows it names are all the answer.
+    auto kept = first_column_numbers(connection,
+                                     "SELECT rowid FROM " + index->index_table + " WHERE " + index->index_table +
+                                         " MATCH ?3 AND rowid > ?1 AND rowid <= ?2 ORDER BY rowid",
+                                     view, view.after_id, INT64_MAX, index);
+    if (view.sort_column < 0) return kept;
+    if (auto sorted = ids_sorted_by_index(connection, view, &kept)) return std::move(*sorted);
+  } else if (auto sorted = ids_sorted_by_index(connection, view)) {
+    return std::move(*sorted);
+  }
+  return first_column_numbers(connection, "SELECT id" + where_sql(view, index) + order_sql(view), view, view.after_id,
+                              INT64_MAX, index);
 }
 
 std::vector<std::int64_t> SqliteRecordPages::ids_in_view_after(const RowView& view, std::int64_t after) const {
@@ -257,7 +256,7 @@ std::vector<StoredRow> SqliteRecordPages::rows_with_ids(const RowView& view, std
   Transaction transaction(connection, Transaction::Kind::read);
   for (std::size_t start = 0; start < ids.size(); start += IDS_PER_STATEMENT) {
     const auto chunk = ids.subspan(start, std::min(IDS_PER_STATEMENT, ids.size() - start));
-    Statement select = connection.prepare("SELECT id" + cells_sql + " FROM " + table_name(view.table) +
+    Statement select = connection.prepare("SELECT id" + cells_sql + " FROM " + result_table_name(view.table) +
                                           " WHERE id IN (" + id_placeholders(chunk.size()) + ")");
     for (std::size_t i = 0; i < chunk.size(); ++i) select.bind(static_cast<int>(i + 1), chunk[i]);
     while (select.step()) {
@@ -286,7 +285,7 @@ std::vector<std::pair<std::string, std::size_t>> SqliteRecordPages::outcome_coun
   add_view_functions(connection);
   Transaction transaction(connection, Transaction::Kind::read);
   Statement select = connection.prepare("SELECT " + outcome_sql(view.table) + ", count(*) FROM " +
-                                        table_name(view.table) + " WHERE id > ?1 AND id <= ?2 GROUP BY 1");
+                                        result_table_name(view.table) + " WHERE id > ?1 AND id <= ?2 GROUP BY 1");
   select.bind(1, std::max(after, view.after_id));
   select.bind(2, through);
   std::vector<std::pair<std::string, std::size_t>> counts;
@@ -298,7 +297,7 @@ std::vector<std::pair<std::string, std::size_t>> SqliteRecordPages::outcome_coun
 std::int64_t SqliteRecordPages::latest_id(StoredTable table) const {
   Connection connection(db_path_);
   Transaction transaction(connection, Transaction::Kind::read);
-  Statement select = connection.prepare(std::string("SELECT coalesce(max(id), 0) FROM ") + table_name(table));
+  Statement select = connection.prepare(std::string("SELECT coalesce(max(id), 0) FROM ") + result_table_name(table));
   const std::int64_t latest = select.step() ? select.column_int64(0) : 0;
   transaction.commit();
   return latest;
@@ -310,7 +309,7 @@ std::size_t SqliteRecordPages::delete_rows(StoredTable table, std::span<const st
   std::size_t deleted = 0;
   for (std::size_t start = 0; start < ids.size(); start += IDS_PER_STATEMENT) {
     const auto chunk = ids.subspan(start, std::min(IDS_PER_STATEMENT, ids.size() - start));
-    Statement remove = connection.prepare(std::string("DELETE FROM ") + table_name(table) + " WHERE id IN (" +
+    Statement remove = connection.prepare(std::string("DELETE FROM ") + result_table_name(table) + " WHERE id IN (" +
                                           id_placeholders(chunk.size()) + ")");
     for (std::size_t i = 0; i < chunk.size(); ++i) remove.bind(static_cast<int>(i + 1), chunk[i]);
     remove.step();

@@ -229,6 +229,7 @@ void DirectoryTab::start_directory_scan() {
   request.enrich = directory_enrich_->isChecked();
 
   directory_stop_event_.clear();
+  model_->start_run();
   directory_progress_->setValue(0);
   set_directory_running(true);
   directory_timer_->start();

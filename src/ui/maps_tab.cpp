@@ -200,7 +200,7 @@ void MapsTab::follow_extraction(const QString& line) {
 }
 
 // Only a stored lead is reported, so the store holds it already.
-void MapsTab::add_lead_row(const Lead&) { model_->take_new_rows(); }
+void MapsTab::add_lead_row(const Lead& lead) { model_->take_reported_row(to_record(lead)); }
 
 void MapsTab::add_unsaved_lead_row(const Lead& lead, const QString& status) {
   model_->take_reported_row(to_record(ReportedLead{lead, status.toStdString()}));
@@ -334,6 +334,7 @@ void MapsTab::prepare_start(bool several_queries, std::int64_t run_id) {
         "duplicate checking.");
   }
   current_run_ = run_id;
+  model_->start_run();
   maps_account_->clear();
   set_maps_phase("collecting");
   progress_->setValue(0);

@@ -28,6 +28,14 @@ void add_outcome_counts(std::map<std::string, std::size_t>& outcomes,
   for (const auto& [outcome, count] : counted) outcomes[outcome] += count;
 }
 
+// The tables' counts, each a read of every row, are taken one at a time, so that at start-up they
+// leave a core to the window and to the operator's sorts and filters.
+QThreadPool& counting_pool() {
+  static QThreadPool pool;
+  pool.setMaxThreadCount(1);
+  return pool;
+}
+
 }  // namespace
 
 StoredRowsModel::StoredRowsModel(std::vector<TableColumn> columns, StoredTable table,
@@ -90,13 +98,24 @@ void StoredRowsModel::show_rows_after(std::int64_t id) {
   reload();
 }
 
-StoredRowsModel::ViewRead StoredRowsModel::read_view(const RecordPages& pages, const RowView& view,
-                                                     bool count_outcomes) {
+StoredRowsModel::ViewRead StoredRowsModel::read_view(const RecordPages& pages, const RowView& view, bool count_outcomes,
+                                                     std::optional<std::int64_t> counted_through) {
   ViewRead read;
   read.latest = pages.latest_id(view.table);
   read.ids = pages.ids_in_view(view);
   RowView unfiltered = view;
   unfiltered.filter.clear();
+  // A new sort or filter leaves the rows without the filter as they were: only the rows stored
+  // since they were counted are counted, unless a row may have been replaced meanwhile.
+  if (counted_through && (read.latest <= *counted_through || !rows_can_be_replaced(view.table))) {
+    read.counts_added = true;
+    unfiltered.after_id = std::max(view.after_id, *counted_through);
+    read.total = read.latest <= *counted_through ? 0 : pages.count_in_view_through(unfiltered, read.latest);
+    if (read.latest > *counted_through) {
+      add_outcome_counts(read.outcomes, pages.outcome_counts(unfiltered, 0, read.latest));
+    }
+    return read;
+  }
   read.total = view.filter.empty() ? read.ids.size() : pages.count_in_view_through(unfiltered, INT64_MAX);
   if (count_outcomes) add_outcome_counts(read.outcomes, pages.outcome_counts(unfiltered, 0, read.latest));
   return read;
@@ -121,7 +140,7 @@ void StoredRowsModel::count_outcomes_in_background() {
   const std::uint64_t request = ++inbox_->latest_count;
   RowView unfiltered = view_;
   unfiltered.filter.clear();
-  QThreadPool::globalInstance()->start([pages = pages_, unfiltered, inbox = inbox_, request, through = seen_through_] {
+  counting_pool().start([pages = pages_, unfiltered, inbox = inbox_, request, through = seen_through_] {
     std::map<std::string, std::size_t> outcomes;
     try {
       add_outcome_counts(outcomes, pages->outcome_counts(unfiltered, 0, through));
@@ -154,8 +173,13 @@ void StoredRowsModel::show_read(ViewRead read) {
   seen_through_ = std::max(read.latest, read.ids.empty() ? 0 : *std::max_element(read.ids.begin(), read.ids.end()));
   ids_ = std::move(read.ids);
   unsaved_shown_ = visible_unsaved();
-  rows_without_filter_ = int(read.total + unsaved_.size());
-  outcomes_ = std::move(read.outcomes);
+  if (read.counts_added) {
+    rows_without_filter_ += int(read.total);
+    for (const auto& [outcome, count] : read.outcomes) outcomes_[outcome] += count;
+  } else {
+    rows_without_filter_ = int(read.total + unsaved_.size());
+    outcomes_ = std::move(read.outcomes);
+  }
   endResetModel();
   Q_EMIT counts_changed();
 }
@@ -168,29 +192,30 @@ void StoredRowsModel::reload_for_change() {
   const std::uint64_t request = ++inbox_->latest_request;
   reading_ = true;
   // The read holds the store and the inbox, never the model, which may be gone when it ends.
-  QThreadPool::globalInstance()->start([pages = pages_, view = view_, inbox = inbox_, request] {
-    ViewRead read;
-    try {
-      read = read_view(*pages, view, true);
-    } catch (const DatabaseError& error) {
-      read.error = QString::fromUtf8(error.what());
-    }
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [inbox, request, read = std::move(read)]() mutable {
-          StoredRowsModel* model = inbox->model;
-          // Only the latest change counts; an earlier one that ends later is dropped.
-          if (!model || request != inbox->latest_request) return;
-          model->reading_ = false;
-          if (!read.error.isEmpty()) {
-            Q_EMIT model->read_failed(read.error);
-            return;
-          }
-          model->show_read(std::move(read));
-          if (std::exchange(model->rows_arrived_while_reading_, false)) model->take_new_rows();
-        },
-        Qt::QueuedConnection);
-  });
+  QThreadPool::globalInstance()->start(
+      [pages = pages_, view = view_, inbox = inbox_, request, counted_through = seen_through_] {
+        ViewRead read;
+        try {
+          read = read_view(*pages, view, true, counted_through);
+        } catch (const DatabaseError& error) {
+          read.error = QString::fromUtf8(error.what());
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [inbox, request, read = std::move(read)]() mutable {
+              StoredRowsModel* model = inbox->model;
+              // Only the latest change counts; an earlier one that ends later is dropped.
+              if (!model || request != inbox->latest_request) return;
+              model->reading_ = false;
+              if (!read.error.isEmpty()) {
+                Q_EMIT model->read_failed(read.error);
+                return;
+              }
+              model->show_read(std::move(read));
+              if (std::exchange(model->rows_arrived_while_reading_, false)) model->take_new_rows();
+            },
+            Qt::QueuedConnection);
+      });
 }
 
 void StoredRowsModel::reload_or_report() {
@@ -257,6 +282,10 @@ void StoredRowsModel::take_reported_row(const Record& record) {
   if (record.text("status").starts_with(UNSAVED_STATUS_LEAD_IN)) {
     add_unsaved_row(record);
   } else {
+    if (run_started_) {
+      ++run_outcomes_[std::string(reported_outcome(view_.table, record))];
+      Q_EMIT counts_changed();
+    }
     take_new_rows();
   }
 }
@@ -266,6 +295,7 @@ void StoredRowsModel::add_unsaved_row(const Record& record) {
   for (const auto& column : columns_) {
     cells.push_back(column.field == OUTCOME_FIELD ? std::string(outcome_text::NOT_SAVED) : record.text(column.field));
   }
+  if (run_started_) ++run_unsaved_;
   if (unsaved_.size() == MAX_UNSAVED_ROWS) {
     unsaved_.pop_front();
     // Rare enough: the oldest unsaved row goes, and the view is laid out again.
@@ -302,15 +332,32 @@ std::vector<std::vector<std::string>> StoredRowsModel::visible_unsaved() const {
   return shown;
 }
 
-std::vector<std::pair<std::string_view, std::size_t>> StoredRowsModel::outcome_counts() const {
+std::vector<std::pair<std::string_view, std::size_t>> StoredRowsModel::ordered_counts(
+    const std::map<std::string, std::size_t>& stored_counts, std::size_t unsaved) const {
   std::vector<std::pair<std::string_view, std::size_t>> counts;
   for (const std::string_view outcome : table_outcomes(view_.table)) {
-    const auto stored = outcomes_.find(std::string(outcome));
+    const auto stored = stored_counts.find(std::string(outcome));
     const std::size_t count =
-        (stored == outcomes_.end() ? 0 : stored->second) + (outcome == outcome_text::NOT_SAVED ? unsaved_.size() : 0);
+        (stored == stored_counts.end() ? 0 : stored->second) + (outcome == outcome_text::NOT_SAVED ? unsaved : 0);
     if (count > 0) counts.emplace_back(outcome, count);
   }
   return counts;
+}
+
+std::vector<std::pair<std::string_view, std::size_t>> StoredRowsModel::outcome_counts() const {
+  return ordered_counts(outcomes_, unsaved_.size());
+}
+
+void StoredRowsModel::start_run() {
+  run_started_ = true;
+  run_outcomes_.clear();
+  run_unsaved_ = 0;
+  Q_EMIT counts_changed();
+}
+
+std::optional<std::vector<std::pair<std::string_view, std::size_t>>> StoredRowsModel::run_outcome_counts() const {
+  if (!run_started_) return std::nullopt;
+  return ordered_counts(run_outcomes_, run_unsaved_);
 }
 
 std::int64_t StoredRowsModel::id_at(int row) const {

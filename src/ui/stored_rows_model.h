@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -60,10 +61,17 @@ class StoredRowsModel : public QAbstractTableModel {
   // Takes in what has been stored since the rows were last read: a job has saved a row.
   void take_new_rows();
   // A row a job reports: a stored one is read from the store with whatever else is new; one
-  // whose status says the store refused it is held here.
+  // whose status says the store refused it is held here. Either counts for the run.
   void take_reported_row(const Record& record);
   // A row the job could not store.
   void add_unsaved_row(const Record& record);
+
+  // From now on the rows a job reports, stored or refused, count as this run's, apart from the
+  // view's counts.
+  void start_run();
+  // The outcomes of this run's rows, in the order the table lists its outcomes; none before a run
+  // starts.
+  std::optional<std::vector<std::pair<std::string_view, std::size_t>>> run_outcome_counts() const;
 
   // How many rows the view would show without its filter.
   int rows_without_filter() const { return rows_without_filter_; }
@@ -102,9 +110,12 @@ class StoredRowsModel : public QAbstractTableModel {
     std::vector<std::int64_t> ids;
     std::size_t total = 0;                        // rows in view without the filter
     std::map<std::string, std::size_t> outcomes;  // of those, by outcome
+    bool counts_added = false;                    // the counts are of rows stored since last counted
     QString error;                                // when the store failed
   };
-  static ViewRead read_view(const RecordPages& pages, const RowView& view, bool count_outcomes);
+  // With `counted_through`, the counts are kept as they are and only rows stored after it counted.
+  static ViewRead read_view(const RecordPages& pages, const RowView& view, bool count_outcomes,
+                            std::optional<std::int64_t> counted_through = std::nullopt);
   // A large view's outcomes are counted in the background once its rows are shown.
   void count_outcomes_in_background();
   // Reads the ids in view again; the store's error passes on.
@@ -117,6 +128,8 @@ class StoredRowsModel : public QAbstractTableModel {
   const Page& page(int number) const;
   std::vector<std::vector<std::string>> visible_unsaved() const;
   void forget_cells();
+  std::vector<std::pair<std::string_view, std::size_t>> ordered_counts(const std::map<std::string, std::size_t>& stored,
+                                                                       std::size_t unsaved) const;
 
   std::vector<TableColumn> columns_;
   std::shared_ptr<const RecordPages> pages_;
@@ -134,6 +147,9 @@ class StoredRowsModel : public QAbstractTableModel {
   std::int64_t seen_through_ = 0;  // the highest id the store had given out when last read
   int rows_without_filter_ = 0;
   std::map<std::string, std::size_t> outcomes_;  // of the stored rows in view without the filter
+  bool run_started_ = false;
+  std::map<std::string, std::size_t> run_outcomes_;  // of the stored rows reported since
+  std::size_t run_unsaved_ = 0;
   std::deque<std::vector<std::string>> unsaved_;
   std::vector<std::vector<std::string>> unsaved_shown_;
   mutable std::map<int, Page> pages_cache_;

@@ -12,17 +12,25 @@
 namespace ft {
 
 TableFilterBar::TableFilterBar(ResultTable* table, QWidget* parent)
-    : QWidget(parent), table_(table), box_(new QLineEdit), count_(new QLabel), outcomes_(new QLabel) {
+    : QWidget(parent),
+      table_(table),
+      box_(new QLineEdit),
+      count_(new QLabel),
+      outcomes_(new QLabel),
+      run_outcomes_(new QLabel) {
   box_->setObjectName(table->objectName() + "_filter");
   box_->setPlaceholderText("Filter rows");
   box_->setClearButtonEnabled(true);
   count_->setObjectName(table->objectName() + "_count");
   outcomes_->setObjectName(table->objectName() + "_outcomes");
+  run_outcomes_->setObjectName(table->objectName() + "_run_outcomes");
+  run_outcomes_->hide();
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(box_, 1);
   layout->addWidget(count_);
   layout->addWidget(outcomes_);
+  layout->addWidget(run_outcomes_);
 
   auto* delay = new QTimer(this);
   delay->setSingleShot(true);
@@ -50,14 +58,26 @@ TableFilterBar::TableFilterBar(ResultTable* table, QWidget* parent)
   show_count();
 }
 
+namespace {
+
+QString counts_text(const std::vector<std::pair<std::string_view, std::size_t>>& counts) {
+  QStringList outcomes;
+  for (const auto& [outcome, count] : counts) {
+    outcomes << QString("%1 %2").arg(count).arg(QString::fromUtf8(outcome.data(), qsizetype(outcome.size())));
+  }
+  return outcomes.join(", ");
+}
+
+}  // namespace
+
 void TableFilterBar::show_count() {
   const int total = table_->rows()->rows_without_filter();
   count_->setText(QString("%1 of %2 row%3").arg(table_->rows()->rowCount()).arg(total).arg(total == 1 ? "" : "s"));
-  QStringList outcomes;
-  for (const auto& [outcome, count] : table_->rows()->outcome_counts()) {
-    outcomes << QString("%1 %2").arg(count).arg(QString::fromUtf8(outcome.data(), qsizetype(outcome.size())));
+  outcomes_->setText(counts_text(table_->rows()->outcome_counts()));
+  if (const auto run = table_->rows()->run_outcome_counts()) {
+    run_outcomes_->setText("This run: " + (run->empty() ? QString("no rows yet") : counts_text(*run)));
+    run_outcomes_->show();
   }
-  outcomes_->setText(outcomes.join(", "));
 }
 
 }  // namespace ft

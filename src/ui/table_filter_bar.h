@@ -1,7 +1,8 @@
 #pragma once
 // The line above a result table: the "Filter rows" box, which Ctrl+F reaches from anywhere in
 // the tab, how many rows it shows of how many ("12 of 300 rows"), or why the stored rows
-// cannot be read, and how many of the table's rows have each outcome ("12 found e-mail, 2 failed").
+// cannot be read, how many of the table's rows have each outcome ("12 found e-mail, 2 failed"),
+// and once a run has started, how many of the run's rows have each ("This run: 3 saved").
 #include <QWidget>
 
 class QLabel;
@@ -18,7 +19,7 @@ class TableFilterBar : public QWidget {
   static constexpr int FILTER_DELAY_MS = 250;
 
   // The box is named after the table with "_filter" appended, the count with "_count", the
-  // outcomes with "_outcomes".
+  // outcomes with "_outcomes", the run's with "_run_outcomes".
   explicit TableFilterBar(ResultTable* table, QWidget* parent = nullptr);
 
  private:
@@ -28,6 +29,7 @@ class TableFilterBar : public QWidget {
   QLineEdit* box_;
   QLabel* count_;
   QLabel* outcomes_;
+  QLabel* run_outcomes_;
 };
 
 }  // namespace ft

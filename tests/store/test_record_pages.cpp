@@ -1,12 +1,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <stdexcept>
+#include <tuple>
 
+#include "core/ascii.h"
 #include "store/cell_match.h"
+#include "store/row_outcome.h"
 #include "store/sqlite_connection.h"
 #include "store/sqlite_database.h"
+#include "store/sqlite_filter_index.h"
 #include "store/sqlite_record_pages.h"
+#include "support/ordinary_user.h"
 #include "support/temp_folder.h"
 
 namespace ft {
@@ -196,6 +203,218 @@ TEST_F(RecordPagesTest, AColumnOutsideTheTablesOwnIsRefusedBeforeAnySql) {
   }
   EXPECT_THROW(pages_.ids_in_view({StoredTable::leads, {"name"}, "", 3, false, 0}), std::invalid_argument);
   EXPECT_NO_THROW(db_.get_leads());
+}
+
+// The rows whose shown cells hold the text by the cell filter itself, read from every row.
+std::vector<std::int64_t> rows_holding(const RecordPages& pages, RowView view) {
+  const CellFilter filter(view.filter);
+  view.filter.clear();
+  std::vector<std::int64_t> ids;
+  for (const auto& row : pages.rows_with_ids(view, pages.ids_in_view(view))) {
+    if (std::any_of(row.cells.begin(), row.cells.end(), [&](const auto& cell) { return filter.matches(cell); })) {
+      ids.push_back(row.id);
+    }
+  }
+  return ids;
+}
+
+class FilterIndexTest : public ::testing::Test {
+ protected:
+  static constexpr const char* SCAN_COLUMNS[] = {"outcome",      "website",      "email", "phone",
+                                                 "contact_page", "social_links", "status"};
+
+  void save_scan(const char* website, const char* email, const char* status) {
+    db_.save_website_scan({website, email, "", "", "", status});
+  }
+
+  void save_scans() {
+    save_scan("https://acme.example", "Sales@Acme.example", "Contacts found (2 pages scanned)");
+    save_scan("https://down.example", "", "Failed: Could not connect to server");
+    save_scan("https://held.example", "", "Stopped");
+    save_scan("https://kelvin.example", "",
+              "\xE2\x84\xAA"
+              "elvin and \xC5\xBFun");  // the Kelvin sign, a long s
+    save_scan("https://quote.example", "", "said \"hello\" 100%");
+    save_scan("https://umlaut.example", "", "Ärzte Köln");
+  }
+
+  // The filter gives the rows the cell filter keeps, read through the index where it can be.
+  void expect_filters_as_the_cell_filter(const std::vector<std::string>& typed_texts) {
+    sqlite::Connection connection(folder_ / "leads.db");
+    ASSERT_TRUE(filter_index_complete(connection, StoredTable::website_scans));
+    for (const auto& typed : typed_texts) {
+      SCOPED_TRACE(typed);
+      const RowView view{
+          StoredTable::website_scans, {std::begin(SCAN_COLUMNS), std::end(SCAN_COLUMNS)}, typed, -1, false, 0};
+      EXPECT_EQ(pages_.ids_in_view(view), rows_holding(pages_, view));
+      RowView sorted = view;
+      sorted.sort_column = 1;
+      std::vector<std::int64_t> ids = pages_.ids_in_view(sorted);
+      std::sort(ids.begin(), ids.end());
+      EXPECT_EQ(ids, rows_holding(pages_, view)) << "sorted";
+    }
+  }
+
+  test::TempFolder folder_;
+  SqliteDatabase db_{folder_ / "leads.db"};
+  SqliteRecordPages pages_{folder_ / "leads.db"};
+};
+
+TEST_F(FilterIndexTest, AnswersTextsOfThreeAsciiCharactersOrMoreAndLeavesTheRestToTheCellFilter) {
+  const std::vector<std::string> columns{"outcome", "website", "status"};
+  const struct {
+    std::string_view typed;
+    bool indexed;
+  } cases[] = {
+      {"acm", true}, {"ACME.EX", true}, {"say \"hi\"", true}, {"ac", false}, {"ärz", false}, {{"a\0b", 3}, false},
+  };
+  for (const auto& filtering : cases) {
+    SCOPED_TRACE(filtering.typed);
+    EXPECT_EQ(indexed_filter(StoredTable::website_scans, columns, filtering.typed).has_value(), filtering.indexed);
+  }
+  EXPECT_EQ(indexed_filter(StoredTable::website_scans, columns, "say \"hi\"")->match,
+            "{outcome website status} : \"say \"\"hi\"\"\"");
+  EXPECT_FALSE(indexed_filter(StoredTable::website_scans, {"website", "scanned_at"}, "acme")) << "a column not indexed";
+}
+
+TEST_F(FilterIndexTest, RowsSavedChangedReplacedAndDeletedAfterTheIndexFilterAsEveryRowReadWould) {
+  pages_.wait_for_filter_index();
+  save_scans();
+  const std::vector<std::string> typed_texts{"acme",    "SALES@", "ple", "found e", "fail",    "FAILED", "stopped",
+                                             "nothing", "elvin",  "kel", "sun",     "\"hello", "100%",   "ärzte",
+                                             "zte",     "ap",     "k",   "",        "e-mail",  "xyz",    "s p"};
+  expect_filters_as_the_cell_filter(typed_texts);
+  // Scanned again: the earlier row is replaced by one with another outcome.
+  save_scan("https://down.example", "info@down.example", "Contacts found");
+  save_scan("https://acme.example", "", "Failed: HTTP error 500");
+  {
+    sqlite::Connection connection(folder_ / "leads.db");
+    connection.execute("UPDATE website_scans SET status = 'Stopped by hand' WHERE website = 'https://held.example'");
+  }
+  const auto kelvin = pages_.ids_in_view({StoredTable::website_scans, {"website"}, "kelvin", -1, false, 0});
+  ASSERT_EQ(kelvin.size(), 1u);
+  EXPECT_EQ(pages_.delete_rows(StoredTable::website_scans, kelvin), 1u);
+  expect_filters_as_the_cell_filter(typed_texts);
+  EXPECT_TRUE(pages_.ids_in_view({StoredTable::website_scans, {"website"}, "kelvin", -1, false, 0}).empty());
+}
+
+TEST_F(FilterIndexTest, RowsStoredBeforeTheIndexAreAddedToIt) {
+  save_scans();
+  {
+    // As a store of an earlier version: its rows were saved before any index.
+    sqlite::Connection connection(folder_ / "leads.db");
+    pages_.wait_for_filter_index();
+    // Ids far apart are added by rows, not by the ids between them.
+    connection.execute(
+        "INSERT INTO website_scans (id, website, status) VALUES (900000000000, 'https://far.example', 'Done')");
+    connection.execute("DROP TABLE website_scans_filter");
+    connection.execute("DELETE FROM filter_index_progress");
+    for (const char* trigger : {"insert", "delete", "update", "replace"}) {
+      connection.execute(("DROP TRIGGER website_scans_filter_" + std::string(trigger)).c_str());
+    }
+  }
+  SqliteRecordPages reopened(folder_ / "leads.db");
+  reopened.wait_for_filter_index();
+  expect_filters_as_the_cell_filter({"acme", "fail", "ple", "zte", "far.ex"});
+}
+
+TEST_F(FilterIndexTest, AStoreThatCannotBeWrittenToIsFilteredWithTheIndexItHasOrWithout) {
+  save_scans();
+  pages_.wait_for_filter_index();
+  test::TempFolder unindexed_folder;
+  {
+    SqliteDatabase unindexed(unindexed_folder / "leads.db");
+    unindexed.save_website_scan({"https://acme.example", "", "", "", "", "Done"});
+  }
+  for (const auto& folder : {folder_.path(), unindexed_folder.path()}) {
+    std::filesystem::permissions(folder, std::filesystem::perms(0555));
+    std::filesystem::permissions(folder / "leads.db", std::filesystem::perms(0444));
+  }
+  const std::string shown = test::run_as_ordinary_user([&] {
+    std::string text;
+    for (const auto& folder : {folder_.path(), unindexed_folder.path()}) {
+      SqliteRecordPages pages(folder / "leads.db");
+      pages.wait_for_filter_index();
+      const RowView view{StoredTable::website_scans, {"website"}, "ACME", -1, false, 0};
+      text += std::to_string(pages.ids_in_view(view).size()) + " ";
+    }
+    return text;
+  });
+  for (const auto& folder : {folder_.path(), unindexed_folder.path()}) {
+    std::filesystem::permissions(folder, std::filesystem::perms(0755));
+  }
+  EXPECT_EQ(shown, "1 1 ");
+}
+
+// The index computes each row's outcome in SQL; the run's account reads it from the row.
+TEST_F(FilterIndexTest, TheOutcomeIndexedIsTheOutcomeTheAccountReads) {
+  const ScanRow rows[] = {
+      {"https://a.example", "a@a.example", "555", "", "", "Contacts found"},
+      {"https://b.example", "", "555", "", "", "Contacts found"},
+      {"https://c.example", "", "", "", "", ""},
+      {"https://d.example", "d@d.example", "", "", "", "Failed: Timed out"},
+      {"https://e.example", "", "", "", "", "Failed"},
+      {"https://f.example", "", "", "", "", "Stopped before the end"},
+      {"https://g.example", "", "", "", "", "failed in lower case"},
+      {"https://h.example", "", "", "", "", " Stopped"},
+  };
+  for (const auto& row : rows) db_.save_website_scan(row);
+  const RowView view{StoredTable::website_scans, {"outcome", "website"}, "", -1, false, 0};
+  const auto shown = pages_.rows_with_ids(view, pages_.ids_in_view(view));
+  ASSERT_EQ(shown.size(), std::size(rows));
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    SCOPED_TRACE(rows[i].website);
+    EXPECT_EQ(shown[i].cells.at(0), scan_outcome_text(scan_outcome(rows[i])));
+  }
+}
+
+// Numbers first by value, then texts with A-Z read as a-z, equal cells in id order both ways.
+std::vector<std::int64_t> sorted_by_reference(const RecordPages& pages, RowView view) {
+  const auto column = std::size_t(view.sort_column);
+  const bool descending = view.descending;
+  view.sort_column = -1;
+  auto rows = pages.rows_with_ids(view, pages.ids_in_view(view));
+  const auto key = [&](const StoredRow& row) {
+    const auto number = sort_number(row.cells.at(column));
+    return std::make_tuple(!number.has_value(), number.value_or(0), number ? "" : ascii_lower(row.cells.at(column)));
+  };
+  std::stable_sort(rows.begin(), rows.end(), [&](const StoredRow& a, const StoredRow& b) {
+    return descending ? key(b) < key(a) : key(a) < key(b);
+  });
+  std::vector<std::int64_t> ids;
+  for (const auto& row : rows) ids.push_back(row.id);
+  return ids;
+}
+
+TEST_F(RecordPagesTest, ASortReadFromTheColumnsIndexOrdersAsTheStoreDoes) {
+  {
+    sqlite::Connection connection(folder_ / "leads.db");
+    connection.execute(
+        "INSERT INTO leads (name, rating, maps_url) VALUES ('bravo', '9', 'u1'), (NULL, '10', 'u2'), ('Alpha', "
+        "'(1,204)', 'u3'), ('', NULL, 'u4'), ('alpha', '-0', 'u5'), ('Ärzte', '0', 'u6'), ('10', 'x', 'u7'), "
+        "('9', '', 'u8'), (4.5, 4.5, 'u9'), ('ALPHA', '9', 'u10'), ('zulu', 'abc', 'u11'), (NULL, 'Abc', 'u12')");
+  }
+  pages_.wait_for_filter_index();
+  for (const int column : {0, 1}) {
+    for (const bool descending : {false, true}) {
+      for (const std::int64_t after : {0, 4}) {
+        // No filter, one the filter index answers, and one it leaves to the cell filter.
+        for (const char* filter : {"", "alpha", "a"}) {
+          SCOPED_TRACE(testing::Message()
+                       << column << (descending ? " down" : " up") << " after " << after << " " << filter);
+          RowView view = leads_view(filter, column, descending);
+          view.after_id = after;
+          EXPECT_EQ(pages_.ids_in_view(view), sorted_by_reference(pages_, view));
+        }
+      }
+    }
+  }
+  {
+    // A value stored as bytes stands after every text in the index; the store sorts instead.
+    sqlite::Connection connection(folder_ / "leads.db");
+    connection.execute("INSERT INTO leads (name, maps_url) VALUES (CAST('Aardvark' AS BLOB), 'u13')");
+  }
+  EXPECT_EQ(pages_.ids_in_view(leads_view("", 0)), sorted_by_reference(pages_, leads_view("", 0)));
 }
 
 TEST(SortNumber, ReadsWholeDecimalNumbersAndBracketedCountsOnly) {

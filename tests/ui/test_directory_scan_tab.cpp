@@ -116,8 +116,11 @@ TEST_F(DirectoryScanTab, HarvestsEnrichesSavesAndShowsEveryListingOfAPastedPage)
   widget<QLineEdit>("directory_keyword")->setText("  web agencies ");
   QSignalSpy progress(widget<QProgressBar>("directory_progress"), &QProgressBar::valueChanged);
 
+  auto* run_outcomes = widget<QLabel>("directory_table_run_outcomes");
+  EXPECT_TRUE(run_outcomes->isHidden()) << "no run yet";
   click_start();
   EXPECT_EQ(status_->text(), "Preparing directory scan...");
+  EXPECT_FALSE(run_outcomes->isHidden());
   for (const char* name :
        {"directory_btn", "directory_url", "directory_source", "directory_country", "directory_keyword"}) {
     EXPECT_FALSE(widget(name)->isEnabled()) << name;
@@ -128,6 +131,8 @@ TEST_F(DirectoryScanTab, HarvestsEnrichesSavesAndShowsEveryListingOfAPastedPage)
   ASSERT_TRUE(wait_for_scan_end());
 
   EXPECT_EQ(status_->text(), "Directory scan completed: 3/3.");
+  // The card showed Acme's e-mail; the other two only what a listing holds.
+  EXPECT_EQ(run_outcomes->text(), "This run: 1 enriched, 2 saved");
   std::vector<int> values;
   for (const auto& arguments : progress) values.push_back(arguments.at(0).toInt());
   EXPECT_EQ(values, (std::vector<int>{33, 66, 100}));
@@ -174,6 +179,9 @@ TEST_F(DirectoryScanTab, TheSameScanTwiceKeepsOneRowAndOneLinePerListing) {
     EXPECT_EQ(second_run[row].text("id"), first_run[row].text("id"));
   }
   EXPECT_EQ(column_texts(table_, 0), QStringList({"Acme Digital", "Quiet Works", "Profile Only Studio"}));
+  // Rows stored again in their place count for the run that stored them; the table holds them once.
+  EXPECT_EQ(widget<QLabel>("directory_table_run_outcomes")->text(), "This run: 1 enriched, 2 saved");
+  EXPECT_EQ(widget<QLabel>("directory_table_outcomes")->text(), "1 enriched, 2 saved");
 }
 
 TEST_F(DirectoryScanTab, AStopDuringTheHarvestEndsBeforeTheFirstRowAndSavesNothing) {

@@ -19,12 +19,15 @@
 namespace ft::test {
 namespace {
 
+// The store's own tables; the filter index the window makes in the background is left out.
 std::vector<std::string> table_names(const std::filesystem::path& db_path) {
   sqlite3* db = nullptr;
   std::vector<std::string> names;
   if (sqlite3_open_v2(db_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_exec(
-        db, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name",
+        db,
+        "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' AND name NOT LIKE '%_filter%' "
+        "AND name <> 'filter_index_progress' ORDER BY name",
         [](void* out, int, char** values, char**) {
           static_cast<std::vector<std::string>*>(out)->push_back(values[0]);
           return 0;

@@ -132,6 +132,7 @@ TEST_F(MapsTabTest, ASearchSavesAndShowsOnlyNewLeadsAndResumeAddsNothingTwice) {
   EXPECT_EQ(column_texts(table, 11), QStringList({"bakery"}));
   EXPECT_EQ(column_texts(table, 12), QStringList({"Leeds"}));
   EXPECT_EQ(window_->db().get_leads().size(), 2u);
+  EXPECT_EQ(widget<QLabel>("leads_table_run_outcomes")->text(), "This run: 1 enriched");
 
   // Resume runs the same search again: both listings are now known, so nothing is added.
   click("resume_btn");
@@ -139,6 +140,7 @@ TEST_F(MapsTabTest, ASearchSavesAndShowsOnlyNewLeadsAndResumeAddsNothingTwice) {
   ASSERT_TRUE(wait_for_search_end());
   EXPECT_EQ(log_messages().back(), "Extraction completed. Saved 0 new leads.");
   EXPECT_EQ(table->model()->rowCount(), 0);
+  EXPECT_EQ(widget<QLabel>("leads_table_run_outcomes")->text(), "This run: no rows yet");
   EXPECT_EQ(window_->db().get_leads().size(), 2u);
   EXPECT_EQ(service.searches().size(), 2u);
 }

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <fstream>
 
+#include "store/sqlite_result_tables.h"
 #include "ui/column_sizer.h"
 #include "ui/maps_tab.h"
 #include "ui/outcome_colours.h"
@@ -94,6 +95,26 @@ class ResultTables : public WindowTest {
     return enabled;
   }
 };
+
+// The store indexes the columns the tables show: a column shown but not indexed would filter and
+// sort a large table by reading every row.
+TEST_F(ResultTables, EveryTableShowsTheColumnsTheStoreIndexesForItsFilterAndSort) {
+  auto& window = open_window();
+  const std::pair<const char*, StoredTable> tables[] = {{"leads_table", StoredTable::leads},
+                                                        {"scan_table", StoredTable::website_scans},
+                                                        {"directory_table", StoredTable::directory_leads}};
+  for (const auto& [name, stored] : tables) {
+    SCOPED_TRACE(name);
+    auto* table = window.findChild<ResultTable*>(name);
+    ASSERT_NE(table, nullptr);
+    auto shown = table->rows()->exported_fields();
+    const auto indexed = shown_fields(stored);
+    std::vector<std::string> expected(indexed.begin(), indexed.end());
+    std::sort(shown.begin(), shown.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(shown, expected);
+  }
+}
 
 TEST_F(ResultTables, AHeaderClickSortsUpThenDownThenBackToArrivalOrderWithoutTouchingTheRows) {
   ResultTable* table = leads_table();

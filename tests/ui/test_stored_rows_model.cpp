@@ -154,6 +154,38 @@ TEST_F(StoredRowsModelTest, ALargeViewIsSortedAndFilteredInTheBackgroundWhileThe
   EXPECT_EQ(names(), QStringList({"Lead 20009", "Lead 20008", "Lead 20007", "Lead 20006", "Lead 20005", "Lead 20004",
                                   "Lead 20003", "Lead 20002", "Lead 20001", "Lead 20000", "Lead 2000"}));
   EXPECT_EQ(model_.rows_without_filter(), ROWS + 1);
+  EXPECT_EQ(model_.outcome_counts(), (Counts{{"saved", ROWS + 1}})) << "a new filter leaves the counts";
+  // A row saved between two changes is counted by the next one.
+  ASSERT_TRUE(db_.save_lead(lead("Lead 2000 late")));
+  model_.set_filter_text("lead 2000");
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !model_.reading(); }, 30000));
+  EXPECT_EQ(model_.rows_without_filter(), ROWS + 2);
+  EXPECT_EQ(model_.outcome_counts(), (Counts{{"saved", ROWS + 2}}));
+  EXPECT_EQ(model_.rowCount(), 12);
+}
+
+TEST_F(StoredRowsModelTest, ARunCountsTheRowsReportedSinceItStartedStoredOrRefused) {
+  ASSERT_TRUE(db_.save_lead(lead("earlier")));
+  model_.show_rows_after(0);
+  EXPECT_FALSE(model_.run_outcome_counts()) << "no run yet";
+  model_.start_run();
+  using Counts = std::vector<std::pair<std::string_view, std::size_t>>;
+  EXPECT_EQ(model_.run_outcome_counts(), Counts{});
+
+  Lead enriched = lead("enriched");
+  enriched.email = "hello@enriched.example";
+  for (const Lead& reported : {enriched, lead("plain")}) {
+    ASSERT_TRUE(db_.save_lead(reported));
+    model_.take_reported_row(to_record(reported));
+  }
+  Record refused = to_record(lead("refused"));
+  refused.set("status", "Could not save result: disk full");
+  model_.take_reported_row(refused);
+  EXPECT_EQ(model_.run_outcome_counts(), (Counts{{"enriched", 1}, {"saved", 1}, {"not saved", 1}}));
+  EXPECT_EQ(model_.outcome_counts(), (Counts{{"enriched", 1}, {"saved", 2}, {"not saved", 1}}));
+
+  model_.start_run();
+  EXPECT_EQ(model_.run_outcome_counts(), Counts{}) << "the next run counts from nothing";
 }
 
 TEST_F(StoredRowsModelTest, DeletedRowsLeaveTheStoreAndTheView) {

@@ -193,6 +193,9 @@ Connection::Connection(const std::string& conninfo) {
                         0, SQLSTATE_CANNOT_CONNECT);
   }
   description_ = describe({PQhost(handle_), PQport(handle_), PQdb(handle_), PQuser(handle_)});
+  // The server's notices ("already exists, skipping") are no news for the operator.
+  PQsetNoticeProcessor(
+      handle_, [](void*, const char*) {}, nullptr);
   for (const char* limit : SESSION_LIMITS) exec(limit);
 }
 

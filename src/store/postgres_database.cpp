@@ -129,9 +129,10 @@ std::int64_t PostgresDatabase::create_run(const std::string& keyword, const std:
                                           std::int64_t max_results) const {
   auto connection = pool_->acquire();
   return connection
-      ->exec("INSERT INTO runs (keyword, location, max_results, status, started_at) VALUES ($1, $2, $3, 'running', "
-             "$4) RETURNING id",
-             {keyword, location, max_results, utc_timestamp_now()})
+      ->exec(
+          "INSERT INTO runs (keyword, location, max_results, status, started_at) VALUES ($1, $2, $3, 'running', "
+          "$4) RETURNING id",
+          {keyword, location, max_results, utc_timestamp_now()})
       .int64(0, 0);
 }
 

@@ -96,7 +96,8 @@ std::string clean_message(std::string_view message, std::string_view conninfo, c
   std::string text = repair_utf8(message.substr(0, MESSAGE_LIMIT), Utf8Repair::replace_each_part);
   std::replace_if(
       text.begin(), text.end(), [](char c) { return c == '\n' || c == '\t' || c == '\r'; }, ' ');
-  while (!text.empty() && text.back() == ' ') text.pop_back();
+  text.erase(std::unique(text.begin(), text.end(), [](char a, char b) { return a == ' ' && b == ' '; }), text.end());
+  while (!text.empty() && (text.back() == ' ' || text.back() == '.')) text.pop_back();
   text = without(std::move(text), password_in_address(conninfo));
   char* error = nullptr;
   Options options(PQconninfoParse(std::string(conninfo).c_str(), &error), &PQconninfoFree);
@@ -118,7 +119,7 @@ std::string text_for_server(std::string_view text) {
 
 std::string describe_server(std::string_view conninfo) {
   const auto name = parse(conninfo);
-  return name ? describe(*name) : "the PostgreSQL server at an address that is not valid";
+  return name ? describe(*name) : "server at an address that is not valid";
 }
 
 std::string address_without_password(std::string_view conninfo) {
@@ -188,8 +189,8 @@ Connection::Connection(const std::string& conninfo) {
     const std::string reason = handle_ ? clean_message(PQerrorMessage(handle_), conninfo, nullptr) : "out of memory";
     PQfinish(handle_);
     handle_ = nullptr;
-    throw DatabaseError("Cannot connect to the PostgreSQL " + describe_server(conninfo) + ": " + reason +
-                            ". Check that the server runs and that the address, user and password are right.",
+    throw DatabaseError("Cannot connect to the PostgreSQL " + describe_server(conninfo) + " (" + reason +
+                            "). Check that the server runs and that the address, user and password are right.",
                         0, SQLSTATE_CANNOT_CONNECT);
   }
   description_ = describe({PQhost(handle_), PQport(handle_), PQdb(handle_), PQuser(handle_)});

@@ -162,21 +162,26 @@ std::int64_t Result::affected_rows() const {
 
 std::string_view Result::command_tag() const { return PQcmdStatus(handle_); }
 
-Record Result::record(int row) const {
-  Record record;
-  for (int column = 0; column < columns(); ++column) {
-    Value value;
-    if (!is_null(row, column)) {
-      const auto type = PQftype(handle_, column);
-      if (type == INT8_OID || type == INT4_OID || type == INT2_OID) {
-        value = int64(row, column);
-      } else {
-        value = std::string(text(row, column));
-      }
+Value Result::value(int row, int column) const {
+  if (is_null(row, column)) return {};
+  const auto type = PQftype(handle_, column);
+  if (type == INT8_OID || type == INT4_OID || type == INT2_OID) return int64(row, column);
+  return std::string(text(row, column));
+}
+
+std::vector<Record> Result::records() const {
+  // Rows share their columns: copying a record that already holds them all costs one allocation.
+  Record prototype;
+  for (int column = 0; column < columns(); ++column) prototype.set(column_name(column), std::monostate{});
+  std::vector<Record> all;
+  all.reserve(static_cast<std::size_t>(rows()));
+  for (int row = 0; row < rows(); ++row) {
+    Record& record = all.emplace_back(prototype);
+    for (int column = 0; column < columns(); ++column) {
+      record.set_at(static_cast<std::size_t>(column), value(row, column));
     }
-    record.set(column_name(column), std::move(value));
   }
-  return record;
+  return all;
 }
 
 Connection::Connection(const std::string& conninfo) {

@@ -66,11 +66,13 @@ class Result {
   std::int64_t affected_rows() const;
   // The command tag the server answered: "INSERT 0 1", "COMMIT", "ROLLBACK", ...
   std::string_view command_tag() const;
-  // The row as a record keyed by column name, in column order: whole-number columns as numbers,
+  // Every row as a record keyed by column name, in column order: whole-number columns as numbers,
   // NULL as no value.
-  Record record(int row) const;
+  std::vector<Record> records() const;
 
  private:
+  Value value(int row, int column) const;
+
   pg_result* handle_;
 };
 

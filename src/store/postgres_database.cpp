@@ -101,11 +101,7 @@ void PostgresDatabase::save_directory_lead(const DirectoryRow& row) const {
 
 std::vector<Record> PostgresDatabase::read_table(const char* select_sql) const {
   auto connection = pool_->acquire();
-  const pg::Result result = connection->exec(select_sql);
-  std::vector<Record> rows;
-  rows.reserve(static_cast<std::size_t>(result.rows()));
-  for (int row = 0; row < result.rows(); ++row) rows.push_back(result.record(row));
-  return rows;
+  return connection->exec(select_sql).records();
 }
 
 std::vector<Record> PostgresDatabase::get_leads() const { return read_table("SELECT * FROM leads ORDER BY id DESC"); }

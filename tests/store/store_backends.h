@@ -52,11 +52,7 @@ class PostgresBackendStore : public BackendStore {
   std::string locator() const override { return PostgresServer::instance().url(database_); }
   void execute(const std::string& sql) const override { pg::Connection(locator()).exec(sql); }
   std::vector<Record> query(const std::string& sql) const override {
-    pg::Connection connection(locator());
-    const pg::Result result = connection.exec(sql);
-    std::vector<Record> rows;
-    for (int row = 0; row < result.rows(); ++row) rows.push_back(result.record(row));
-    return rows;
+    return pg::Connection(locator()).exec(sql).records();
   }
   void refuse_inserts(const std::string& table) const override {
     pg::Connection connection(locator());

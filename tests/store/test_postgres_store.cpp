@@ -1,8 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <barrier>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "store/cell_match.h"
@@ -10,6 +14,7 @@
 #include "store/open_database.h"
 #include "store/postgres_database.h"
 #include "store/postgres_functions.h"
+#include "store/postgres_row_watch.h"
 #include "store/postgres_schema.h"
 #include "store_backends.h"
 
@@ -255,6 +260,57 @@ TEST(PostgresStore, TheServersFilterMatchesTheCellsTheWindowsFilterMatches) {
     }
     EXPECT_EQ(shown, expected);
   }
+}
+
+// A window learns of rows other programs save, table by table, and again after its connection
+// to the server was lost.
+TEST(PostgresStore, AWatchHearsOfEachTableSavedToAndListensAgainAfterALostConnection) {
+  test::PostgresBackendStore store;
+  const auto database = store.open();
+  std::mutex mutex;
+  std::condition_variable heard_one;
+  std::vector<StoredTable> heard;
+  PostgresRowWatch watch(store.locator(), [&](StoredTable table) {
+    std::lock_guard lock(mutex);
+    heard.push_back(table);
+    heard_one.notify_all();
+  });
+  const auto hears = [&](StoredTable table, const std::function<void()>& save) {
+    // The watch may still be connecting: save until it hears, as new rows keep coming in practice.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      save();
+      std::unique_lock lock(mutex);
+      if (heard_one.wait_for(lock, std::chrono::milliseconds(100),
+                             [&] { return std::find(heard.begin(), heard.end(), table) != heard.end(); })) {
+        heard.clear();
+        return true;
+      }
+    }
+    return false;
+  };
+  int saves = 0;
+  const auto save_scan = [&] {
+    database->save_website_scan({"https://" + std::to_string(++saves) + ".example/", "", "", "", "", "Done"});
+  };
+  EXPECT_TRUE(hears(StoredTable::website_scans, save_scan));
+  EXPECT_TRUE(hears(StoredTable::directory_leads, [&] {
+    DirectoryRow row;
+    row.provider = "goodfirms";
+    row.source_id = std::to_string(++saves);
+    database->save_directory_lead(row);
+  }));
+  pg::Connection(server().admin_conninfo("postgres"))
+      .exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = $1 AND pid <> pg_backend_pid()",
+            {store.database()});
+  EXPECT_TRUE(hears(StoredTable::leads, [&] {
+    Lead lead;
+    lead.maps_url = "https://maps.example/" + std::to_string(++saves);
+    try {
+      database->save_lead(lead);
+    } catch (const DatabaseError&) {
+      // The saver's own pooled connection was dropped too: its next save connects again.
+    }
+  }));
 }
 
 }  // namespace

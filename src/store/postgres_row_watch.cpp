@@ -51,6 +51,8 @@ void PostgresRowWatch::listen() {
       pg::Connection connection(conninfo_);
       connection.exec(std::string("LISTEN ") + ROWS_SAVED_CHANNEL);
       pause_ms = FIRST_PAUSE_MS;
+      // Rows may have come while nobody listened: before the first connection, or between two.
+      for (const StoredTable table : STORED_TABLES) saved_(table);
       pass_on_notifications(connection.native_handle());
     } catch (const DatabaseError&) {
       // The reader's periodic read covers the time without a connection.

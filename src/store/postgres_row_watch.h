@@ -17,8 +17,9 @@ inline constexpr const char* ROWS_SAVED_CHANNEL = "ferntrace_rows_saved";
 
 class PostgresRowWatch {
  public:
-  // Calls `saved`, on the watch's own thread, with each table a program saved rows to. A lost
-  // connection is made again after a pause that grows to a minute.
+  // Calls `saved`, on the watch's own thread, with each table a program saved rows to, and with
+  // every table each time it starts listening, since rows may have come while it did not. A
+  // lost connection is made again after a pause that grows to a minute.
   PostgresRowWatch(std::string conninfo, std::function<void(StoredTable)> saved);
   // Stops listening at once and waits for the thread.
   ~PostgresRowWatch();

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "database_failure.h"
 #include "store/cell_match.h"
 #include "store/duplicate_queries.h"
 #include "store/open_database.h"
@@ -21,22 +22,12 @@
 namespace ft {
 namespace {
 
+using test::failure_of;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
 test::PostgresServer& server() { return test::PostgresServer::instance(); }
-
-template <class Body>
-DatabaseError failure_of(Body body) {
-  try {
-    body();
-  } catch (const DatabaseError& error) {
-    return error;
-  }
-  ADD_FAILURE() << "no DatabaseError";
-  return DatabaseError("", 0);
-}
 
 std::vector<std::string> texts(const std::vector<Record>& rows, const std::string& column) {
   std::vector<std::string> values;

@@ -61,10 +61,13 @@ class PostgresServer {
   int port() const { return port_; }
 
   ~PostgresServer() {
-    // The watchdog sees the pipe close, stops the server and removes the folder; waiting for it
-    // leaves nothing behind when the program returns.
+    // The watchdog sees the pipe close, stops the server and removes the folder; waiting until
+    // it has gone leaves nothing behind when the program returns.
     close(watchdog_pipe_);
-    waitpid(watchdog_, nullptr, 0);
+    char ignored;
+    while (read(watchdog_gone_, &ignored, 1) > 0) {
+    }
+    close(watchdog_gone_);
   }
 
  private:
@@ -130,25 +133,37 @@ class PostgresServer {
   // The shell waits for the port on the pipe's first line and starts the server; then it reads
   // on until this program has gone, stops the server at once and removes the folder. A program
   // that fails before the first line leaves only the folder, which the shell removes as well.
+  //
+  // The watchdog is no child of this program but its grandchild, adopted by init: tests that
+  // prove a job leaves no child process behind see none of the server's. Its end shows as the
+  // end of the second pipe, whose writing side only it and the server hold.
   void start_watchdog() {
-    int channel[2];
-    if (pipe2(channel, O_CLOEXEC) != 0) throw std::runtime_error("cannot create the watchdog's pipe");
+    int channel[2], gone[2];
+    if (pipe2(channel, O_CLOEXEC) != 0 || pipe2(gone, O_CLOEXEC) != 0) {
+      throw std::runtime_error("cannot create the watchdog's pipes");
+    }
     const std::string script =
         "if read -r port; then " + as_server_user("postgres -D \"$1/data\" -k \"$1\" -p \"$port\"") +
         " -c listen_addresses=127.0.0.1 -c fsync=off -c full_page_writes=off -c synchronous_commit=off"
         " -c max_connections=200 > \"$1/server.log\" 2>&1 & server=$!;"
         " cat > /dev/null; kill -QUIT $server; wait $server; fi; rm -rf \"$1\"";
-    watchdog_ = fork();
-    if (watchdog_ < 0) throw std::runtime_error("cannot start the PostgreSQL watchdog");
-    if (watchdog_ == 0) {
-      dup2(channel[0], STDIN_FILENO);
-      // Its own process group, so that a Ctrl-C meant for the tests does not stop the server early.
-      setpgid(0, 0);
-      execl("/bin/sh", "sh", "-c", script.c_str(), "sh", folder_.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
+    const pid_t child = fork();
+    if (child < 0) throw std::runtime_error("cannot start the PostgreSQL watchdog");
+    if (child == 0) {
+      // Its own session, so that a Ctrl-C meant for the tests does not stop the server early.
+      setsid();
+      if (fork() == 0) {
+        dup2(channel[0], STDIN_FILENO);
+        dup2(gone[1], 3);
+        execl("/bin/sh", "sh", "-c", script.c_str(), "sh", folder_.c_str(), static_cast<char*>(nullptr));
+      }
+      _exit(0);
     }
+    waitpid(child, nullptr, 0);
     close(channel[0]);
+    close(gone[1]);
     watchdog_pipe_ = channel[1];
+    watchdog_gone_ = gone[0];
   }
 
   void start_server() {
@@ -175,8 +190,8 @@ class PostgresServer {
   std::filesystem::path folder_;
   std::string password_;
   int port_ = 0;
-  pid_t watchdog_ = -1;
   int watchdog_pipe_ = -1;
+  int watchdog_gone_ = -1;
   std::atomic<int> databases_{0};
 };
 

@@ -48,7 +48,8 @@ void PostgresRowWatch::listen() {
   int pause_ms = FIRST_PAUSE_MS;
   while (true) {
     try {
-      pg::Connection connection(conninfo_);
+      // A window closing while the server does not answer need not wait for it.
+      pg::Connection connection(conninfo_, stop_pipe_[0]);
       connection.exec(std::string("LISTEN ") + ROWS_SAVED_CHANNEL);
       pause_ms = FIRST_PAUSE_MS;
       // Rows may have come while nobody listened: before the first connection, or between two.

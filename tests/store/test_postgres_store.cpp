@@ -304,5 +304,28 @@ TEST(PostgresStore, AWatchHearsOfEachTableSavedToAndListensAgainAfterALostConnec
   }));
 }
 
+// A server that takes the connection and never answers: the watch of a closing window gives up
+// at once instead of waiting out the connection's time limit.
+TEST(PostgresStore, AWatchStillConnectingStopsAtOnce) {
+  const int silent = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(listen(silent, 4), 0);
+  ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  const std::string url = "postgresql://nobody@127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/none";
+  std::atomic<int> heard{0};
+  const auto started = std::chrono::steady_clock::now();
+  {
+    PostgresRowWatch watch(url, [&](StoredTable) { ++heard; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_EQ(heard, 0);
+  close(silent);
+}
+
 }  // namespace
 }  // namespace ft

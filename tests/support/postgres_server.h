@@ -83,8 +83,7 @@ class PostgresServer {
         throw std::runtime_error("cannot give the server's folder to the postgres user");
       }
     }
-    run_as_server_user("initdb --no-sync --no-locale -E UTF8 -U postgres -D " + (folder_ / "data").string() + " > " +
-                       (folder_ / "initdb.log").string() + " 2>&1");
+    make_cluster(folder_ / "data");
     {
       std::ofstream hba(folder_ / "data" / "pg_hba.conf", std::ios::trunc);
       hba << "local all all trust\nhost all all 127.0.0.1/32 scram-sha-256\n";
@@ -95,6 +94,38 @@ class PostgresServer {
     // The password is random hexadecimal, so it can stand in the statement as it is; it never
     // goes on a command line.
     admin.exec(std::string("CREATE ROLE ") + USER + " LOGIN PASSWORD '" + password_ + "'");
+  }
+
+  // initdb takes a second or more; the cluster it made for the first test program of a folder
+  // is copied for the next ones. The first copy is made aside and renamed into place, so programs
+  // starting together never see half of one.
+  void make_cluster(const std::filesystem::path& data) const {
+    const auto made_before = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "postgres-15-cluster";
+    if (std::filesystem::exists(made_before / "PG_VERSION")) {
+      run_command("cp -a " + quoted(made_before) + " " + quoted(data));
+      return;
+    }
+    run_as_server_user("initdb --no-sync --no-locale -E UTF8 -U postgres -D " + quoted(data) + " > " +
+                       quoted(folder_ / "initdb.log") + " 2>&1");
+    const auto aside = made_before.string() + "." + std::to_string(getpid());
+    if (std::system(("cp -a " + quoted(data) + " " + quoted(aside)).c_str()) == 0) {
+      std::error_code kept_by_another;
+      std::filesystem::rename(aside, made_before, kept_by_another);
+      if (kept_by_another) std::filesystem::remove_all(aside, kept_by_another);
+    }
+  }
+
+  // A path as one word for the shell.
+  static std::string quoted(const std::filesystem::path& path) {
+    std::string word = "'";
+    for (char c : path.string()) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+  }
+
+  static void run_command(const std::string& command) {
+    if (std::system(command.c_str()) != 0) {
+      throw std::runtime_error("cannot prepare the PostgreSQL server: " + command);
+    }
   }
 
   static std::string random_hex(int length) {
@@ -124,11 +155,7 @@ class PostgresServer {
     return geteuid() == 0 ? "setpriv --reuid postgres --regid postgres --init-groups " + bin + command : bin + command;
   }
 
-  void run_as_server_user(const std::string& command) const {
-    if (std::system(as_server_user(command).c_str()) != 0) {
-      throw std::runtime_error("cannot prepare the PostgreSQL server: " + command);
-    }
-  }
+  void run_as_server_user(const std::string& command) const { run_command(as_server_user(command)); }
 
   // The shell waits for the port on the pipe's first line and starts the server; then it reads
   // on until this program has gone, stops the server at once and removes the folder. A program

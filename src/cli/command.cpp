@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 
 #include "core/app_paths.h"
+#include "core/errors.h"
 #include "store/open_database.h"
 
 namespace ft::cli {
@@ -48,11 +48,20 @@ long long Args::number_or(const std::string& name, long long fallback) const {
 
 std::string store_locator(const Args& args) {
   if (const auto given = args.value("db")) return *given;
-  const char* shared = std::getenv(DATABASE_URL_VARIABLE);
-  if (shared && *shared) return shared;
-  return default_data_location().database.string();
+  return store_from_environment_or(default_data_location().database.string());
 }
 
-std::unique_ptr<Database> open_store(const Args& args) { return open_database(store_locator(args)); }
+std::unique_ptr<Database> open_store_at(const std::string& locator) {
+  try {
+    return open_database(locator);
+  } catch (const DatabaseError& error) {
+    // The message names the server and database; the operator fixes the address, the login or
+    // the server, as with any refused input.
+    if (is_server_address(locator)) throw InvalidArgument(error.what());
+    throw;
+  }
+}
+
+std::unique_ptr<Database> open_store(const Args& args) { return open_store_at(store_locator(args)); }
 
 }  // namespace ft::cli

@@ -5,6 +5,7 @@
 
 #include "core/utf8.h"
 #include "store/duplicate_queries.h"
+#include "store/item_leases_schema.h"
 #include "store/run_queue_schema.h"
 #include "store/schema.h"
 #include "store/sqlite_connection.h"
@@ -84,7 +85,7 @@ bool any_row(Connection& connection, const char* sql, std::initializer_list<std:
 }  // namespace
 
 SqliteDatabase::SqliteDatabase(std::filesystem::path db_path)
-    : db_path_(std::move(db_path)), run_queue_(db_path_), pages_(std::make_shared<SqliteRecordPages>(db_path_)) {
+    : db_path_(std::move(db_path)), run_queue_(db_path_), item_leases_(db_path_), pages_(std::make_shared<SqliteRecordPages>(db_path_)) {
   const auto folder = db_path_.parent_path();
   if (!folder.empty()) {
     std::error_code error;
@@ -112,6 +113,7 @@ void SqliteDatabase::init_db() {
     for (const char* statement : CREATE_TABLE_STATEMENTS) connection.execute(statement);
     for (const char* statement : CREATE_INDEX_STATEMENTS) connection.execute(statement);
     for (const char* statement : CREATE_RUN_QUEUE_STATEMENTS) connection.execute(statement);
+    for (const char* statement : CREATE_ITEM_LEASE_STATEMENTS) connection.execute(statement);
     transaction.commit();
   } catch (const DatabaseError& error) {
     throw DatabaseError("The database " + db_path_.string() + " cannot be used: " + error.what(), error.sqlite_code());

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "store/database.h"
+#include "store/sqlite_item_leases.h"
 #include "store/sqlite_record_pages.h"
 #include "store/sqlite_run_queue.h"
 
@@ -35,6 +36,7 @@ class SqliteDatabase : public Database {
   void finish_run(std::int64_t run_id, const std::string& status = "completed") const override;
 
   const RunQueue& run_queue() const override { return run_queue_; }
+  const ItemLeases& item_leases() const override { return item_leases_; }
   std::shared_ptr<const RecordPages> record_pages() const override { return pages_; }
   std::string location() const override { return db_path_.string(); }
 
@@ -45,6 +47,7 @@ class SqliteDatabase : public Database {
 
   std::filesystem::path db_path_;
   SqliteRunQueue run_queue_;
+  SqliteItemLeases item_leases_;
   std::shared_ptr<SqliteRecordPages> pages_;
 };
 

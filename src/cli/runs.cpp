@@ -80,7 +80,7 @@ int run_resume(const Args& args) {
                           (run.failed > 0 ? " ferntrace-cli retry " + id + " tries its failed items again." : ""));
   }
   if (run.kind == run_kind_name(RunKind::maps)) {
-    return resume_maps_run(queue, database, run, maps_browser_options(stored_maps_browser(run)));
+    return resume_maps_run(queue, database, run, maps_browser_options(stored_maps_browser(run.settings)));
   }
   return resume_website_run(queue, database, run);
 }
@@ -96,7 +96,7 @@ int run_retry(const Args& args) {
                           (run.failed > 0 ? ": each was tried " + std::to_string(MAX_ITEM_ATTEMPTS) + " times." : "."));
   }
   if (run.kind == run_kind_name(RunKind::maps)) {
-    const GoogleMapsScraper::Options options = maps_browser_options(stored_maps_browser(run));
+    const GoogleMapsScraper::Options options = maps_browser_options(stored_maps_browser(run.settings));
     std::cerr << "Retrying the failed queries of run " << id << "..." << std::endl;
     return search_maps_run(queue, database, run.id, WantedItems::retryable, options);
   }

@@ -6,7 +6,7 @@ if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 packages=(
   build-essential cmake pkg-config git ca-certificates python3
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins libqt6svg6
-  libsqlite3-dev sqlite3 libcurl4-openssl-dev libgumbo-dev libpcre2-dev libicu-dev libidn-dev
+  libsqlite3-dev sqlite3 libpq-dev postgresql libcurl4-openssl-dev libgumbo-dev libpcre2-dev libicu-dev libidn-dev
   nlohmann-json3-dev libxlsxwriter-dev libzip-dev libpugixml-dev libxml2-dev libssl-dev openssl
   chromium fonts-dejavu-core
   dpkg-dev desktop-file-utils debootstrap

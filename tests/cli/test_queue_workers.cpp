@@ -1,0 +1,301 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../support/loopback_server.h"
+#include "../support/temp_folder.h"
+#include "cli_runner.h"
+#include "job_output.h"
+#include "running_cli.h"
+#include "store/sqlite_connection.h"
+
+namespace ft::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using namespace std::chrono_literals;
+
+void write_file(const std::filesystem::path& path, const std::string& text) { std::ofstream(path) << text; }
+
+// A store that several worker processes share, and a way to look into it behind their backs.
+class SharedStore {
+ public:
+  virtual ~SharedStore() = default;
+  // What --db names.
+  virtual std::string locator() const = 0;
+  // The first column of the first row the query gives, as text.
+  virtual std::string single_value(const std::string& sql) const = 0;
+};
+
+class SqliteStore : public SharedStore {
+ public:
+  std::string locator() const override { return path_.string(); }
+  std::string single_value(const std::string& sql) const override {
+    sqlite::Connection connection(path_);
+    sqlite::Statement select = connection.prepare(sql);
+    return select.step() ? std::string(select.column_text(0)) : "";
+  }
+
+ private:
+  TempFolder folder_;
+  std::filesystem::path path_ = folder_ / "leads.db";
+};
+
+using StoreFactory = std::unique_ptr<SharedStore> (*)();
+
+// Workers of every test here run as separate processes on one store.
+class QueueWorkers : public ::testing::TestWithParam<StoreFactory> {
+ protected:
+  std::vector<std::string> with_db(std::vector<std::string> args) const {
+    args.insert(args.end(), {"--db", store->locator()});
+    return args;
+  }
+
+  // Enqueues the addresses as one website scan run; returns its id.
+  std::string enqueue(const std::vector<std::string>& websites) {
+    std::string text;
+    for (const auto& website : websites) text += website + "\n";
+    write_file(list, text);
+    const CliResult enqueued = run_cli(with_db({"enqueue", "scan-list", list.string()}));
+    EXPECT_EQ(enqueued.exit_code, 0) << enqueued.err;
+    EXPECT_EQ(enqueued.out, "1\n");
+    return lines_of(enqueued.out).empty() ? "" : lines_of(enqueued.out).front();
+  }
+
+  nlohmann::json only_run() const {
+    const CliResult listed = run_cli(with_db({"runs"}));
+    EXPECT_EQ(listed.exit_code, 0) << listed.err;
+    const auto lines = lines_of(listed.out);
+    EXPECT_EQ(lines.size(), 1u) << listed.out;
+    return lines.empty() ? nlohmann::json() : nlohmann::json::parse(lines[0]);
+  }
+
+  std::unique_ptr<SharedStore> store = GetParam()();
+  TempFolder folder;
+  std::filesystem::path list = folder / "websites.txt";
+};
+
+// A site that answers its home page after a short wait with an address of its own.
+class Site {
+ public:
+  explicit Site(int number, std::chrono::milliseconds answer_time = 30ms) {
+    server_.server().Get("/", [this, number, answer_time](const httplib::Request&, httplib::Response& response) {
+      std::this_thread::sleep_for(answer_time);
+      response.set_content("<p>desk@site" + std::to_string(number) + ".test</p>", "text/html");
+    });
+    server_.start();
+  }
+  std::string url() const { return server_.url("/"); }
+  std::size_t home_page_requests() const {
+    const auto paths = server_.paths();
+    return static_cast<std::size_t>(std::count(paths.begin(), paths.end(), "/"));
+  }
+
+ private:
+  LoopbackServer server_;
+};
+
+TEST_P(QueueWorkers, SeveralWorkerProcessesDoEveryItemOfOneQueueOnceAndStoreEachResultOnce) {
+  constexpr int SITES = 24;
+  std::vector<std::unique_ptr<Site>> sites;
+  std::vector<std::string> websites;
+  for (int number = 1; number <= SITES; ++number) {
+    sites.push_back(std::make_unique<Site>(number));
+    websites.push_back(sites.back()->url());
+  }
+  enqueue(websites);
+  EXPECT_EQ(only_run()["state"], "queued");
+
+  std::vector<std::unique_ptr<RunningCli>> workers;
+  for (int worker = 0; worker < 3; ++worker) {
+    workers.push_back(std::make_unique<RunningCli>(with_db({"worker", "--jobs", "4", "--until-empty"})));
+  }
+  std::multiset<std::string> printed;
+  for (auto& worker : workers) {
+    ASSERT_EQ(worker->wait_for_exit(), 0) << worker->err();
+    EXPECT_THAT(last_line(worker->err()), HasSubstr("Worker finished: no item is left to do;"));
+    for (const auto& row : json_lines(worker->out())) {
+      printed.insert(row["website"].get<std::string>());
+      EXPECT_THAT(row["email"].get<std::string>(), ::testing::EndsWith(".test"));
+    }
+  }
+  // Every website printed once in all, fetched once, and stored once.
+  EXPECT_EQ(printed, std::multiset<std::string>(websites.begin(), websites.end()));
+  for (const auto& site : sites) EXPECT_EQ(site->home_page_requests(), 1u) << site->url();
+  EXPECT_EQ(store->single_value("SELECT COUNT(*) FROM website_scans"), std::to_string(SITES));
+  EXPECT_EQ(store->single_value("SELECT COUNT(*) FROM job_items WHERE state <> 'done' OR attempts <> 1"), "0");
+
+  const nlohmann::json run = only_run();
+  EXPECT_EQ(run["state"], "finished");
+  EXPECT_EQ(run["done"], SITES);
+  EXPECT_EQ(run["pending"], 0);
+  EXPECT_EQ(run["in_flight"], 0);
+  EXPECT_EQ(run["account"]["emails"], SITES);
+}
+
+TEST_P(QueueWorkers, AnItemWhoseWorkerWasKilledIsFinishedByAnotherOnceItsLeaseRunsOut) {
+  // The home page hangs until the first worker is dead, then answers.
+  std::atomic<bool> answering{false};
+  std::atomic<int> requests{0};
+  LoopbackServer server;
+  server.server().Get("/", [&](const httplib::Request&, httplib::Response& response) {
+    ++requests;
+    while (!answering && !server.stopping()) std::this_thread::sleep_for(10ms);
+    response.set_content("<p>desk@lost.test</p>", "text/html");
+  });
+  server.start();
+  enqueue({server.url("/")});
+
+  RunningCli doomed(with_db({"worker", "--lease-seconds", "2"}));
+  wait_until([&] { return requests > 0; }, "the first worker's request");
+  EXPECT_EQ(only_run()["in_flight"], 1);
+  kill(doomed.pid(), SIGKILL);
+  EXPECT_EQ(doomed.wait_for_exit(), 128 + SIGKILL);
+  EXPECT_EQ(doomed.out(), "");
+  answering = true;
+
+  const auto taken_over = std::chrono::steady_clock::now();
+  const CliResult rescuer = run_cli(with_db({"worker", "--until-empty", "--lease-seconds", "2"}));
+  ASSERT_EQ(rescuer.exit_code, 0) << rescuer.err;
+  const auto lines = json_lines(rescuer.out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["email"], "desk@lost.test");
+  // Not before the dead worker's lease ran out.
+  EXPECT_GE(std::chrono::steady_clock::now() - taken_over, 1s);
+  EXPECT_EQ(requests, 2);
+
+  // The lost try counts: two tries in all, one result.
+  EXPECT_EQ(store->single_value("SELECT attempts FROM job_items"), "2");
+  EXPECT_EQ(store->single_value("SELECT COUNT(*) FROM website_scans"), "1");
+  const nlohmann::json run = only_run();
+  EXPECT_EQ(run["state"], "finished");
+  EXPECT_EQ(run["done"], 1);
+}
+
+// A host that counts its requests in hand at once and notes when each began and ended.
+class WatchedHost {
+ public:
+  explicit WatchedHost(std::chrono::milliseconds answer_time) {
+    server_.server().new_task_queue = [] { return new httplib::ThreadPool(16); };
+    server_.server().Get(R"(/(\d+))", [this, answer_time](const httplib::Request&, httplib::Response& response) {
+      const auto began = std::chrono::steady_clock::now();
+      most_at_once_ = std::max(most_at_once_.load(), ++in_hand_);
+      std::this_thread::sleep_for(answer_time);
+      --in_hand_;
+      {
+        std::lock_guard lock(mutex_);
+        visits_.push_back({began, std::chrono::steady_clock::now()});
+      }
+      response.set_content("<p>nothing here</p>", "text/html");
+    });
+    server_.start();
+  }
+  std::string url(int page) const { return server_.origin() + "/" + std::to_string(page); }
+  int most_at_once() const { return most_at_once_; }
+  // The shortest time between the end of one request and the start of the next.
+  std::chrono::milliseconds shortest_pause() const {
+    std::lock_guard lock(mutex_);
+    auto visits = visits_;
+    std::sort(visits.begin(), visits.end());
+    auto shortest = std::chrono::milliseconds::max();
+    for (std::size_t i = 1; i < visits.size(); ++i) {
+      shortest = std::min(
+          shortest, std::chrono::duration_cast<std::chrono::milliseconds>(visits[i].first - visits[i - 1].second));
+    }
+    return shortest;
+  }
+  std::size_t visits() const {
+    std::lock_guard lock(mutex_);
+    return visits_.size();
+  }
+
+ private:
+  using Visit = std::pair<std::chrono::steady_clock::time_point, std::chrono::steady_clock::time_point>;
+  LoopbackServer server_;
+  std::atomic<int> in_hand_{0};
+  std::atomic<int> most_at_once_{0};
+  mutable std::mutex mutex_;
+  std::vector<Visit> visits_;
+};
+
+TEST_P(QueueWorkers, OneHostSeesOneRequestAtATimeAndAPauseBetweenThemAcrossWorkerProcesses) {
+  constexpr int PAGES = 5;
+  WatchedHost host(150ms);
+  // Another host's items go on meanwhile.
+  Site other(1);
+  std::vector<std::string> websites;
+  for (int page = 1; page <= PAGES; ++page) websites.push_back(host.url(page));
+  websites.push_back(other.url());
+  enqueue(websites);
+
+  RunningCli first(with_db({"worker", "--jobs", "4", "--until-empty"}));
+  RunningCli second(with_db({"worker", "--jobs", "4", "--until-empty"}));
+  ASSERT_EQ(first.wait_for_exit(), 0) << first.err();
+  ASSERT_EQ(second.wait_for_exit(), 0) << second.err();
+
+  EXPECT_EQ(host.visits(), static_cast<std::size_t>(PAGES));
+  EXPECT_EQ(host.most_at_once(), 1);
+  EXPECT_GE(host.shortest_pause(), 1000ms);
+  EXPECT_EQ(json_lines(first.out()).size() + json_lines(second.out()).size(), static_cast<std::size_t>(PAGES + 1));
+  EXPECT_EQ(only_run()["done"], PAGES + 1);
+}
+
+TEST_P(QueueWorkers, WorkersRefuseWrongOptionsAndAnEmptyQueueEndsAtOnce) {
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } refused[] = {
+      {{"worker", "--jobs", "0"}, "--jobs must be a whole number from 1 to 32"},
+      {{"worker", "--kinds", "websites,pdfs"}, "--kinds takes websites, maps or both, comma-separated, not \"pdfs\""},
+      {{"worker", "--lease-seconds", "0"}, "--lease-seconds takes a whole number from 1 to 86400"},
+      {{"enqueue", "scan-list"}, "expected scan-list FILE"},
+      {{"enqueue", "directory", "x"}, "cannot enqueue \"directory\": expected scan-list or maps"},
+      {{"enqueue", "maps", "cafes"}, "expected KEYWORD LOCATION or --queries FILE"},
+  };
+  for (const auto& c : refused) {
+    const CliResult result = run_cli(with_db(c.args));
+    EXPECT_EQ(result.exit_code, 2) << c.args[1];
+    EXPECT_THAT(result.err, HasSubstr(c.err));
+    EXPECT_EQ(result.out, "");
+  }
+  const CliResult idle = run_cli(with_db({"worker", "--until-empty"}));
+  EXPECT_EQ(idle.exit_code, 0) << idle.err;
+  EXPECT_EQ(idle.out, "");
+  EXPECT_EQ(last_line(idle.err), "Worker finished: no item is left to do; 0 items done.");
+}
+
+TEST_P(QueueWorkers, AMapsRunIsQueuedWithItsQueriesAndLeftToMapsWorkers) {
+  write_file(folder / "queries.txt", "cafes\tLeeds\nbakers\tYork\n");
+  const CliResult enqueued = run_cli(
+      with_db({"enqueue", "maps", "--queries", (folder / "queries.txt").string(), "--max", "5", "--no-enrich"}));
+  ASSERT_EQ(enqueued.exit_code, 0) << enqueued.err;
+  const nlohmann::json run = only_run();
+  EXPECT_EQ(run["kind"], "maps");
+  EXPECT_EQ(run["state"], "queued");
+  EXPECT_EQ(run["pending"], 2);
+  // A website worker leaves map items alone.
+  const CliResult websites_only = run_cli(with_db({"worker", "--until-empty"}));
+  EXPECT_EQ(websites_only.exit_code, 0) << websites_only.err;
+  EXPECT_EQ(only_run()["pending"], 2);
+}
+
+std::unique_ptr<SharedStore> sqlite_store() { return std::make_unique<SqliteStore>(); }
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, QueueWorkers, ::testing::Values(&sqlite_store));
+
+}  // namespace
+}  // namespace ft::test

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "store/postgres_database.h"
 #include "store/sqlite_database.h"
 
 namespace ft {
@@ -11,6 +12,7 @@ bool is_server_address(std::string_view locator) {
 }
 
 std::unique_ptr<Database> open_database(std::string_view locator) {
+  if (is_server_address(locator)) return std::make_unique<PostgresDatabase>(std::string(locator));
   return std::make_unique<SqliteDatabase>(std::filesystem::path(locator));
 }
 

@@ -236,7 +236,9 @@ void Connection::fail(pg_result* result, std::string_view sql) {
                       std::move(sqlstate));
 }
 
-Transaction::Transaction(Connection& connection) : connection_(connection) { connection_.exec("BEGIN"); }
+Transaction::Transaction(Connection& connection, Isolation isolation) : connection_(connection) {
+  connection_.exec(isolation == Isolation::repeatable_read ? "BEGIN ISOLATION LEVEL REPEATABLE READ" : "BEGIN");
+}
 
 Transaction::~Transaction() {
   if (open_) connection_.rollback();

@@ -106,7 +106,8 @@ class Connection {
 // Rolls back on destruction unless committed, so an operation that throws leaves nothing behind.
 class Transaction {
  public:
-  explicit Transaction(Connection& connection);
+  enum class Isolation { read_committed, repeatable_read };
+  explicit Transaction(Connection& connection, Isolation isolation = Isolation::read_committed);
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;

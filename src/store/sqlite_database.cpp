@@ -6,6 +6,7 @@
 #include "core/utf8.h"
 #include "store/duplicate_queries.h"
 #include "store/item_leases_schema.h"
+#include "store/record_statements.h"
 #include "store/run_queue_schema.h"
 #include "store/schema.h"
 #include "store/sqlite_connection.h"
@@ -20,22 +21,6 @@ using sqlite::Connection;
 using sqlite::Statement;
 using sqlite::Transaction;
 
-template <class T>
-std::string column_list() {
-  std::string columns;
-  for (const auto& field : RecordFields<T>::LIST) {
-    if (!columns.empty()) columns += ", ";
-    columns += field.name;
-  }
-  return columns;
-}
-
-std::string placeholders(std::size_t count) {
-  std::string text;
-  for (std::size_t i = 0; i < count; ++i) text += i == 0 ? "?" : ", ?";
-  return text;
-}
-
 // Binds the record's fields in their stored order from parameter 1; returns the next free index.
 template <class T>
 int bind_fields(Statement& statement, const T& value) {
@@ -45,33 +30,19 @@ int bind_fields(Statement& statement, const T& value) {
 }
 
 const std::string& insert_lead_sql() {
-  // A lead that slipped past the duplicate test with a maps_url already stored is dropped, not an error.
-  static const std::string sql = "INSERT OR IGNORE INTO leads (" + column_list<Lead>() +
-                                 ", created_at, updated_at) VALUES (" +
-                                 placeholders(RecordFields<Lead>::LIST.size() + 2) + ")";
+  static const std::string sql = ft::insert_lead_sql(Placeholders::question_marks);
   return sql;
 }
 
 const std::string& insert_scan_sql() {
   // REPLACE deletes the earlier row of the same website, so the new one gets a new, higher id.
-  static const std::string sql = "INSERT OR REPLACE INTO website_scans (" + column_list<ScanRow>() +
-                                 ", scanned_at) VALUES (" + placeholders(RecordFields<ScanRow>::LIST.size() + 1) + ")";
+  static const std::string sql =
+      "INSERT OR REPLACE INTO website_scans " + scan_columns_and_placeholders(Placeholders::question_marks);
   return sql;
 }
 
 const std::string& upsert_directory_sql() {
-  // An update in place keeps the row's id, and so its place in the newest-first order.
-  static const std::string sql = [] {
-    std::string text = "INSERT INTO directory_leads (" + column_list<DirectoryRow>() + ", updated_at) VALUES (" +
-                       placeholders(RecordFields<DirectoryRow>::LIST.size() + 1) +
-                       ") ON CONFLICT(provider, source_id) DO UPDATE SET ";
-    for (const auto& field : RecordFields<DirectoryRow>::LIST) {
-      const std::string name = field.name;
-      if (name == "provider" || name == "source_id") continue;
-      text += name + " = excluded." + name + ", ";
-    }
-    return text + "updated_at = excluded.updated_at";
-  }();
+  static const std::string sql = ft::upsert_directory_sql(Placeholders::question_marks);
   return sql;
 }
 

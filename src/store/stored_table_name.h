@@ -1,0 +1,21 @@
+#pragma once
+#include <stdexcept>
+
+#include "store/database.h"
+
+namespace ft {
+
+// The table's name in SQL; table names reach a statement only from here.
+inline const char* stored_table_name(StoredTable table) {
+  switch (table) {
+    case StoredTable::leads:
+      return "leads";
+    case StoredTable::website_scans:
+      return "website_scans";
+    case StoredTable::directory_leads:
+      return "directory_leads";
+  }
+  throw std::invalid_argument("unknown result table");
+}
+
+}  // namespace ft

@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "store/item_leases_schema.h"
 #include "store/postgres_functions.h"
 #include "store/run_queue_schema.h"
 #include "store/schema.h"
@@ -27,6 +28,7 @@ const std::vector<std::string>& schema_statements() {
     for (const char* statement : CREATE_TABLE_STATEMENTS) list.push_back(postgres_sql(statement));
     for (const char* statement : CREATE_INDEX_STATEMENTS) list.push_back(postgres_sql(statement));
     for (const char* statement : CREATE_RUN_QUEUE_STATEMENTS) list.push_back(postgres_sql(statement));
+    for (const char* statement : CREATE_ITEM_LEASE_STATEMENTS) list.push_back(postgres_sql(statement));
     return list;
   }();
   return statements;

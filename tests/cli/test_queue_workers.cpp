@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "../support/loopback_server.h"
+#include "../support/postgres_server.h"
+#include "../support/scoped_environment.h"
 #include "../support/temp_folder.h"
 #include "cli_runner.h"
 #include "job_output.h"
@@ -39,6 +41,8 @@ class SharedStore {
   virtual std::string locator() const = 0;
   // The first column of the first row the query gives, as text.
   virtual std::string single_value(const std::string& sql) const = 0;
+  // What must never show in any output; empty for none.
+  virtual std::string secret() const { return ""; }
 };
 
 class SqliteStore : public SharedStore {
@@ -55,10 +59,35 @@ class SqliteStore : public SharedStore {
   std::filesystem::path path_ = folder_ / "leads.db";
 };
 
-using StoreFactory = std::unique_ptr<SharedStore> (*)();
+// A database of its own on the tests' PostgreSQL server. The workers log in with the password
+// from PGPASSWORD, as an operator would keep it off the command line.
+class PostgresStore : public SharedStore {
+ public:
+  PostgresStore() { environment_.set("PGPASSWORD", server().password()); }
+  std::string locator() const override {
+    return "postgresql://" + std::string(PostgresServer::USER) + "@127.0.0.1:" + std::to_string(server().port()) + "/" +
+           database_;
+  }
+  std::string single_value(const std::string& sql) const override {
+    pg::Connection connection(server().admin_conninfo(database_));
+    const pg::Result result = connection.exec(sql);
+    return result.rows() > 0 ? std::string(result.text(0, 0)) : "";
+  }
+  std::string secret() const override { return server().password(); }
+
+ private:
+  static PostgresServer& server() { return PostgresServer::instance(); }
+  ScopedEnvironment environment_;
+  std::string database_ = server().create_database();
+};
+
+struct StoreKind {
+  const char* name;
+  std::unique_ptr<SharedStore> (*make)();
+};
 
 // Workers of every test here run as separate processes on one store.
-class QueueWorkers : public ::testing::TestWithParam<StoreFactory> {
+class QueueWorkers : public ::testing::TestWithParam<StoreKind> {
  protected:
   std::vector<std::string> with_db(std::vector<std::string> args) const {
     args.insert(args.end(), {"--db", store->locator()});
@@ -84,7 +113,13 @@ class QueueWorkers : public ::testing::TestWithParam<StoreFactory> {
     return lines.empty() ? nlohmann::json() : nlohmann::json::parse(lines[0]);
   }
 
-  std::unique_ptr<SharedStore> store = GetParam()();
+  // Every line a worker wrote, for the check that no secret is among them.
+  void expect_no_secret(RunningCli& worker) const {
+    if (store->secret().empty()) return;
+    EXPECT_THAT(worker.out() + worker.err(), ::testing::Not(HasSubstr(store->secret())));
+  }
+
+  std::unique_ptr<SharedStore> store = GetParam().make();
   TempFolder folder;
   std::filesystem::path list = folder / "websites.txt";
 };
@@ -128,6 +163,7 @@ TEST_P(QueueWorkers, SeveralWorkerProcessesDoEveryItemOfOneQueueOnceAndStoreEach
   for (auto& worker : workers) {
     ASSERT_EQ(worker->wait_for_exit(), 0) << worker->err();
     EXPECT_THAT(last_line(worker->err()), HasSubstr("Worker finished: no item is left to do;"));
+    expect_no_secret(*worker);
     for (const auto& row : json_lines(worker->out())) {
       printed.insert(row["website"].get<std::string>());
       EXPECT_THAT(row["email"].get<std::string>(), ::testing::EndsWith(".test"));
@@ -293,9 +329,12 @@ TEST_P(QueueWorkers, AMapsRunIsQueuedWithItsQueriesAndLeftToMapsWorkers) {
   EXPECT_EQ(only_run()["pending"], 2);
 }
 
-std::unique_ptr<SharedStore> sqlite_store() { return std::make_unique<SqliteStore>(); }
-
-INSTANTIATE_TEST_SUITE_P(Sqlite, QueueWorkers, ::testing::Values(&sqlite_store));
+INSTANTIATE_TEST_SUITE_P(
+    Stores, QueueWorkers,
+    ::testing::Values(StoreKind{"Sqlite", [] { return std::unique_ptr<SharedStore>(std::make_unique<SqliteStore>()); }},
+                      StoreKind{"Postgres",
+                                [] { return std::unique_ptr<SharedStore>(std::make_unique<PostgresStore>()); }}),
+    [](const ::testing::TestParamInfo<StoreKind>& kind) { return std::string(kind.param.name); });
 
 }  // namespace
 }  // namespace ft::test

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/scan_outcome.h"
+#include "directory/crawl_delay.h"
 #include "jobs/item_loop.h"
 #include "jobs/lease_keeper.h"
 #include "jobs/maps_run.h"
@@ -95,6 +96,7 @@ class Worker {
 
   void scan_website_item(const ItemClaim& claim, const std::string& name) {
     log("Scanning " + item_name(claim) + ": " + claim.item.item);
+    const milliseconds pause = host_pause(claim);
     ScanRow row = scan_website(claim.item.item, stop_, settings_.scanner);
     const bool stopped = scan_outcome(row) == ScanOutcome::stopped;
     bool stored = false;
@@ -112,7 +114,7 @@ class Worker {
       report(callbacks_.scan_row, row);
       return;
     }
-    end_item(claim, name, host_pause(claim));
+    end_item(claim, name, pause);
     if (!stored) {
       report(callbacks_.log, "Another worker finished " + item_name(claim) + " first; this result is not stored.");
       return;
@@ -191,8 +193,10 @@ class Worker {
     }
   }
 
+  // What the host's last item left, else its robots Crawl-delay read now; never below the least.
   static milliseconds host_pause(const ItemClaim& claim) {
-    return std::max(claim.host_pause.value_or(MIN_HOST_PAUSE), MIN_HOST_PAUSE);
+    const std::optional<milliseconds> known = claim.host_pause ? claim.host_pause : fetch_crawl_delay(claim.item.item);
+    return std::max(known.value_or(MIN_HOST_PAUSE), MIN_HOST_PAUSE);
   }
 
   const Database& database_;

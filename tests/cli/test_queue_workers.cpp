@@ -225,7 +225,8 @@ TEST_P(QueueWorkers, AnItemWhoseWorkerWasKilledIsFinishedByAnotherOnceItsLeaseRu
 // A host that counts its requests in hand at once and notes when each began and ended.
 class WatchedHost {
  public:
-  explicit WatchedHost(std::chrono::milliseconds answer_time) {
+  WatchedHost(std::chrono::milliseconds answer_time, const std::string& robots_rules) {
+    if (!robots_rules.empty()) server_.page("/robots.txt", robots_rules, "text/plain");
     server_.server().new_task_queue = [] { return new httplib::ThreadPool(16); };
     server_.server().Get(R"(/(\d+))", [this, answer_time](const httplib::Request&, httplib::Response& response) {
       const auto began = std::chrono::steady_clock::now();
@@ -268,26 +269,39 @@ class WatchedHost {
   std::vector<Visit> visits_;
 };
 
-TEST_P(QueueWorkers, OneHostSeesOneRequestAtATimeAndAPauseBetweenThemAcrossWorkerProcesses) {
-  constexpr int PAGES = 5;
-  WatchedHost host(150ms);
-  // Another host's items go on meanwhile.
-  Site other(1);
-  std::vector<std::string> websites;
-  for (int page = 1; page <= PAGES; ++page) websites.push_back(host.url(page));
-  websites.push_back(other.url());
-  enqueue(websites);
+TEST_P(QueueWorkers, OneHostSeesOneRequestAtATimeAndItsPauseBetweenThemAcrossWorkerProcesses) {
+  const struct {
+    const char* robots_rules;
+    int pages;
+    std::chrono::milliseconds least_pause;
+  } cases[] = {
+      {"", 5, 1000ms},
+      {"User-agent: *\nCrawl-delay: 2.5\n", 3, 2500ms},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.robots_rules);
+    // A store of its own per case; the old one goes first, with what it set in the environment.
+    store.reset();
+    store = GetParam().make();
+    WatchedHost host(150ms, c.robots_rules);
+    // Another host's item goes on meanwhile.
+    Site other(1);
+    std::vector<std::string> websites;
+    for (int page = 1; page <= c.pages; ++page) websites.push_back(host.url(page));
+    websites.push_back(other.url());
+    enqueue(websites);
 
-  RunningCli first(with_db({"worker", "--jobs", "4", "--until-empty"}));
-  RunningCli second(with_db({"worker", "--jobs", "4", "--until-empty"}));
-  ASSERT_EQ(first.wait_for_exit(), 0) << first.err();
-  ASSERT_EQ(second.wait_for_exit(), 0) << second.err();
+    RunningCli first(with_db({"worker", "--jobs", "4", "--until-empty"}));
+    RunningCli second(with_db({"worker", "--jobs", "4", "--until-empty"}));
+    ASSERT_EQ(first.wait_for_exit(), 0) << first.err();
+    ASSERT_EQ(second.wait_for_exit(), 0) << second.err();
 
-  EXPECT_EQ(host.visits(), static_cast<std::size_t>(PAGES));
-  EXPECT_EQ(host.most_at_once(), 1);
-  EXPECT_GE(host.shortest_pause(), 1000ms);
-  EXPECT_EQ(json_lines(first.out()).size() + json_lines(second.out()).size(), static_cast<std::size_t>(PAGES + 1));
-  EXPECT_EQ(only_run()["done"], PAGES + 1);
+    EXPECT_EQ(host.visits(), static_cast<std::size_t>(c.pages));
+    EXPECT_EQ(host.most_at_once(), 1);
+    EXPECT_GE(host.shortest_pause(), c.least_pause);
+    EXPECT_EQ(json_lines(first.out()).size() + json_lines(second.out()).size(), static_cast<std::size_t>(c.pages + 1));
+    EXPECT_EQ(only_run()["done"], c.pages + 1);
+  }
 }
 
 TEST_P(QueueWorkers, WorkersRefuseWrongOptionsAndAnEmptyQueueEndsAtOnce) {

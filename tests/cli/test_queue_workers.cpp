@@ -43,6 +43,9 @@ class SharedStore {
   virtual std::string single_value(const std::string& sql) const = 0;
   // What must never show in any output; empty for none.
   virtual std::string secret() const { return ""; }
+  // A server store drops every connection to it and refuses new ones until allowed again; false
+  // for a store without connections.
+  virtual bool set_reachable(bool) { return false; }
 };
 
 class SqliteStore : public SharedStore {
@@ -74,6 +77,14 @@ class PostgresStore : public SharedStore {
     return result.rows() > 0 ? std::string(result.text(0, 0)) : "";
   }
   std::string secret() const override { return server().password(); }
+  bool set_reachable(bool reachable) override {
+    pg::Connection admin(server().admin_conninfo("postgres"));
+    admin.exec("ALTER DATABASE " + database_ + " ALLOW_CONNECTIONS " + (reachable ? "true" : "false"));
+    if (!reachable) {
+      admin.exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = $1", {database_});
+    }
+    return true;
+  }
 
  private:
   static PostgresServer& server() { return PostgresServer::instance(); }
@@ -220,6 +231,41 @@ TEST_P(QueueWorkers, AnItemWhoseWorkerWasKilledIsFinishedByAnotherOnceItsLeaseRu
   const nlohmann::json run = only_run();
   EXPECT_EQ(run["state"], "finished");
   EXPECT_EQ(run["done"], 1);
+}
+
+TEST_P(QueueWorkers, AResultThatMeetsADroppedConnectionStaysOutAndItsItemIsDoneAgainOnceTheStoreIsBack) {
+  std::atomic<bool> answering{false};
+  std::atomic<int> requests{0};
+  LoopbackServer server;
+  server.server().Get("/", [&](const httplib::Request&, httplib::Response& response) {
+    ++requests;
+    while (!answering && !server.stopping()) std::this_thread::sleep_for(10ms);
+    response.set_content("<p>desk@dropped.test</p>", "text/html");
+  });
+  server.start();
+  enqueue({server.url("/")});
+
+  RunningCli worker(with_db({"worker", "--until-empty", "--lease-seconds", "2"}));
+  wait_until([&] { return requests > 0; }, "the worker's request");
+  if (!store->set_reachable(false)) GTEST_SKIP() << "a file store has no connection to drop";
+  answering = true;
+  wait_until([&] { return !worker.out().empty(); }, "the result the store could not take");
+  wait_until([&] { return worker.err().find("The store cannot be reached") != std::string::npos; },
+             "the worker's reconnection");
+  store->set_reachable(true);
+
+  // The refused result is printed with its refusal and counted; the item comes back and is stored once.
+  EXPECT_EQ(worker.wait_for_exit(), 1);
+  const auto rows = json_lines(worker.out());
+  ASSERT_EQ(rows.size(), 2u) << worker.out();
+  EXPECT_THAT(rows[0]["status"].get<std::string>(), ::testing::StartsWith("Could not save result: "));
+  EXPECT_EQ(rows[1]["email"], "desk@dropped.test");
+  EXPECT_EQ(last_line(worker.err()), "1 result could not be saved.");
+  expect_no_secret(worker);
+  EXPECT_EQ(requests, 2);
+  EXPECT_EQ(store->single_value("SELECT COUNT(*) FROM website_scans"), "1");
+  EXPECT_EQ(store->single_value("SELECT attempts FROM job_items"), "2");
+  EXPECT_EQ(only_run()["state"], "finished");
 }
 
 // A host that counts its requests in hand at once and notes when each began and ended.

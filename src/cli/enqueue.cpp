@@ -65,11 +65,12 @@ int run_enqueue(const Args& args) {
 
 const Registration ENQUEUE_COMMAND{Command{
     "enqueue",
-    "enqueue scan-list FILE [--jobs N] [--db URL]\n"
-    "       ferntrace-cli enqueue maps (KEYWORD LOCATION | --queries FILE) [--max N] [--no-enrich] [--db URL]",
+    "enqueue scan-list FILE [--jobs N] [--db URL] | enqueue maps (KEYWORD LOCATION | --queries FILE) [--max N] "
+    "[--no-enrich] [--db URL]",
     "Write a run and its items to the store's queue exactly as scan-list or maps would before their first "
     "request, without doing them, and print the run's id. Workers (ferntrace-cli worker) on this or other "
-    "machines sharing the store claim and do its items; ferntrace-cli runs shows its progress.",
+    "machines sharing the store claim and do its items; ferntrace-cli runs shows its progress. Test sites "
+    "only: --maps-origin URL and --fast, as for maps.",
     {{"jobs", true},
      {"queries", true},
      {"max", true},

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/app_paths.h"
+#include "core/errors.h"
 #include "store/open_database.h"
 
 namespace ft::cli {
@@ -53,6 +54,17 @@ std::string store_locator(const Args& args) {
   return default_data_location().database.string();
 }
 
-std::unique_ptr<Database> open_store(const Args& args) { return open_database(store_locator(args)); }
+std::unique_ptr<Database> open_store_at(const std::string& locator) {
+  try {
+    return open_database(locator);
+  } catch (const DatabaseError& error) {
+    // The message names the server and database; the operator fixes the address, the login or
+    // the server, as with any refused input.
+    if (is_server_address(locator)) throw InvalidArgument(error.what());
+    throw;
+  }
+}
+
+std::unique_ptr<Database> open_store(const Args& args) { return open_store_at(store_locator(args)); }
 
 }  // namespace ft::cli

@@ -54,7 +54,10 @@ const std::map<std::string, Command>& commands();
 inline const Option DB_OPTION{"db", true};
 // What --db names; without it the shared store's address in the environment, else the window's store.
 std::string store_locator(const Args& args);
-// The store that store_locator names, opened.
+// The store that store_locator names, opened. A shared server that cannot be reached, refuses
+// the login or lacks the schema is refused input (exit 2), its message naming the server and
+// database without the password.
 std::unique_ptr<Database> open_store(const Args& args);
+std::unique_ptr<Database> open_store_at(const std::string& locator);
 
 }  // namespace ft::cli

@@ -48,7 +48,7 @@ int run_export(const Args& args) {
   // A store that does not exist holds nothing; opening it would leave an empty file behind.
   const std::string locator = store_locator(args);
   std::vector<Record> rows;
-  if (is_server_address(locator) || std::filesystem::exists(locator)) rows = ((*open_database(locator)).*table.read)();
+  if (is_server_address(locator) || std::filesystem::exists(locator)) rows = ((*open_store_at(locator)).*table.read)();
   if (rows.empty()) throw InvalidArgument(table.nothing_stored);
   const auto out = args.value("out");
   const RemoveTemporaryOutputsOnSignal interrupted_exports_leave_nothing;

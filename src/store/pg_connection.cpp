@@ -96,7 +96,8 @@ std::string clean_message(std::string_view message, std::string_view conninfo, c
   std::string text = repair_utf8(message.substr(0, MESSAGE_LIMIT), Utf8Repair::replace_each_part);
   std::replace_if(
       text.begin(), text.end(), [](char c) { return c == '\n' || c == '\t' || c == '\r'; }, ' ');
-  while (!text.empty() && text.back() == ' ') text.pop_back();
+  text.erase(std::unique(text.begin(), text.end(), [](char a, char b) { return a == ' ' && b == ' '; }), text.end());
+  while (!text.empty() && (text.back() == ' ' || text.back() == '.')) text.pop_back();
   text = without(std::move(text), password_in_address(conninfo));
   char* error = nullptr;
   Options options(PQconninfoParse(std::string(conninfo).c_str(), &error), &PQconninfoFree);
@@ -118,7 +119,7 @@ std::string text_for_server(std::string_view text) {
 
 std::string describe_server(std::string_view conninfo) {
   const auto name = parse(conninfo);
-  return name ? describe(*name) : "the PostgreSQL server at an address that is not valid";
+  return name ? describe(*name) : "server at an address that is not valid";
 }
 
 std::string address_without_password(std::string_view conninfo) {
@@ -161,21 +162,26 @@ std::int64_t Result::affected_rows() const {
 
 std::string_view Result::command_tag() const { return PQcmdStatus(handle_); }
 
-Record Result::record(int row) const {
-  Record record;
-  for (int column = 0; column < columns(); ++column) {
-    Value value;
-    if (!is_null(row, column)) {
-      const auto type = PQftype(handle_, column);
-      if (type == INT8_OID || type == INT4_OID || type == INT2_OID) {
-        value = int64(row, column);
-      } else {
-        value = std::string(text(row, column));
-      }
+Value Result::value(int row, int column) const {
+  if (is_null(row, column)) return {};
+  const auto type = PQftype(handle_, column);
+  if (type == INT8_OID || type == INT4_OID || type == INT2_OID) return int64(row, column);
+  return std::string(text(row, column));
+}
+
+std::vector<Record> Result::records() const {
+  // Rows share their columns: copying a record that already holds them all costs one allocation.
+  Record prototype;
+  for (int column = 0; column < columns(); ++column) prototype.set(column_name(column), std::monostate{});
+  std::vector<Record> all;
+  all.reserve(static_cast<std::size_t>(rows()));
+  for (int row = 0; row < rows(); ++row) {
+    Record& record = all.emplace_back(prototype);
+    for (int column = 0; column < columns(); ++column) {
+      record.set_at(static_cast<std::size_t>(column), value(row, column));
     }
-    record.set(column_name(column), std::move(value));
   }
-  return record;
+  return all;
 }
 
 Connection::Connection(const std::string& conninfo) {
@@ -188,11 +194,14 @@ Connection::Connection(const std::string& conninfo) {
     const std::string reason = handle_ ? clean_message(PQerrorMessage(handle_), conninfo, nullptr) : "out of memory";
     PQfinish(handle_);
     handle_ = nullptr;
-    throw DatabaseError("Cannot connect to the PostgreSQL " + describe_server(conninfo) + ": " + reason +
-                            ". Check that the server runs and that the address, user and password are right.",
+    throw DatabaseError("Cannot connect to the PostgreSQL " + describe_server(conninfo) + " (" + reason +
+                            "). Check that the server runs and that the address, user and password are right.",
                         0, SQLSTATE_CANNOT_CONNECT);
   }
   description_ = describe({PQhost(handle_), PQport(handle_), PQdb(handle_), PQuser(handle_)});
+  // The server's notices ("already exists, skipping") are no news for the operator.
+  PQsetNoticeProcessor(
+      handle_, [](void*, const char*) {}, nullptr);
   for (const char* limit : SESSION_LIMITS) exec(limit);
 }
 

@@ -23,8 +23,8 @@ inline constexpr const char* SQLSTATE_CANNOT_CONNECT = "08001";
 inline constexpr const char* SQLSTATE_CONNECTION_LOST = "08006";
 
 // Where a connection string (a postgresql:// address or key=value pairs) leads, for messages:
-// "database D on host H port P as user U", with libpq's defaults where the string names none.
-// The password, if any, is left out.
+// "database D on host H port P as user U", with libpq's defaults where the string names none,
+// or "server at an address that is not valid". The password, if any, is left out.
 std::string describe_server(std::string_view conninfo);
 
 // The same address without its password: postgresql://user@host:port/database.
@@ -66,11 +66,13 @@ class Result {
   std::int64_t affected_rows() const;
   // The command tag the server answered: "INSERT 0 1", "COMMIT", "ROLLBACK", ...
   std::string_view command_tag() const;
-  // The row as a record keyed by column name, in column order: whole-number columns as numbers,
+  // Every row as a record keyed by column name, in column order: whole-number columns as numbers,
   // NULL as no value.
-  Record record(int row) const;
+  std::vector<Record> records() const;
 
  private:
+  Value value(int row, int column) const;
+
   pg_result* handle_;
 };
 

@@ -102,11 +102,7 @@ void PostgresDatabase::save_directory_lead(const DirectoryRow& row) const {
 
 std::vector<Record> PostgresDatabase::read_table(const char* select_sql) const {
   auto connection = pool_->acquire();
-  const pg::Result result = connection->exec(select_sql);
-  std::vector<Record> rows;
-  rows.reserve(static_cast<std::size_t>(result.rows()));
-  for (int row = 0; row < result.rows(); ++row) rows.push_back(result.record(row));
-  return rows;
+  return connection->exec(select_sql).records();
 }
 
 std::vector<Record> PostgresDatabase::get_leads() const { return read_table("SELECT * FROM leads ORDER BY id DESC"); }
@@ -130,9 +126,10 @@ std::int64_t PostgresDatabase::create_run(const std::string& keyword, const std:
                                           std::int64_t max_results) const {
   auto connection = pool_->acquire();
   return connection
-      ->exec("INSERT INTO runs (keyword, location, max_results, status, started_at) VALUES ($1, $2, $3, 'running', "
-             "$4) RETURNING id",
-             {keyword, location, max_results, utc_timestamp_now()})
+      ->exec(
+          "INSERT INTO runs (keyword, location, max_results, status, started_at) VALUES ($1, $2, $3, 'running', "
+          "$4) RETURNING id",
+          {keyword, location, max_results, utc_timestamp_now()})
       .int64(0, 0);
 }
 

@@ -120,9 +120,8 @@ std::vector<StoredRow> PostgresRecordPages::rows_with_ids(const RowView& view,
   std::string cells_sql;
   for (const auto& column : view.columns) cells_sql += ", " + column_sql(view.table, column);
   auto connection = pool_->acquire();
-  const pg::Result result =
-      connection->exec("SELECT id" + cells_sql + " FROM " + stored_table_name(view.table) + " WHERE id = ANY($1)",
-                       {id_array(ids)});
+  const pg::Result result = connection->exec(
+      "SELECT id" + cells_sql + " FROM " + stored_table_name(view.table) + " WHERE id = ANY($1)", {id_array(ids)});
   std::unordered_map<std::int64_t, StoredRow> found;
   for (int line = 0; line < result.rows(); ++line) {
     StoredRow row{result.int64(line, 0), {}};

@@ -51,9 +51,10 @@ std::int64_t PostgresRunQueue::create_run(const NewRun& run) const {
   pg::Transaction transaction(*connection);
   const std::int64_t run_id =
       connection
-          ->exec("INSERT INTO job_runs (kind, inputs, settings, fingerprint, state, started_at) "
-                 "VALUES ($1, $2, $3, $4, $5, $6) RETURNING id",
-                 {run_kind_name(run.kind), run.inputs, run.settings, run.fingerprint, run_state::RUNNING, now})
+          ->exec(
+              "INSERT INTO job_runs (kind, inputs, settings, fingerprint, state, started_at) "
+              "VALUES ($1, $2, $3, $4, $5, $6) RETURNING id",
+              {run_kind_name(run.kind), run.inputs, run.settings, run.fingerprint, run_state::RUNNING, now})
           .int64(0, 0);
   // Each batch is one statement over arrays: positions count from 1 in the order given.
   for (std::size_t first = 0; first < run.items.size(); first += ITEMS_PER_INSERT) {
@@ -66,31 +67,32 @@ std::int64_t PostgresRunQueue::create_run(const NewRun& run) const {
       values.append("(").append(std::to_string(index - first + 1)).append(", $");
       values.append(std::to_string(4 + index - first)).append(")");
     }
-    connection->exec("INSERT INTO job_items (run_id, position, item, updated_at) SELECT $1::bigint, "
-                     "$2::bigint + batch.offset_in_batch, batch.item, $3 FROM (VALUES " +
-                         values + ") AS batch (offset_in_batch, item)",
-                     parameters);
+    connection->exec(
+        "INSERT INTO job_items (run_id, position, item, updated_at) SELECT $1::bigint, "
+        "$2::bigint + batch.offset_in_batch, batch.item, $3 FROM (VALUES " +
+            values + ") AS batch (offset_in_batch, item)",
+        parameters);
   }
   transaction.commit();
   return run_id;
 }
 
-std::vector<RunItem> PostgresRunQueue::next_items(std::int64_t run_id, WantedItems wanted,
-                                                  std::int64_t after_position, std::size_t limit) const {
+std::vector<RunItem> PostgresRunQueue::next_items(std::int64_t run_id, WantedItems wanted, std::int64_t after_position,
+                                                  std::size_t limit) const {
   auto connection = pool_->acquire();
   const auto count = static_cast<std::int64_t>(limit);
-  const pg::Result rows =
-      wanted == WantedItems::pending
-          ? connection->exec("SELECT id, position, item, attempts FROM job_items WHERE run_id = $1 AND state = "
-                             "'pending' AND position > $2 ORDER BY position LIMIT $3",
-                             {run_id, after_position, count})
-          : connection->exec("SELECT id, position, item, attempts FROM job_items WHERE run_id = $1 AND state = "
-                             "'failed' AND position > $2 AND attempts < $3 ORDER BY position LIMIT $4",
-                             {run_id, after_position, MAX_ITEM_ATTEMPTS, count});
+  const pg::Result rows = wanted == WantedItems::pending
+                              ? connection->exec(
+                                    "SELECT id, position, item, attempts FROM job_items WHERE run_id = $1 AND state = "
+                                    "'pending' AND position > $2 ORDER BY position LIMIT $3",
+                                    {run_id, after_position, count})
+                              : connection->exec(
+                                    "SELECT id, position, item, attempts FROM job_items WHERE run_id = $1 AND state = "
+                                    "'failed' AND position > $2 AND attempts < $3 ORDER BY position LIMIT $4",
+                                    {run_id, after_position, MAX_ITEM_ATTEMPTS, count});
   std::vector<RunItem> items;
   for (int row = 0; row < rows.rows(); ++row) {
-    items.push_back({rows.int64(row, 0), rows.int64(row, 1), std::string(rows.text(row, 2)),
-                     rows.int64(row, 3)});
+    items.push_back({rows.int64(row, 0), rows.int64(row, 1), std::string(rows.text(row, 2)), rows.int64(row, 3)});
   }
   return items;
 }
@@ -115,9 +117,9 @@ bool PostgresRunQueue::finish_item(const RunItem& item, const ItemResult& result
 void PostgresRunQueue::set_run_state(std::int64_t run_id, std::string_view state) const {
   auto connection = pool_->acquire();
   // A run taken up again has not ended: its end time becomes NULL.
-  connection->exec("UPDATE job_runs SET state = $1, ended_at = $2 WHERE id = $3",
-                   {state, state == run_state::RUNNING ? Parameter(std::nullopt) : Parameter(utc_timestamp_now()),
-                    run_id});
+  connection->exec(
+      "UPDATE job_runs SET state = $1, ended_at = $2 WHERE id = $3",
+      {state, state == run_state::RUNNING ? Parameter(std::nullopt) : Parameter(utc_timestamp_now()), run_id});
 }
 
 std::vector<RunSummary> PostgresRunQueue::read_runs(std::optional<std::int64_t> run_id) const {

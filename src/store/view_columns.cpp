@@ -60,10 +60,11 @@ std::string listing_outcome_sql(StoredTable table) {
 
 std::string scan_outcome_sql() {
   // A stop or a failure shows in the status's first word; every kind of failure reads the same.
-  return "CASE WHEN substr(coalesce(status, ''), 1, 7) = 'Stopped' THEN " + quoted(scan_outcome_text(ScanOutcome::stopped)) +
-         " WHEN substr(coalesce(status, ''), 1, 6) = 'Failed' THEN " + quoted(scan_outcome_text(ScanOutcome::timed_out)) +
-         " WHEN coalesce(email, '') <> '' THEN " + quoted(scan_outcome_text(ScanOutcome::emails)) +
-         " WHEN coalesce(phone, '') <> '' THEN " + quoted(scan_outcome_text(ScanOutcome::phones_only)) + " ELSE " +
+  return "CASE WHEN substr(coalesce(status, ''), 1, 7) = 'Stopped' THEN " +
+         quoted(scan_outcome_text(ScanOutcome::stopped)) + " WHEN substr(coalesce(status, ''), 1, 6) = 'Failed' THEN " +
+         quoted(scan_outcome_text(ScanOutcome::timed_out)) + " WHEN coalesce(email, '') <> '' THEN " +
+         quoted(scan_outcome_text(ScanOutcome::emails)) + " WHEN coalesce(phone, '') <> '' THEN " +
+         quoted(scan_outcome_text(ScanOutcome::phones_only)) + " ELSE " +
          quoted(scan_outcome_text(ScanOutcome::nothing_found)) + " END";
 }
 

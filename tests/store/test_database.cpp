@@ -7,6 +7,7 @@
 #include "store/duplicate_queries.h"
 #include "store/sqlite_connection.h"
 #include "store/sqlite_database.h"
+#include "store_backends.h"
 #include "support/temp_folder.h"
 
 namespace ft {
@@ -55,14 +56,24 @@ DirectoryRow sample_directory_row() {
   return row;
 }
 
-class DatabaseTest : public ::testing::Test {
+// What only the SQLite file has: its folder, its schema as SQLite shows it, bytes that are not UTF-8.
+class SqliteDatabaseTest : public ::testing::Test {
  protected:
   test::TempFolder folder;
   std::filesystem::path db_path = folder / "data" / "leads.db";
   SqliteDatabase db{db_path};
 };
 
-TEST_F(DatabaseTest, CreatesTheFolderTheFourTablesInOrderAndTheQueueTables) {
+class DatabaseTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  std::unique_ptr<test::BackendStore> store = test::make_backend_store(GetParam());
+  std::unique_ptr<Database> opened = store->open();
+  Database& db = *opened;
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, DatabaseTest, test::EVERY_BACKEND, test::backend_name);
+
+TEST_F(SqliteDatabaseTest, CreatesTheFolderTheFourTablesInOrderAndTheQueueTables) {
   EXPECT_TRUE(std::filesystem::is_regular_file(db_path));
   EXPECT_EQ(db.path(), db_path);
   std::vector<std::string> tables;
@@ -110,7 +121,7 @@ TEST_F(DatabaseTest, CreatesTheFolderTheFourTablesInOrderAndTheQueueTables) {
   EXPECT_EQ(query(db_path, "SELECT name FROM sqlite_master WHERE type = 'index'").size(), 11u);
 }
 
-TEST_F(DatabaseTest, AStoreWithoutTheLookupIndexesGainsThemWhenOpened) {
+TEST_F(SqliteDatabaseTest, AStoreWithoutTheLookupIndexesGainsThemWhenOpened) {
   ASSERT_TRUE(db.save_lead(sample_lead()));
   {
     sqlite::Connection connection(db_path);
@@ -131,7 +142,7 @@ TEST_F(DatabaseTest, AStoreWithoutTheLookupIndexesGainsThemWhenOpened) {
 
 // How SQLite would answer each duplicate lookup on a store of some size: by an index, never by
 // reading the whole table.
-TEST_F(DatabaseTest, EveryDuplicateLookupSearchesAnIndex) {
+TEST_F(SqliteDatabaseTest, EveryDuplicateLookupSearchesAnIndex) {
   {
     sqlite::Connection connection(db_path);
     sqlite::Transaction transaction(connection, sqlite::Transaction::Kind::write);
@@ -167,7 +178,7 @@ TEST_F(DatabaseTest, EveryDuplicateLookupSearchesAnIndex) {
   }
 }
 
-TEST_F(DatabaseTest, ReopeningKeepsRowsAndUsesAnExistingTableUnchanged) {
+TEST_F(SqliteDatabaseTest, ReopeningKeepsRowsAndUsesAnExistingTableUnchanged) {
   ASSERT_TRUE(db.save_lead(sample_lead()));
   {
     sqlite::Connection connection(db_path);
@@ -179,19 +190,19 @@ TEST_F(DatabaseTest, ReopeningKeepsRowsAndUsesAnExistingTableUnchanged) {
   EXPECT_EQ(query(db_path, "SELECT * FROM pragma_table_info('website_scans')").size(), 3u);
 }
 
-TEST_F(DatabaseTest, ReadsOfEmptyTablesAreEmpty) {
+TEST_P(DatabaseTest, ReadsOfEmptyTablesAreEmpty) {
   EXPECT_TRUE(db.get_leads().empty());
   EXPECT_TRUE(db.get_scans().empty());
   EXPECT_TRUE(db.get_directory_leads().empty());
 }
 
-TEST_F(DatabaseTest, SavingTheSameLeadTwiceStoresOneRow) {
+TEST_P(DatabaseTest, SavingTheSameLeadTwiceStoresOneRow) {
   EXPECT_TRUE(db.save_lead(sample_lead()));
   EXPECT_FALSE(db.save_lead(sample_lead()));
   EXPECT_EQ(db.get_leads().size(), 1u);
 }
 
-TEST_F(DatabaseTest, DuplicateRules) {
+TEST_P(DatabaseTest, DuplicateRules) {
   ASSERT_TRUE(db.save_lead(sample_lead()));
   struct Case {
     const char* description;
@@ -237,7 +248,7 @@ TEST_F(DatabaseTest, DuplicateRules) {
   }
 }
 
-TEST_F(DatabaseTest, NameAndAddressFoldOnlyAsciiLetters) {
+TEST_P(DatabaseTest, NameAndAddressFoldOnlyAsciiLetters) {
   Lead stored;
   stored.name = "École Café";
   stored.address = "Rue Été";
@@ -255,7 +266,7 @@ TEST_F(DatabaseTest, NameAndAddressFoldOnlyAsciiLetters) {
   EXPECT_FALSE(db.lead_exists(accent_case));
 }
 
-TEST_F(DatabaseTest, StoresTheLeadInColumnOrderWithOneTimeOfSaving) {
+TEST_P(DatabaseTest, StoresTheLeadInColumnOrderWithOneTimeOfSaving) {
   Lead lead = sample_lead();
   lead.email = "info@acme.example, sales@acme.example";
   ASSERT_TRUE(db.save_lead(lead));
@@ -275,7 +286,7 @@ TEST_F(DatabaseTest, StoresTheLeadInColumnOrderWithOneTimeOfSaving) {
   EXPECT_EQ(row.text("extracted_at"), "2024-05-01T09:30:05.123456");
 }
 
-TEST_F(DatabaseTest, LeadsComeBackNewestFirst) {
+TEST_P(DatabaseTest, LeadsComeBackNewestFirst) {
   for (const char* name : {"First", "Second", "Third"}) {
     Lead lead;
     lead.name = name;
@@ -291,7 +302,7 @@ TEST_F(DatabaseTest, LeadsComeBackNewestFirst) {
 
 // Two leads without a maps_url collide on the unique column although no duplicate rule sees
 // them; the second is not stored, so it must not be reported as saved.
-TEST_F(DatabaseTest, ALeadThatCouldNotBeStoredIsNotReportedAsSaved) {
+TEST_P(DatabaseTest, ALeadThatCouldNotBeStoredIsNotReportedAsSaved) {
   Lead first;
   first.name = "No listing A";
   ASSERT_TRUE(db.save_lead(first));
@@ -302,8 +313,8 @@ TEST_F(DatabaseTest, ALeadThatCouldNotBeStoredIsNotReportedAsSaved) {
   EXPECT_EQ(db.get_leads().size(), 1u);
 }
 
-TEST_F(DatabaseTest, NullsWrittenByOthersReadBackAsNoValue) {
-  sqlite::Connection(db_path).execute("INSERT INTO leads (name) VALUES ('Foreign')");
+TEST_P(DatabaseTest, NullsWrittenByOthersReadBackAsNoValue) {
+  store->execute("INSERT INTO leads (name) VALUES ('Foreign')");
   auto rows = db.get_leads();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(*rows[0].find("name"), Value{std::string("Foreign")});
@@ -311,7 +322,7 @@ TEST_F(DatabaseTest, NullsWrittenByOthersReadBackAsNoValue) {
 }
 
 // Older or damaged stores may hold bytes that are not UTF-8; every reader gets valid text.
-TEST_F(DatabaseTest, StoredTextThatIsNotUtf8ReadsBackWithReplacementCharacters) {
+TEST_F(SqliteDatabaseTest, StoredTextThatIsNotUtf8ReadsBackWithReplacementCharacters) {
   sqlite::Connection(db_path).execute(
       "INSERT INTO website_scans (website, email, status) "
       "VALUES (CAST(X'61FF62' AS TEXT), CAST(X'636166C3' AS TEXT), CAST(X'C3A9E282AC' AS TEXT))");
@@ -328,28 +339,25 @@ TEST_F(DatabaseTest, StoredTextThatIsNotUtf8ReadsBackWithReplacementCharacters) 
   ASSERT_EQ(listings.size(), 1u);
   EXPECT_EQ(*listings[0].find("name"), Value{std::string("\xEF\xBF\xBD"
                                                          "A")});
+  const std::string_view columns[] = {"website"};
+  std::vector<std::string> websites;
+  db.read_texts_oldest_first(StoredTable::website_scans, columns, [&](auto texts) { websites.emplace_back(texts[0]); });
+  EXPECT_THAT(websites, ElementsAre("a\xEF\xBF\xBD"
+                                    "b"));
 }
 
-TEST_F(DatabaseTest, TextsAreReadOldestFirstInTheColumnsAsked) {
+TEST_P(DatabaseTest, TextsAreReadOldestFirstInTheColumnsAsked) {
   db.save_website_scan({"https://a.example/", "a@a.example", "", "", "", "Done"});
   db.save_website_scan({"https://b.example/", "", "+1 555", "", "", "Failed: timed out"});
-  {
-    sqlite::Connection connection(db_path);
-    connection.execute("INSERT INTO website_scans (website, email, status) VALUES ('https://c.example/', 42, NULL)");
-    connection.execute(
-        "INSERT INTO website_scans (website, status) VALUES ('https://d.example/', CAST(X'41FF42' AS TEXT))");
-  }
+  store->execute("INSERT INTO website_scans (website, email, status) VALUES ('https://c.example/', 42, NULL)");
   const std::string_view columns[] = {"status", "website", "email", "no_such_column"};
   std::vector<std::vector<std::string>> rows;
   const std::size_t count = db.read_texts_oldest_first(
       StoredTable::website_scans, columns, [&](auto texts) { rows.emplace_back(texts.begin(), texts.end()); });
-  EXPECT_EQ(count, 4u);
+  EXPECT_EQ(count, 3u);
   EXPECT_THAT(rows, ElementsAre(ElementsAre("Done", "https://a.example/", "a@a.example", ""),
                                 ElementsAre("Failed: timed out", "https://b.example/", "", ""),
-                                ElementsAre("", "https://c.example/", "42", ""),
-                                ElementsAre("A\xEF\xBF\xBD"
-                                            "B",
-                                            "https://d.example/", "", "")));
+                                ElementsAre("", "https://c.example/", "42", "")));
 
   std::size_t leads = 0;
   const std::string_view lead_columns[] = {"name"};
@@ -357,7 +365,7 @@ TEST_F(DatabaseTest, TextsAreReadOldestFirstInTheColumnsAsked) {
   EXPECT_EQ(leads, 0u);
 }
 
-TEST_F(DatabaseTest, ScanningAWebsiteAgainKeepsOnlyTheLatestResultFirst) {
+TEST_P(DatabaseTest, ScanningAWebsiteAgainKeepsOnlyTheLatestResultFirst) {
   ScanRow first{"https://acme.example/", "old@acme.example", "", "", "", "Done"};
   ScanRow other{"https://beta.example/", "", "", "", "", "No contacts found"};
   ScanRow again{"https://acme.example/", "new@acme.example", "+1 555", "", "https://acme.example/contact", "Done"};
@@ -375,7 +383,7 @@ TEST_F(DatabaseTest, ScanningAWebsiteAgainKeepsOnlyTheLatestResultFirst) {
   EXPECT_TRUE(std::regex_match(rows[0].text("scanned_at"), STORED_TIMESTAMP));
 }
 
-TEST_F(DatabaseTest, ADirectoryListingSavedAgainIsUpdatedInPlace) {
+TEST_P(DatabaseTest, ADirectoryListingSavedAgainIsUpdatedInPlace) {
   DirectoryRow first = sample_directory_row();
   DirectoryRow other = sample_directory_row();
   other.source_id = "beta-2";
@@ -403,7 +411,7 @@ TEST_F(DatabaseTest, ADirectoryListingSavedAgainIsUpdatedInPlace) {
   EXPECT_EQ(column_names(updated).back(), "updated_at");
 }
 
-TEST_F(DatabaseTest, RunsAreCreatedRunningAndFinishedWithAStatus) {
+TEST_P(DatabaseTest, RunsAreCreatedRunningAndFinishedWithAStatus) {
   const auto first = db.create_run("SEO agency", "New York", 25);
   const auto second = db.create_run("Dentist", "Boston", 10);
   EXPECT_EQ(second, first + 1);
@@ -411,8 +419,10 @@ TEST_F(DatabaseTest, RunsAreCreatedRunningAndFinishedWithAStatus) {
   db.finish_run(second, "stopped");
   db.finish_run(second + 100);  // no such run: nothing changes
 
-  auto runs = query(db_path, "SELECT * FROM runs ORDER BY id");
+  auto runs = store->query("SELECT * FROM runs ORDER BY id");
   ASSERT_EQ(runs.size(), 2u);
+  EXPECT_THAT(column_names(runs[0]), ElementsAre("id", "keyword", "location", "max_results", "status", "total_saved",
+                                                 "total_duplicates", "started_at", "completed_at"));
   EXPECT_EQ(runs[0].text("keyword"), "SEO agency");
   EXPECT_EQ(*runs[0].find("max_results"), Value{std::int64_t{25}});
   EXPECT_EQ(runs[0].text("status"), "completed");
@@ -422,22 +432,22 @@ TEST_F(DatabaseTest, RunsAreCreatedRunningAndFinishedWithAStatus) {
   EXPECT_TRUE(std::regex_match(runs[0].text("completed_at"), STORED_TIMESTAMP));
 
   const auto open = db.create_run("Open", "Run", 5);
-  auto open_rows = query(db_path, "SELECT status, completed_at FROM runs WHERE id = " + std::to_string(open));
+  auto open_rows = store->query("SELECT status, completed_at FROM runs WHERE id = " + std::to_string(open));
   ASSERT_EQ(open_rows.size(), 1u);
   EXPECT_EQ(open_rows[0].text("status"), "running");
   EXPECT_EQ(*open_rows[0].find("completed_at"), Value{});
 }
 
-TEST_F(DatabaseTest, WritersOnSeveralThreadsAllGetTheirTurn) {
+TEST_P(DatabaseTest, WritersOnSeveralThreadsAllGetTheirTurn) {
   constexpr int THREADS = 4, scans_each = 25;
   std::vector<std::thread> writers;
   for (int t = 0; t < THREADS; ++t) {
     writers.emplace_back([&, t] {
-      SqliteDatabase own(db_path);
+      const auto own = store->open();
       for (int i = 0; i < scans_each; ++i) {
-        own.save_website_scan(
+        own->save_website_scan(
             {"https://site-" + std::to_string(t) + "-" + std::to_string(i) + ".example/", "", "", "", "", "Done"});
-        if (i % 5 == 0) own.get_scans();
+        if (i % 5 == 0) own->get_scans();
       }
     });
   }

@@ -9,10 +9,8 @@
 #include <vector>
 
 #include "store/item_leases.h"
-#include "store/open_database.h"
 #include "store/run_queue.h"
-#include "support/postgres_server.h"
-#include "support/temp_folder.h"
+#include "store_backends.h"
 
 namespace ft {
 namespace {
@@ -24,13 +22,7 @@ using namespace std::chrono_literals;
 constexpr std::array<RunKind, 1> WEBSITES{RunKind::website_scan};
 constexpr std::array<RunKind, 1> MAPS{RunKind::maps};
 
-struct Backend {
-  const char* name;
-  // The locator of a new, empty store.
-  std::string (*new_store)(const test::TempFolder& folder);
-};
-
-class ItemLeasesTest : public ::testing::TestWithParam<Backend> {
+class ItemLeasesTest : public ::testing::TestWithParam<std::string> {
  protected:
   // A run written as the jobs write one; handed to the workers with its items' hosts unless
   // `hosts` is empty.
@@ -47,8 +39,8 @@ class ItemLeasesTest : public ::testing::TestWithParam<Backend> {
     return claim ? claim->item.item : "nothing";
   }
 
-  test::TempFolder folder;
-  std::unique_ptr<Database> database = open_database(GetParam().new_store(folder));
+  std::unique_ptr<test::BackendStore> store = test::make_backend_store(GetParam());
+  std::unique_ptr<Database> database = store->open();
 };
 
 TEST_P(ItemLeasesTest, ClaimsTakeQueuedItemsInOrderOfTheKindsAskedAndOneItemPerHostAtATime) {
@@ -138,14 +130,7 @@ TEST_P(ItemLeasesTest, ARenewedLeaseKeepsTheItemAndAGivenBackItemGoesToTheNextWo
   EXPECT_EQ(database->get_scans().size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stores, ItemLeasesTest,
-    ::testing::Values(Backend{"Sqlite", [](const test::TempFolder& folder) { return (folder / "leads.db").string(); }},
-                      Backend{"Postgres",
-                              [](const test::TempFolder&) {
-                                return test::PostgresServer::instance().fresh_database_url();
-                              }}),
-    [](const ::testing::TestParamInfo<Backend>& backend) { return std::string(backend.param.name); });
+INSTANTIATE_TEST_SUITE_P(Stores, ItemLeasesTest, test::EVERY_BACKEND, test::backend_name);
 
 }  // namespace
 }  // namespace ft

@@ -33,7 +33,7 @@ TEST(PgConnection, BindsTextNullAndNumbersAndReadsThemBackTyped) {
                   {std::string("caf\xC3\xA9 \xFF; DROP TABLE t\0x", 23), std::nullopt, std::int64_t{7}});
   const pg::Result result = connection.exec("SELECT * FROM t WHERE count = $1", {std::int64_t{7}});
   ASSERT_EQ(result.rows(), 1);
-  const Record row = result.record(0);
+  const Record row = result.records().at(0);
   EXPECT_EQ(*row.find("id"), Value(std::int64_t{1}));
   EXPECT_EQ(*row.find("name"), Value(std::string("caf\xC3\xA9 \xEF\xBF\xBD; DROP TABLE tx")));
   EXPECT_EQ(*row.find("note"), Value(std::monostate{}));

@@ -7,6 +7,7 @@
 #include "store/sqlite_connection.h"
 #include "store/sqlite_database.h"
 #include "store/sqlite_record_pages.h"
+#include "store_backends.h"
 #include "support/temp_folder.h"
 
 namespace ft {
@@ -15,7 +16,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-class RecordPagesTest : public ::testing::Test {
+class RecordPagesTest : public ::testing::TestWithParam<std::string> {
  protected:
   void save_leads(std::initializer_list<std::pair<const char*, const char*>> names_and_ratings) {
     for (const auto& [name, rating] : names_and_ratings) {
@@ -38,12 +39,15 @@ class RecordPagesTest : public ::testing::Test {
     return shown;
   }
 
-  test::TempFolder folder_;
-  SqliteDatabase db_{folder_ / "leads.db"};
-  SqliteRecordPages pages_{folder_ / "leads.db"};
+  std::unique_ptr<test::BackendStore> store_ = test::make_backend_store(GetParam());
+  std::unique_ptr<Database> opened_ = store_->open();
+  Database& db_ = *opened_;
+  const RecordPages& pages_ = *db_.record_pages();
 };
 
-TEST_F(RecordPagesTest, RowsKeepTheirArrivalOrderAndSortBothWaysWithNumbersByValue) {
+INSTANTIATE_TEST_SUITE_P(Backends, RecordPagesTest, test::EVERY_BACKEND, test::backend_name);
+
+TEST_P(RecordPagesTest, RowsKeepTheirArrivalOrderAndSortBothWaysWithNumbersByValue) {
   save_leads({{"bravo", "9"}, {"Alpha", "10"}, {"charlie", "4.5"}, {"alpha", "(1,204)"}, {"Ärzte", ""}});
   EXPECT_THAT(names(leads_view()), ElementsAre("bravo", "Alpha", "charlie", "alpha", "Ärzte"));
   // A-Z compare without their case; equal names keep their arrival order in both directions.
@@ -54,7 +58,7 @@ TEST_F(RecordPagesTest, RowsKeepTheirArrivalOrderAndSortBothWaysWithNumbersByVal
   EXPECT_THAT(names(leads_view("", 1, true)), ElementsAre("Ärzte", "alpha", "Alpha", "bravo", "charlie"));
 }
 
-TEST_F(RecordPagesTest, TheFilterKeepsRowsWithAShownCellContainingTheTextInEitherCase) {
+TEST_P(RecordPagesTest, TheFilterKeepsRowsWithAShownCellContainingTheTextInEitherCase) {
   save_leads({{"Acme Plumbing", "4.5"}, {"Ärzte Berlin", ""}, {"ÄRZTE Köln", ""}, {"Zeta", "45"}});
   const struct {
     const char* typed;
@@ -76,7 +80,7 @@ TEST_F(RecordPagesTest, TheFilterKeepsRowsWithAShownCellContainingTheTextInEithe
   EXPECT_THAT(names(leads_view("e", 0, true)), ElementsAre("ÄRZTE Köln", "Ärzte Berlin", "Zeta", "Acme Plumbing"));
 }
 
-TEST_F(RecordPagesTest, ARunsViewAndLaterRowsStartAfterAnId) {
+TEST_P(RecordPagesTest, ARunsViewAndLaterRowsStartAfterAnId) {
   save_leads({{"old", ""}});
   const std::int64_t before_run = pages_.latest_id(StoredTable::leads);
   save_leads({{"first", ""}, {"second", ""}});
@@ -90,7 +94,7 @@ TEST_F(RecordPagesTest, ARunsViewAndLaterRowsStartAfterAnId) {
   EXPECT_EQ(pages_.latest_id(StoredTable::website_scans), 0) << "an empty table";
 }
 
-TEST_F(RecordPagesTest, DeletedAndReplacedRowsLeaveTheViewAndTheirCellsAreNotFound) {
+TEST_P(RecordPagesTest, DeletedAndReplacedRowsLeaveTheViewAndTheirCellsAreNotFound) {
   for (const char* website : {"https://a.example", "https://b.example", "https://c.example"}) {
     db_.save_website_scan({website, "", "", "", "", "first scan"});
   }
@@ -108,38 +112,35 @@ TEST_F(RecordPagesTest, DeletedAndReplacedRowsLeaveTheViewAndTheirCellsAreNotFou
   EXPECT_THAT(pages_.rows_with_ids(scans, ids), ElementsAre(::testing::Field(&StoredRow::id, ids[2])));
 }
 
-TEST_F(RecordPagesTest, EveryRowComesInIdOrderWhetherTheIdsLieCloseOrFarApart) {
-  {
-    sqlite::Connection connection(folder_ / "leads.db");
-    for (const char* id : {"900000000000", "7", "3", "8", "40000000000"}) {
-      connection.execute(
-          ("INSERT INTO leads (id, name, maps_url) VALUES (" + std::string(id) + ", 'n" + id + "', 'u" + id + "')")
-              .c_str());
-    }
+TEST_P(RecordPagesTest, EveryRowComesInIdOrderWhetherTheIdsLieCloseOrFarApart) {
+  for (const char* id : {"900000000000", "7", "3", "8", "40000000000"}) {
+    store_->execute("INSERT INTO leads (id, name, maps_url) VALUES (" + std::string(id) + ", 'n" + id + "', 'u" + id +
+                    "')");
   }
   EXPECT_THAT(pages_.ids_in_view(leads_view()), ElementsAre(3, 7, 8, 40000000000, 900000000000));
-  {
-    sqlite::Connection connection(folder_ / "leads.db");
-    connection.execute("DELETE FROM leads WHERE id > 8");
-  }
+  store_->execute("DELETE FROM leads WHERE id > 8");
   EXPECT_THAT(pages_.ids_in_view(leads_view()), ElementsAre(3, 7, 8));
 }
 
-TEST_F(RecordPagesTest, StoredBytesThatAreNotUtf8AndNullCellsReadAsText) {
+// Only SQLite keeps bytes that are not UTF-8.
+TEST(SqliteRecordPages, StoredBytesThatAreNotUtf8AndNullCellsReadAsText) {
+  test::TempFolder folder;
+  SqliteDatabase db(folder / "leads.db");
+  const RecordPages& pages = *db.record_pages();
   {
-    sqlite::Connection connection(folder_ / "leads.db");
+    sqlite::Connection connection(folder / "leads.db");
     connection.execute("INSERT INTO leads (name, rating) VALUES (CAST(X'4163FF6D65' AS TEXT), NULL)");
   }
-  const auto rows = pages_.rows_with_ids(leads_view(), pages_.ids_in_view(leads_view("ac")));
+  const RowView view{StoredTable::leads, {"name", "rating"}, "ac", -1, false, 0};
+  const auto rows = pages.rows_with_ids(view, pages.ids_in_view(view));
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_THAT(rows[0].cells, ElementsAre("Ac\xEF\xBF\xBDme", ""));
 }
 
 // Rows as older versions may have left them too: NULL cells, a status in another case.
-TEST_F(RecordPagesTest, EachTablesOutcomeIsReadFromItsStoredFieldsAndSortsAndFiltersLikeACell) {
+TEST_P(RecordPagesTest, EachTablesOutcomeIsReadFromItsStoredFieldsAndSortsAndFiltersLikeACell) {
   {
-    sqlite::Connection connection(folder_ / "leads.db");
-    connection.execute(
+    store_->execute(
         "INSERT INTO website_scans (website, email, phone, status) VALUES "
         "('https://mail.example', 'a@mail.example', '', 'Contacts found (2 pages scanned)'), "
         "('https://down.example', NULL, NULL, 'Failed: Could not connect to server'), "
@@ -147,7 +148,7 @@ TEST_F(RecordPagesTest, EachTablesOutcomeIsReadFromItsStoredFieldsAndSortsAndFil
         "('https://late.example', 'x@late.example', '', 'Failed: Timed out'), "
         "('https://quiet.example', NULL, NULL, NULL), "
         "('https://held.example', '', '', 'Stopped')");
-    connection.execute(
+    store_->execute(
         "INSERT INTO directory_leads (provider, source_id, name, email, social_links, contact_page) VALUES "
         "('goodfirms', '1', 'Listed Only', '', NULL, ''), ('goodfirms', '2', 'With Page', NULL, NULL, "
         "'https://page.example/contact')");
@@ -189,7 +190,7 @@ TEST_F(RecordPagesTest, EachTablesOutcomeIsReadFromItsStoredFieldsAndSortsAndFil
               ElementsAre("enriched With Page"));
 }
 
-TEST_F(RecordPagesTest, AColumnOutsideTheTablesOwnIsRefusedBeforeAnySql) {
+TEST_P(RecordPagesTest, AColumnOutsideTheTablesOwnIsRefusedBeforeAnySql) {
   for (const char* column : {"name; DROP TABLE leads", "status", "nope"}) {
     SCOPED_TRACE(column);
     EXPECT_THROW(pages_.ids_in_view({StoredTable::leads, {column}, "", 0, false, 0}), std::invalid_argument);

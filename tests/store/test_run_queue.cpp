@@ -10,6 +10,7 @@
 #include "store/sqlite_connection.h"
 #include "store/sqlite_database.h"
 #include "store/sqlite_run_queue.h"
+#include "store_backends.h"
 #include "support/ordinary_user.h"
 #include "support/temp_folder.h"
 
@@ -34,19 +35,21 @@ std::int64_t count_rows(const std::filesystem::path& path, const std::string& sq
   return std::stoll(std::string(select.column_text(0)));
 }
 
-class RunQueueTest : public ::testing::Test {
+class RunQueueTest : public ::testing::TestWithParam<std::string> {
  protected:
   std::int64_t new_run(std::vector<std::string> items, std::string inputs = R"({"file":"/lists/a.txt"})") {
     return queue.create_run({RunKind::website_scan, std::move(inputs), R"({"jobs":4})", "abc", std::move(items)});
   }
 
-  test::TempFolder folder;
-  std::filesystem::path path = folder / "leads.db";
-  SqliteDatabase database{path};
-  SqliteRunQueue queue{path};
+  std::unique_ptr<test::BackendStore> store = test::make_backend_store(GetParam());
+  std::unique_ptr<Database> opened = store->open();
+  Database& database = *opened;
+  const RunQueue& queue = database.run_queue();
 };
 
-TEST_F(RunQueueTest, ARunIsWrittenWithAllItemsPendingAndPagedInOrder) {
+INSTANTIATE_TEST_SUITE_P(Backends, RunQueueTest, test::EVERY_BACKEND, test::backend_name);
+
+TEST_P(RunQueueTest, ARunIsWrittenWithAllItemsPendingAndPagedInOrder) {
   const std::int64_t run = new_run({"https://a.example/", "https://b.example/", "https://c.example/"});
   const auto first = queue.next_items(run, WantedItems::pending, 0, 2);
   EXPECT_THAT(items_of(first), ElementsAre("https://a.example/", "https://b.example/"));
@@ -68,7 +71,7 @@ TEST_F(RunQueueTest, ARunIsWrittenWithAllItemsPendingAndPagedInOrder) {
   EXPECT_FALSE(queue.find_run(run + 1));
 }
 
-TEST_F(RunQueueTest, AScanRowAndItsDoneMarkAreStoredTogetherAndOnlyOnce) {
+TEST_P(RunQueueTest, AScanRowAndItsDoneMarkAreStoredTogetherAndOnlyOnce) {
   const std::int64_t run = new_run({"https://a.example/", "https://b.example/"});
   const auto items = queue.next_items(run, WantedItems::pending, 0, 10);
   EXPECT_TRUE(queue.finish_scan_item(items[0], row_for("https://a.example/", "Contacts found"), {false, "emails", ""}));
@@ -79,11 +82,7 @@ TEST_F(RunQueueTest, AScanRowAndItsDoneMarkAreStoredTogetherAndOnlyOnce) {
   EXPECT_THAT(items_of(queue.next_items(run, WantedItems::pending, 0, 10)), ElementsAre("https://b.example/"));
 
   // A row the store refuses leaves the item pending: never done without its row.
-  {
-    sqlite::Connection connection(path);
-    connection.execute(
-        "CREATE TRIGGER refuse BEFORE INSERT ON website_scans BEGIN SELECT RAISE(ABORT, 'refused'); END");
-  }
+  store->refuse_inserts("website_scans");
   EXPECT_THROW(queue.finish_scan_item(items[1], row_for("https://b.example/", "Contacts found"), {false, "emails", ""}),
                DatabaseError);
   EXPECT_THAT(items_of(queue.next_items(run, WantedItems::pending, 0, 10)), ElementsAre("https://b.example/"));
@@ -92,7 +91,7 @@ TEST_F(RunQueueTest, AScanRowAndItsDoneMarkAreStoredTogetherAndOnlyOnce) {
   EXPECT_EQ(summary->pending, 1);
 }
 
-TEST_F(RunQueueTest, AFailedItemIsRetriedUntilItsThirdTryAndTheAccountFollowsItsLastOutcome) {
+TEST_P(RunQueueTest, AFailedItemIsRetriedUntilItsThirdTryAndTheAccountFollowsItsLastOutcome) {
   const std::int64_t run = new_run({"https://a.example/", "https://b.example/", "https://c.example/"});
   const auto items = queue.next_items(run, WantedItems::pending, 0, 10);
   queue.finish_scan_item(items[0], row_for("https://a.example/", "Contacts found"), {false, "emails", ""});
@@ -116,14 +115,13 @@ TEST_F(RunQueueTest, AFailedItemIsRetriedUntilItsThirdTryAndTheAccountFollowsIts
   EXPECT_EQ(summary->failed, 1);
   EXPECT_EQ(summary->pending, 0);
   EXPECT_THAT(summary->account, ElementsAre(Pair("emails", 1), Pair("not_html", 1), Pair("phones_only", 1)));
-  sqlite::Connection connection(path);
-  auto error = connection.prepare("SELECT last_error, attempts FROM job_items WHERE item = 'https://c.example/'");
-  ASSERT_TRUE(error.step());
-  EXPECT_EQ(error.column_text(0), "Failed: z");
-  EXPECT_EQ(error.column_text(1), "3");
+  const auto error = store->query("SELECT last_error, attempts FROM job_items WHERE item = 'https://c.example/'");
+  ASSERT_EQ(error.size(), 1u);
+  EXPECT_EQ(error[0].text("last_error"), "Failed: z");
+  EXPECT_EQ(error[0].text("attempts"), "3");
 }
 
-TEST_F(RunQueueTest, ATrysCountsReplaceThoseOfTheItemsEarlierTryAndAreSummedOverFinishedItems) {
+TEST_P(RunQueueTest, ATrysCountsReplaceThoseOfTheItemsEarlierTryAndAreSummedOverFinishedItems) {
   const std::int64_t run = queue.create_run({RunKind::maps, "{}", "{}", "", {"q1", "q2", "q3"}});
   const auto items = queue.next_items(run, WantedItems::pending, 0, 10);
   queue.finish_item(items[0], {true, "failed", "no page", {{"found", 2}, {"failed", 2}}});
@@ -141,7 +139,7 @@ TEST_F(RunQueueTest, ATrysCountsReplaceThoseOfTheItemsEarlierTryAndAreSummedOver
   EXPECT_THAT(queue.list_runs().front().counts, ElementsAre(Pair("duplicates", 1), Pair("found", 5), Pair("saved", 4)));
 }
 
-TEST_F(RunQueueTest, StatesAndTheLatestUnfinishedRunOnTheSameInputs) {
+TEST_P(RunQueueTest, StatesAndTheLatestUnfinishedRunOnTheSameInputs) {
   const std::int64_t older = new_run({"https://a.example/"});
   const std::int64_t newer = new_run({"https://a.example/"});
   const std::int64_t other = new_run({"https://a.example/"}, R"({"file":"/lists/b.txt"})");
@@ -164,8 +162,14 @@ TEST_F(RunQueueTest, StatesAndTheLatestUnfinishedRunOnTheSameInputs) {
   EXPECT_EQ(queue.list_runs()[1].state, "finished");
 }
 
-TEST_F(RunQueueTest, StoredRowsOfAnotherHandAreReadWithoutTrust) {
-  const std::int64_t run = new_run({"https://a.example/", "https://b.example/"});
+// SQLite keeps whatever a column is given: a text count, bytes that are not UTF-8.
+TEST(SqliteRunQueue, StoredRowsOfAnotherHandAreReadWithoutTrust) {
+  test::TempFolder folder;
+  const auto path = folder / "leads.db";
+  SqliteDatabase database(path);
+  const RunQueue& queue = database.run_queue();
+  const std::int64_t run =
+      queue.create_run({RunKind::website_scan, "{}", "{}", "", {"https://a.example/", "https://b.example/"}});
   {
     sqlite::Connection connection(path);
     connection.execute("UPDATE job_items SET state = 'archived', attempts = 'many' WHERE position = 1");

@@ -109,10 +109,12 @@ echo "== $workers workers with --jobs $jobs over $site_count sites answering in 
 url=$(new_database shared)
 "$cli" enqueue scan-list "$work/sites.txt" --db "$url" >/dev/null 2>"$work/enqueue.err"
 start=$(date +%s.%N)
+pids=()
 for w in $(seq "$workers"); do
   "$cli" worker --db "$url" --jobs "$jobs" --until-empty >"$work/shared.$w.out" 2>"$work/shared.$w.err" &
+  pids+=($!)
 done
-wait
+wait "${pids[@]}"
 shared_seconds=$(seconds_since "$start")
 echo "time: $shared_seconds s"
 echo "rows printed: $(cat "$work"/shared.*.out | wc -l), distinct: $(cat "$work"/shared.*.out | sort -u | wc -l)"
@@ -137,7 +139,8 @@ done
 until [[ $(cat "$work"/killed.*.out | wc -l) -ge $((site_count / 3)) ]]; do sleep 0.2; done
 kill -9 "${pids[0]}" "${pids[1]}"
 "$cli" worker --db "$url" --jobs "$jobs" --until-empty --lease-seconds 10 >"$work/killed.restarted.out" 2>"$work/killed.restarted.err" &
-wait || true
+pids+=($!)
+wait "${pids[@]:2}"
 echo "rows printed: $(cat "$work"/killed.*.out | wc -l), distinct: $(cat "$work"/killed.*.out | sort -u | wc -l)"
 echo "stored: $(sql killed 'SELECT COUNT(*) FROM website_scans'), distinct websites: $(sql killed 'SELECT COUNT(DISTINCT website) FROM website_scans')"
 echo "items done: $(sql killed "SELECT COUNT(*) FROM job_items WHERE state = 'done'"), tried twice (in hand at a kill): $(sql killed 'SELECT COUNT(*) FROM job_items WHERE attempts = 2'), not done once: $(sql killed "SELECT COUNT(*) FROM job_items WHERE state <> 'done'")"

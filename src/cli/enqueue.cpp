@@ -6,6 +6,7 @@
 
 #include "cli/command.h"
 #include "cli/maps_runs.h"
+#include "cli/website_scan_runs.h"
 #include "core/errors.h"
 #include "ferntrace/settings.h"
 #include "files/website_list.h"
@@ -22,17 +23,13 @@ int print_run_id(std::int64_t run_id) {
 }
 
 int enqueue_scan_list(const Args& args) {
-  const long long jobs = args.number_or("jobs", MIN_PARALLEL_SITES);
-  if (jobs < MIN_PARALLEL_SITES || jobs > MAX_PARALLEL_SITES) {
-    throw UsageError("--jobs must be a whole number from " + std::to_string(MIN_PARALLEL_SITES) + " to " +
-                     std::to_string(MAX_PARALLEL_SITES));
-  }
+  const int jobs = parallel_sites(args);
   if (args.positional.size() != 2) throw UsageError("expected scan-list FILE");
   const std::string& file = args.positional[1];
   const std::vector<std::string> websites = read_website_file(file);
   if (websites.empty()) throw InvalidArgument("The selected file does not contain valid website addresses.");
   const auto opened = open_store(args);
-  const std::int64_t run_id = enqueue_website_scan_run(*opened, file, websites, static_cast<int>(jobs));
+  const std::int64_t run_id = enqueue_website_scan_run(*opened, file, websites, jobs);
   std::cerr << "Run " << run_id << ": " << websites.size() << (websites.size() == 1 ? " website" : " websites")
             << " queued for workers in " << opened->location() << "." << std::endl;
   return print_run_id(run_id);

@@ -12,6 +12,7 @@
 #include "cli/job_exit.h"
 #include "cli/json_output.h"
 #include "cli/maps_runs.h"
+#include "cli/website_scan_runs.h"
 #include "jobs/job_limits.h"
 #include "jobs/maps_run.h"
 #include "jobs/queue_worker.h"
@@ -50,16 +51,12 @@ std::string worker_name() {
 int run_worker(const Args& args) {
   if (!args.positional.empty()) throw UsageError("unexpected argument \"" + args.positional.front() + "\"");
   QueueWorkerSettings settings;
-  const long long jobs = args.number_or("jobs", MIN_PARALLEL_SITES);
-  if (jobs < MIN_PARALLEL_SITES || jobs > MAX_PARALLEL_SITES) {
-    throw UsageError("--jobs must be a whole number from " + std::to_string(MIN_PARALLEL_SITES) + " to " +
-                     std::to_string(MAX_PARALLEL_SITES));
-  }
+  const int jobs = parallel_sites(args);
   const long long lease = args.number_or("lease-seconds", DEFAULT_LEASE.count());
   if (lease < 1 || lease > MAX_LEASE_SECONDS) {
     throw UsageError("--lease-seconds takes a whole number from 1 to " + std::to_string(MAX_LEASE_SECONDS));
   }
-  settings.threads = static_cast<int>(jobs);
+  settings.threads = jobs;
   settings.lease = std::chrono::seconds(lease);
   settings.kinds = kinds_asked_for(args);
   settings.until_empty = args.flag("until-empty");

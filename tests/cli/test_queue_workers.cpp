@@ -194,26 +194,39 @@ TEST_P(QueueWorkers, SeveralWorkerProcessesDoEveryItemOfOneQueueOnceAndStoreEach
   EXPECT_EQ(run["account"]["emails"], SITES);
 }
 
+// A site whose home page is held unanswered until the test lets it answer.
+class HeldSite {
+ public:
+  explicit HeldSite(const std::string& email) {
+    server_.server().Get("/", [this, email](const httplib::Request&, httplib::Response& response) {
+      ++requests_;
+      while (!answering_ && !server_.stopping()) std::this_thread::sleep_for(10ms);
+      response.set_content("<p>" + email + "</p>", "text/html");
+    });
+    server_.start();
+  }
+  std::string url() const { return server_.url("/"); }
+  int requests() const { return requests_; }
+  void answer() { answering_ = true; }
+
+ private:
+  std::atomic<bool> answering_{false};
+  std::atomic<int> requests_{0};
+  LoopbackServer server_;  // last, so that it stops before what its handler reads goes
+};
+
 TEST_P(QueueWorkers, AnItemWhoseWorkerWasKilledIsFinishedByAnotherOnceItsLeaseRunsOut) {
   // The home page hangs until the first worker is dead, then answers.
-  std::atomic<bool> answering{false};
-  std::atomic<int> requests{0};
-  LoopbackServer server;
-  server.server().Get("/", [&](const httplib::Request&, httplib::Response& response) {
-    ++requests;
-    while (!answering && !server.stopping()) std::this_thread::sleep_for(10ms);
-    response.set_content("<p>desk@lost.test</p>", "text/html");
-  });
-  server.start();
-  enqueue({server.url("/")});
+  HeldSite site("desk@lost.test");
+  enqueue({site.url()});
 
   RunningCli doomed(with_db({"worker", "--lease-seconds", "2"}));
-  wait_until([&] { return requests > 0; }, "the first worker's request");
+  wait_until([&] { return site.requests() > 0; }, "the first worker's request");
   EXPECT_EQ(only_run()["in_flight"], 1);
   kill(doomed.pid(), SIGKILL);
   EXPECT_EQ(doomed.wait_for_exit(), 128 + SIGKILL);
   EXPECT_EQ(doomed.out(), "");
-  answering = true;
+  site.answer();
 
   const auto taken_over = std::chrono::steady_clock::now();
   const CliResult rescuer = run_cli(with_db({"worker", "--until-empty", "--lease-seconds", "2"}));
@@ -223,7 +236,7 @@ TEST_P(QueueWorkers, AnItemWhoseWorkerWasKilledIsFinishedByAnotherOnceItsLeaseRu
   EXPECT_EQ(lines[0]["email"], "desk@lost.test");
   // Not before the dead worker's lease ran out.
   EXPECT_GE(std::chrono::steady_clock::now() - taken_over, 1s);
-  EXPECT_EQ(requests, 2);
+  EXPECT_EQ(site.requests(), 2);
 
   // The lost try counts: two tries in all, one result.
   EXPECT_EQ(store->single_value("SELECT attempts FROM job_items"), "2");
@@ -234,21 +247,13 @@ TEST_P(QueueWorkers, AnItemWhoseWorkerWasKilledIsFinishedByAnotherOnceItsLeaseRu
 }
 
 TEST_P(QueueWorkers, AResultThatMeetsADroppedConnectionStaysOutAndItsItemIsDoneAgainOnceTheStoreIsBack) {
-  std::atomic<bool> answering{false};
-  std::atomic<int> requests{0};
-  LoopbackServer server;
-  server.server().Get("/", [&](const httplib::Request&, httplib::Response& response) {
-    ++requests;
-    while (!answering && !server.stopping()) std::this_thread::sleep_for(10ms);
-    response.set_content("<p>desk@dropped.test</p>", "text/html");
-  });
-  server.start();
-  enqueue({server.url("/")});
+  HeldSite site("desk@dropped.test");
+  enqueue({site.url()});
 
   RunningCli worker(with_db({"worker", "--until-empty", "--lease-seconds", "2"}));
-  wait_until([&] { return requests > 0; }, "the worker's request");
+  wait_until([&] { return site.requests() > 0; }, "the worker's request");
   if (!store->set_reachable(false)) GTEST_SKIP() << "a file store has no connection to drop";
-  answering = true;
+  site.answer();
   wait_until([&] { return !worker.out().empty(); }, "the result the store could not take");
   wait_until([&] { return worker.err().find("The store cannot be reached") != std::string::npos; },
              "the worker's reconnection");
@@ -262,7 +267,7 @@ TEST_P(QueueWorkers, AResultThatMeetsADroppedConnectionStaysOutAndItsItemIsDoneA
   EXPECT_EQ(rows[1]["email"], "desk@dropped.test");
   EXPECT_EQ(last_line(worker.err()), "1 result could not be saved.");
   expect_no_secret(worker);
-  EXPECT_EQ(requests, 2);
+  EXPECT_EQ(site.requests(), 2);
   EXPECT_EQ(store->single_value("SELECT COUNT(*) FROM website_scans"), "1");
   EXPECT_EQ(store->single_value("SELECT attempts FROM job_items"), "2");
   EXPECT_EQ(only_run()["state"], "finished");

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 
 #include "core/app_paths.h"
 #include "core/errors.h"
@@ -49,9 +48,7 @@ long long Args::number_or(const std::string& name, long long fallback) const {
 
 std::string store_locator(const Args& args) {
   if (const auto given = args.value("db")) return *given;
-  const char* shared = std::getenv(DATABASE_URL_VARIABLE);
-  if (shared && *shared) return shared;
-  return default_data_location().database.string();
+  return store_from_environment_or(default_data_location().database.string());
 }
 
 std::unique_ptr<Database> open_store_at(const std::string& locator) {

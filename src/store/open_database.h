@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "store/database.h"
@@ -8,6 +9,9 @@ namespace ft {
 
 // The variable that names a shared store when no --db is given.
 inline constexpr const char* DATABASE_URL_VARIABLE = "FERNTRACE_DATABASE_URL";
+
+// The store FERNTRACE_DATABASE_URL names when it is set and not empty, else `fallback`.
+std::string store_from_environment_or(std::string fallback);
 
 // True for a postgresql:// (or postgres://) address: a shared server rather than a file.
 bool is_server_address(std::string_view locator);

@@ -1,9 +1,12 @@
 #include "store/pg_connection.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <memory>
 
 #include "core/utf8.h"
@@ -16,6 +19,29 @@ namespace {
 constexpr unsigned INT8_OID = 20;
 constexpr unsigned INT2_OID = 21;
 constexpr unsigned INT4_OID = 23;
+
+constexpr int CONNECT_SECONDS = 10;
+
+// Drives a connection started without waiting until it is made, fails, has taken CONNECT_SECONDS
+// or `give_up` (a descriptor, or -1 for none) becomes readable.
+bool finish_connecting(PGconn* connection, int give_up) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(CONNECT_SECONDS);
+  auto status = PQstatus(connection) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
+  while (status != PGRES_POLLING_OK) {
+    if (status == PGRES_POLLING_FAILED) return false;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return false;
+    pollfd waits[] = {
+        {give_up, POLLIN, 0},
+        {PQsocket(connection), static_cast<short>(status == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0}};
+    const int ready = poll(waits, 2, static_cast<int>(left));
+    if (ready < 0 && errno != EINTR) return false;
+    if (waits[0].revents != 0) return false;
+    if (ready > 0) status = PQconnectPoll(connection);
+  }
+  return true;
+}
 
 // A server's message is outside input: one line, and no longer than a person reads.
 constexpr std::size_t MESSAGE_LIMIT = 600;
@@ -184,14 +210,22 @@ std::vector<Record> Result::records() const {
   return all;
 }
 
-Connection::Connection(const std::string& conninfo) {
+Connection::Connection(const std::string& conninfo) : Connection(conninfo, -1) {}
+
+Connection::Connection(const std::string& conninfo, int give_up) {
   // Options before dbname are defaults the address may override; those after it always hold.
-  const char* keys[] = {"connect_timeout",  "keepalives_idle", "keepalives_interval", "keepalives_count",
-                        "application_name", "dbname",          "client_encoding",     nullptr};
-  const char* values[] = {"10", "30", "10", "3", "ferntrace", conninfo.c_str(), "UTF8", nullptr};
-  handle_ = PQconnectdbParams(keys, values, 1);
-  if (!handle_ || PQstatus(handle_) != CONNECTION_OK) {
-    const std::string reason = handle_ ? clean_message(PQerrorMessage(handle_), conninfo, nullptr) : "out of memory";
+  const char* keys[] = {"keepalives_idle",
+                        "keepalives_interval",
+                        "keepalives_count",
+                        "application_name",
+                        "dbname",
+                        "client_encoding",
+                        nullptr};
+  const char* values[] = {"30", "10", "3", "ferntrace", conninfo.c_str(), "UTF8", nullptr};
+  handle_ = PQconnectStartParams(keys, values, 1);
+  if (!handle_ || !finish_connecting(handle_, give_up)) {
+    std::string reason = handle_ ? clean_message(PQerrorMessage(handle_), conninfo, nullptr) : "out of memory";
+    if (reason.empty()) reason = "no answer within " + std::to_string(CONNECT_SECONDS) + " s";
     PQfinish(handle_);
     handle_ = nullptr;
     throw DatabaseError("Cannot connect to the PostgreSQL " + describe_server(conninfo) + " (" + reason +

@@ -78,8 +78,10 @@ class Result {
 
 class Connection {
  public:
-  // Connects within a bounded time (connect_timeout, 10 s unless the string sets one), in UTF-8.
+  // Connects within 10 s, in UTF-8.
   explicit Connection(const std::string& conninfo);
+  // The same, but gives up at once when the descriptor `give_up` becomes readable.
+  Connection(const std::string& conninfo, int give_up);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;

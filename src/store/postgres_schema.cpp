@@ -4,8 +4,10 @@
 
 #include "store/item_leases_schema.h"
 #include "store/postgres_functions.h"
+#include "store/postgres_row_watch.h"
 #include "store/run_queue_schema.h"
 #include "store/schema.h"
+#include "store/stored_table_name.h"
 
 namespace ft {
 
@@ -13,6 +15,8 @@ namespace {
 
 // Any fixed number, the same in every program: the turn taken while the schema is created.
 constexpr std::int64_t SCHEMA_LOCK = 0x46455254'53434845;  // "FERTSCHE"
+
+constexpr const char* ROWS_SAVED_TRIGGER = "ferntrace_rows_saved";
 
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
   for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -29,6 +33,14 @@ const std::vector<std::string>& schema_statements() {
     for (const char* statement : CREATE_INDEX_STATEMENTS) list.push_back(postgres_sql(statement));
     for (const char* statement : CREATE_RUN_QUEUE_STATEMENTS) list.push_back(postgres_sql(statement));
     for (const char* statement : CREATE_ITEM_LEASE_STATEMENTS) list.push_back(postgres_sql(statement));
+    // Every save to a result table tells the listening windows which table has new rows.
+    list.push_back(std::string("CREATE OR REPLACE FUNCTION ") + ROWS_SAVED_TRIGGER +
+                   "() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN PERFORM pg_notify('" + ROWS_SAVED_CHANNEL +
+                   "', TG_TABLE_NAME); RETURN NULL; END$$");
+    for (const StoredTable table : STORED_TABLES) {
+      list.push_back(std::string("CREATE OR REPLACE TRIGGER ") + ROWS_SAVED_TRIGGER + " AFTER INSERT OR UPDATE ON " +
+                     stored_table_name(table) + " FOR EACH STATEMENT EXECUTE FUNCTION " + ROWS_SAVED_TRIGGER + "()");
+    }
     return list;
   }();
   return statements;
@@ -53,10 +65,13 @@ bool schema_complete(pg::Connection& connection) {
   for (const auto& name : schema_relations()) names += (names.empty() ? "" : ",") + name;
   const pg::Result missing = connection.exec(
       "SELECT count(*) FROM unnest(string_to_array($1, ',')) AS name WHERE to_regclass(name) IS NULL", {names});
+  const pg::Result triggers =
+      connection.exec("SELECT count(*) FROM pg_trigger WHERE tgname = $1", {ROWS_SAVED_TRIGGER});
   const pg::Result functions =
       connection.exec("SELECT to_regproc($1) IS NOT NULL AND to_regproc($2) IS NOT NULL AND to_regproc($3) IS NOT NULL",
                       {POSTGRES_ASCII_LOWER, POSTGRES_CASE_FOLD, POSTGRES_SORT_NUMBER});
-  return missing.int64(0, 0) == 0 && functions.text(0, 0) == "t";
+  return missing.int64(0, 0) == 0 && functions.text(0, 0) == "t" &&
+         triggers.int64(0, 0) == static_cast<std::int64_t>(std::size(STORED_TABLES));
 }
 
 }  // namespace

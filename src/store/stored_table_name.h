@@ -5,6 +5,9 @@
 
 namespace ft {
 
+inline constexpr StoredTable STORED_TABLES[] = {StoredTable::leads, StoredTable::website_scans,
+                                                StoredTable::directory_leads};
+
 // The table's name in SQL; table names reach a statement only from here.
 inline const char* stored_table_name(StoredTable table) {
   switch (table) {

@@ -178,6 +178,8 @@ void DirectoryTab::add_directory_row(const DirectoryRow& row) { model_->take_rep
 
 void DirectoryTab::load_stored_rows() { model_->show_rows_after(0); }
 
+void DirectoryTab::take_rows_saved_elsewhere() { model_->take_new_rows(); }
+
 void DirectoryTab::export_directory(const QString& extension) {
   export_with_feedback([this] { return context_.db.get_directory_leads(); },
                        {context_.exports_dir, "directory_leads", extension, "No directory leads have been saved yet.",

@@ -34,6 +34,9 @@ class DirectoryTab : public QWidget {
   void add_directory_row(const DirectoryRow& row);
   // Shows the stored rows, oldest first, read straight from the store.
   void load_stored_rows();
+  // Shows the listings that other programs have saved to a shared store since the table last read
+  // it.
+  void take_rows_saved_elsewhere();
   void export_directory(const QString& extension);
 
   void update_directory_url_preview();

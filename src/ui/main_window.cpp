@@ -3,9 +3,12 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "store/open_database.h"
+#include "store/postgres_row_watch.h"
 #include "ui/desktop.h"
 #include "ui/directory_tab.h"
 #include "ui/header_bar.h"
@@ -19,17 +22,21 @@ MainWindow::MainWindow(DataLocation location, std::filesystem::path assets_dir, 
                        JobSettings job_settings, QWidget* parent)
     : QMainWindow(parent),
       data_(std::move(location)),
-      db_(open_database(data_.database.string())),
+      store_locator_(store_from_environment_or(data_.database.string())),
+      db_(open_database(store_locator_)),
       job_settings_(std::move(job_settings)),
       desktop_(desktop) {
   setWindowTitle("Ferntrace");
   build_ui(assets_dir, desktop);
   connect_signals();
   load_existing();
+  if (is_server_address(store_locator_)) watch_rows_saved_elsewhere();
   if (!restore_inputs(*this)) resize(1250, 780);
 }
 
 MainWindow::~MainWindow() {
+  // Its notifications are queued to this window.
+  row_watch_.reset();
   // The workers use this window's store, stop flags and signals. The application ends without
   // destroying the window, but wherever it is destroyed its workers must have ended first.
   set_all_stop_flags();
@@ -89,12 +96,48 @@ void MainWindow::remember_inputs() const { ft::remember_inputs(*this); }
 
 void MainWindow::load_existing() {
   // An installed Ferntrace keeps its store in the user's data folder, not beside itself.
-  log("Leads are stored in " + QString::fromStdString(data_.database.string()) + ".");
+  log("Leads are stored in " + QString::fromStdString(db_->location()) + ".");
   // Each table reads the ids of its rows; cells are read as the rows come into view.
   const std::size_t lead_count = maps_tab_->load_stored_leads();
   directory_tab_->load_stored_rows();
   website_tab_->load_stored_scans();
   log(QString("Loaded %1 existing leads from database.").arg(lead_count));
+}
+
+void MainWindow::watch_rows_saved_elsewhere() {
+  row_watch_ = std::make_unique<PostgresRowWatch>(store_locator_, [this](StoredTable table) {
+    QMetaObject::invokeMethod(
+        this, [this, table] { take_rows_soon(table); }, Qt::QueuedConnection);
+  });
+  // A notification lost with a connection is made up for by the next read.
+  auto* timer = new QTimer(this);
+  connect(timer, &QTimer::timeout, this, [this] {
+    for (const StoredTable table : STORED_TABLES) take_rows_saved_to(table);
+  });
+  timer->start(SHARED_STORE_READ_INTERVAL_MS);
+}
+
+void MainWindow::take_rows_soon(StoredTable table) {
+  // Many workers saving at once notify many times a second; one read takes in all they saved.
+  if (std::exchange(read_pending_[static_cast<std::size_t>(table)], true)) return;
+  QTimer::singleShot(NOTIFIED_READ_DELAY_MS, this, [this, table] {
+    read_pending_[static_cast<std::size_t>(table)] = false;
+    take_rows_saved_to(table);
+  });
+}
+
+void MainWindow::take_rows_saved_to(StoredTable table) {
+  switch (table) {
+    case StoredTable::leads:
+      maps_tab_->take_rows_saved_elsewhere();
+      break;
+    case StoredTable::website_scans:
+      website_tab_->take_rows_saved_elsewhere();
+      break;
+    case StoredTable::directory_leads:
+      directory_tab_->take_rows_saved_elsewhere();
+      break;
+  }
 }
 
 void MainWindow::log(const QString& message) { maps_tab_->log(message); }

@@ -202,6 +202,8 @@ void MapsTab::follow_extraction(const QString& line) {
 // Only a stored lead is reported, so the store holds it already.
 void MapsTab::add_lead_row(const Lead&) { model_->take_new_rows(); }
 
+void MapsTab::take_rows_saved_elsewhere() { model_->take_new_rows(); }
+
 void MapsTab::add_unsaved_lead_row(const Lead& lead, const QString& status) {
   model_->take_reported_row(to_record(ReportedLead{lead, status.toStdString()}));
 }

@@ -44,6 +44,8 @@ class MapsTab : public QWidget {
   void add_unsaved_lead_row(const Lead& lead, const QString& status);
   // Shows the stored leads, oldest first, read straight from the store; returns how many.
   std::size_t load_stored_leads();
+  // Shows the leads that other programs have saved to a shared store since the table last read it.
+  void take_rows_saved_elsewhere();
   // False, with the "Search running" box, while a search runs.
   bool clear_maps_results(bool log_message = true);
   // Turns the table from this run's leads back to every saved lead.

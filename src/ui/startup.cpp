@@ -3,6 +3,7 @@
 #include <exception>
 #include <system_error>
 
+#include "store/open_database.h"
 #include "ui/desktop.h"
 #include "ui/main_window.h"
 
@@ -35,6 +36,16 @@ std::unique_ptr<MainWindow> open_main_window(const DataLocation& data, const std
   try {
     return std::make_unique<MainWindow>(data, assets_dir, desktop, job_settings);
   } catch (const std::exception& error) {
+    if (is_server_address(store_from_environment_or({}))) {
+      // The message names the server, database and user; the password never reaches it.
+      desktop.critical(nullptr, CANNOT_START_TITLE,
+                       "Ferntrace could not open its shared database: " + QString::fromUtf8(error.what()) +
+                           "\n\nCheck that the server runs and that " + DATABASE_URL_VARIABLE +
+                           " names it, the database and the user rightly, with the password in ~/.pgpass or "
+                           "PGPASSWORD; or clear " +
+                           DATABASE_URL_VARIABLE + " to use the store on this computer. Then start Ferntrace again.");
+      return nullptr;
+    }
     const auto& database = data.database;
     desktop.critical(nullptr, CANNOT_START_TITLE,
                      "Ferntrace could not open its database " + path_text(database) + ": " +

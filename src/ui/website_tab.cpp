@@ -143,6 +143,8 @@ void WebsiteTab::add_scan_row(const ScanRow& row) { model_->take_reported_row(to
 
 void WebsiteTab::load_stored_scans() { model_->show_rows_after(0); }
 
+void WebsiteTab::take_rows_saved_elsewhere() { model_->take_new_rows(); }
+
 void WebsiteTab::export_scans(const QString& extension) {
   export_with_feedback(
       [this] { return context_.db.get_scans(); },

@@ -37,6 +37,8 @@ class WebsiteTab : public QWidget {
   void add_scan_row(const ScanRow& row);
   // Shows the stored scan rows, oldest first, read straight from the store.
   void load_stored_scans();
+  // Shows the scans that other programs have saved to a shared store since the table last read it.
+  void take_rows_saved_elsewhere();
   void export_scans(const QString& extension);
 
   // Shows the dialog and reads the chosen list in the background; the tab says it is reading

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "database_failure.h"
 #include "store/pg_connection.h"
 #include "store/pg_connection_pool.h"
 #include "support/postgres_server.h"
@@ -8,22 +9,11 @@
 namespace ft {
 namespace {
 
+using test::failure_of;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
 test::PostgresServer& server() { return test::PostgresServer::instance(); }
-
-// The failure a statement or a connection raised.
-template <class Body>
-DatabaseError failure_of(Body body) {
-  try {
-    body();
-  } catch (const DatabaseError& error) {
-    return error;
-  }
-  ADD_FAILURE() << "no DatabaseError";
-  return DatabaseError("", 0);
-}
 
 TEST(PgConnection, BindsTextNullAndNumbersAndReadsThemBackTyped) {
   pg::Connection connection(server().fresh_database_url());

@@ -1,37 +1,33 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <barrier>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
 
+#include "database_failure.h"
 #include "store/cell_match.h"
 #include "store/duplicate_queries.h"
 #include "store/open_database.h"
 #include "store/postgres_database.h"
 #include "store/postgres_functions.h"
+#include "store/postgres_row_watch.h"
 #include "store/postgres_schema.h"
 #include "store_backends.h"
 
 namespace ft {
 namespace {
 
+using test::failure_of;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
 test::PostgresServer& server() { return test::PostgresServer::instance(); }
-
-template <class Body>
-DatabaseError failure_of(Body body) {
-  try {
-    body();
-  } catch (const DatabaseError& error) {
-    return error;
-  }
-  ADD_FAILURE() << "no DatabaseError";
-  return DatabaseError("", 0);
-}
 
 std::vector<std::string> texts(const std::vector<Record>& rows, const std::string& column) {
   std::vector<std::string> values;
@@ -257,6 +253,80 @@ TEST(PostgresStore, TheServersFilterMatchesTheCellsTheWindowsFilterMatches) {
     }
     EXPECT_EQ(shown, expected);
   }
+}
+
+// A window learns of rows other programs save, table by table, and again after its connection
+// to the server was lost.
+TEST(PostgresStore, AWatchHearsOfEachTableSavedToAndListensAgainAfterALostConnection) {
+  test::PostgresBackendStore store;
+  const auto database = store.open();
+  std::mutex mutex;
+  std::condition_variable heard_one;
+  std::vector<StoredTable> heard;
+  PostgresRowWatch watch(store.locator(), [&](StoredTable table) {
+    std::lock_guard lock(mutex);
+    heard.push_back(table);
+    heard_one.notify_all();
+  });
+  const auto hears = [&](StoredTable table, const std::function<void()>& save) {
+    // The watch may still be connecting: save until it hears, as new rows keep coming in practice.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      save();
+      std::unique_lock lock(mutex);
+      if (heard_one.wait_for(lock, std::chrono::milliseconds(100),
+                             [&] { return std::find(heard.begin(), heard.end(), table) != heard.end(); })) {
+        heard.clear();
+        return true;
+      }
+    }
+    return false;
+  };
+  int saves = 0;
+  const auto save_scan = [&] {
+    database->save_website_scan({"https://" + std::to_string(++saves) + ".example/", "", "", "", "", "Done"});
+  };
+  EXPECT_TRUE(hears(StoredTable::website_scans, save_scan));
+  EXPECT_TRUE(hears(StoredTable::directory_leads, [&] {
+    DirectoryRow row;
+    row.provider = "goodfirms";
+    row.source_id = std::to_string(++saves);
+    database->save_directory_lead(row);
+  }));
+  pg::Connection(server().admin_conninfo("postgres"))
+      .exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = $1 AND pid <> pg_backend_pid()",
+            {store.database()});
+  EXPECT_TRUE(hears(StoredTable::leads, [&] {
+    Lead lead;
+    lead.maps_url = "https://maps.example/" + std::to_string(++saves);
+    try {
+      database->save_lead(lead);
+    } catch (const DatabaseError&) {
+      // The saver's own pooled connection was dropped too: its next save connects again.
+    }
+  }));
+}
+
+// A server that takes the connection and never answers: the watch of a closing window gives up
+// at once instead of waiting out the connection's time limit.
+TEST(PostgresStore, AWatchStillConnectingStopsAtOnce) {
+  const int silent = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(listen(silent, 4), 0);
+  ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  const std::string url = "postgresql://nobody@127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/none";
+  std::atomic<int> heard{0};
+  const auto started = std::chrono::steady_clock::now();
+  {
+    PostgresRowWatch watch(url, [&](StoredTable) { ++heard; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_EQ(heard, 0);
+  close(silent);
 }
 
 }  // namespace

@@ -61,10 +61,13 @@ class PostgresServer {
   int port() const { return port_; }
 
   ~PostgresServer() {
-    // The watchdog sees the pipe close, stops the server and removes the folder; waiting for it
-    // leaves nothing behind when the program returns.
+    // The watchdog sees the pipe close, stops the server and removes the folder; waiting until
+    // it has gone leaves nothing behind when the program returns.
     close(watchdog_pipe_);
-    waitpid(watchdog_, nullptr, 0);
+    char ignored;
+    while (read(watchdog_gone_, &ignored, 1) > 0) {
+    }
+    close(watchdog_gone_);
   }
 
  private:
@@ -80,8 +83,7 @@ class PostgresServer {
         throw std::runtime_error("cannot give the server's folder to the postgres user");
       }
     }
-    run_as_server_user("initdb --no-sync --no-locale -E UTF8 -U postgres -D " + (folder_ / "data").string() + " > " +
-                       (folder_ / "initdb.log").string() + " 2>&1");
+    make_cluster(folder_ / "data");
     {
       std::ofstream hba(folder_ / "data" / "pg_hba.conf", std::ios::trunc);
       hba << "local all all trust\nhost all all 127.0.0.1/32 scram-sha-256\n";
@@ -92,6 +94,38 @@ class PostgresServer {
     // The password is random hexadecimal, so it can stand in the statement as it is; it never
     // goes on a command line.
     admin.exec(std::string("CREATE ROLE ") + USER + " LOGIN PASSWORD '" + password_ + "'");
+  }
+
+  // initdb takes a second or more; the cluster it made for the first test program of a folder
+  // is copied for the next ones. The first copy is made aside and renamed into place, so programs
+  // starting together never see half of one.
+  void make_cluster(const std::filesystem::path& data) const {
+    const auto made_before = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "postgres-15-cluster";
+    if (std::filesystem::exists(made_before / "PG_VERSION")) {
+      run_command("cp -a " + quoted(made_before) + " " + quoted(data));
+      return;
+    }
+    run_as_server_user("initdb --no-sync --no-locale -E UTF8 -U postgres -D " + quoted(data) + " > " +
+                       quoted(folder_ / "initdb.log") + " 2>&1");
+    const auto aside = made_before.string() + "." + std::to_string(getpid());
+    if (std::system(("cp -a " + quoted(data) + " " + quoted(aside)).c_str()) == 0) {
+      std::error_code kept_by_another;
+      std::filesystem::rename(aside, made_before, kept_by_another);
+      if (kept_by_another) std::filesystem::remove_all(aside, kept_by_another);
+    }
+  }
+
+  // A path as one word for the shell.
+  static std::string quoted(const std::filesystem::path& path) {
+    std::string word = "'";
+    for (char c : path.string()) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+  }
+
+  static void run_command(const std::string& command) {
+    if (std::system(command.c_str()) != 0) {
+      throw std::runtime_error("cannot prepare the PostgreSQL server: " + command);
+    }
   }
 
   static std::string random_hex(int length) {
@@ -121,34 +155,42 @@ class PostgresServer {
     return geteuid() == 0 ? "setpriv --reuid postgres --regid postgres --init-groups " + bin + command : bin + command;
   }
 
-  void run_as_server_user(const std::string& command) const {
-    if (std::system(as_server_user(command).c_str()) != 0) {
-      throw std::runtime_error("cannot prepare the PostgreSQL server: " + command);
-    }
-  }
+  void run_as_server_user(const std::string& command) const { run_command(as_server_user(command)); }
 
   // The shell waits for the port on the pipe's first line and starts the server; then it reads
   // on until this program has gone, stops the server at once and removes the folder. A program
   // that fails before the first line leaves only the folder, which the shell removes as well.
+  //
+  // The watchdog is no child of this program but its grandchild, adopted by init: tests that
+  // prove a job leaves no child process behind see none of the server's. Its end shows as the
+  // end of the second pipe, whose writing side only it and the server hold.
   void start_watchdog() {
-    int channel[2];
-    if (pipe2(channel, O_CLOEXEC) != 0) throw std::runtime_error("cannot create the watchdog's pipe");
+    int channel[2], gone[2];
+    if (pipe2(channel, O_CLOEXEC) != 0 || pipe2(gone, O_CLOEXEC) != 0) {
+      throw std::runtime_error("cannot create the watchdog's pipes");
+    }
     const std::string script =
         "if read -r port; then " + as_server_user("postgres -D \"$1/data\" -k \"$1\" -p \"$port\"") +
         " -c listen_addresses=127.0.0.1 -c fsync=off -c full_page_writes=off -c synchronous_commit=off"
         " -c max_connections=200 > \"$1/server.log\" 2>&1 & server=$!;"
         " cat > /dev/null; kill -QUIT $server; wait $server; fi; rm -rf \"$1\"";
-    watchdog_ = fork();
-    if (watchdog_ < 0) throw std::runtime_error("cannot start the PostgreSQL watchdog");
-    if (watchdog_ == 0) {
-      dup2(channel[0], STDIN_FILENO);
-      // Its own process group, so that a Ctrl-C meant for the tests does not stop the server early.
-      setpgid(0, 0);
-      execl("/bin/sh", "sh", "-c", script.c_str(), "sh", folder_.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
+    const pid_t child = fork();
+    if (child < 0) throw std::runtime_error("cannot start the PostgreSQL watchdog");
+    if (child == 0) {
+      // Its own session, so that a Ctrl-C meant for the tests does not stop the server early.
+      setsid();
+      if (fork() == 0) {
+        dup2(channel[0], STDIN_FILENO);
+        dup2(gone[1], 3);
+        execl("/bin/sh", "sh", "-c", script.c_str(), "sh", folder_.c_str(), static_cast<char*>(nullptr));
+      }
+      _exit(0);
     }
+    waitpid(child, nullptr, 0);
     close(channel[0]);
+    close(gone[1]);
     watchdog_pipe_ = channel[1];
+    watchdog_gone_ = gone[0];
   }
 
   void start_server() {
@@ -175,8 +217,8 @@ class PostgresServer {
   std::filesystem::path folder_;
   std::string password_;
   int port_ = 0;
-  pid_t watchdog_ = -1;
   int watchdog_pipe_ = -1;
+  int watchdog_gone_ = -1;
   std::atomic<int> databases_{0};
 };
 

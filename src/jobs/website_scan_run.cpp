@@ -18,8 +18,7 @@ bool store_website_item(const RunQueue& queue, const Database& database, const R
     return false;
   }
   const bool failed = is_failure(outcome);
-  return queue.finish_scan_item(item, row,
-                                {failed, std::string(scan_outcome_name(outcome)), failed ? row.status : ""});
+  return queue.finish_scan_item(item, row, {failed, std::string(scan_outcome_name(outcome)), failed ? row.status : ""});
 }
 
 std::string website_list_inputs(const std::filesystem::path& list_file) { return list_file_inputs(list_file); }

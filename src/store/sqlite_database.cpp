@@ -56,7 +56,10 @@ bool any_row(Connection& connection, const char* sql, std::initializer_list<std:
 }  // namespace
 
 SqliteDatabase::SqliteDatabase(std::filesystem::path db_path)
-    : db_path_(std::move(db_path)), run_queue_(db_path_), item_leases_(db_path_), pages_(std::make_shared<SqliteRecordPages>(db_path_)) {
+    : db_path_(std::move(db_path)),
+      run_queue_(db_path_),
+      item_leases_(db_path_),
+      pages_(std::make_shared<SqliteRecordPages>(db_path_)) {
   const auto folder = db_path_.parent_path();
   if (!folder.empty()) {
     std::error_code error;

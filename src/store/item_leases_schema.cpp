@@ -2,7 +2,7 @@
 
 namespace ft {
 
-const std::array<const char*, 3> CREATE_ITEM_LEASE_STATEMENTS{
+const std::array<const char*, 4> CREATE_ITEM_LEASE_STATEMENTS{
     // Written when a run is queued; an item without a row fetches from no website host.
     R"sql(CREATE TABLE IF NOT EXISTS job_item_hosts (
     item_id INTEGER PRIMARY KEY REFERENCES job_items (id),
@@ -19,6 +19,9 @@ const std::array<const char*, 3> CREATE_ITEM_LEASE_STATEMENTS{
     pause_ms INTEGER
 ))sql",
     "CREATE INDEX IF NOT EXISTS job_items_leased ON job_items (claimed_until) WHERE worker IS NOT NULL",
+    // The items a claim may take, in queue order, so that it stops at the first that fits.
+    "CREATE INDEX IF NOT EXISTS job_items_claimable ON job_items (run_id, position) WHERE state = 'pending' AND "
+    "worker IS NULL",
 };
 
 }  // namespace ft

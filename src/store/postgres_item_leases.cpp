@@ -86,20 +86,26 @@ std::optional<ItemClaim> PostgresItemLeases::claim(const std::string& worker, st
     pg::Transaction transaction(*connection);
     const ServerTimes times = server_times(*connection, lease);
     if (take_back_lost_items(*connection, times.now)) finish_runs_without_pending_items(*connection, times.now);
+    // Walks the claimable items in queue order and stops at the first whose host is free and that
+    // no other claim holds: the partial index job_items_claimable holds them in that order.
+    const pg::Result next = connection->exec(
+        "SELECT item.id FROM job_items AS item WHERE item.state = 'pending' AND item.worker IS NULL "
+        "AND item.attempts < $2 AND item.run_id IN (SELECT id FROM job_runs WHERE state = 'queued' "
+        "AND kind = ANY(string_to_array($1, ','))) AND NOT EXISTS (SELECT 1 FROM job_item_hosts AS host "
+        "JOIN host_turns AS turn ON turn.host = host.host WHERE host.item_id = item.id AND "
+        "((turn.busy_until IS NOT NULL AND turn.busy_until >= $3) OR turn.next_allowed > $3)) "
+        "ORDER BY item.run_id, item.position LIMIT 1 FOR UPDATE SKIP LOCKED",
+        {kind_list(kinds), MAX_ITEM_ATTEMPTS, times.now});
+    if (next.rows() == 0) {
+      transaction.commit();
+      return std::nullopt;
+    }
     const pg::Result found = connection->exec(
         "SELECT item.id, item.position, item.item, item.attempts, item.run_id, run.kind, run.settings, "
         "host.host, turn.pause_ms FROM job_items AS item JOIN job_runs AS run ON run.id = item.run_id "
         "LEFT JOIN job_item_hosts AS host ON host.item_id = item.id "
-        "LEFT JOIN host_turns AS turn ON turn.host = host.host "
-        "WHERE run.state = 'queued' AND run.kind = ANY(string_to_array($1, ',')) AND item.state = 'pending' "
-        "AND item.worker IS NULL AND item.attempts < $2 "
-        "AND (turn.host IS NULL OR ((turn.busy_until IS NULL OR turn.busy_until < $3) AND turn.next_allowed <= $3)) "
-        "ORDER BY item.run_id, item.position LIMIT 1 FOR UPDATE OF item SKIP LOCKED",
-        {kind_list(kinds), MAX_ITEM_ATTEMPTS, times.now});
-    if (found.rows() == 0) {
-      transaction.commit();
-      return std::nullopt;
-    }
+        "LEFT JOIN host_turns AS turn ON turn.host = host.host WHERE item.id = $1",
+        {next.int64(0, 0)});
     ItemClaim claim;
     claim.item = {found.int64(0, 0), found.int64(0, 1), std::string(found.text(0, 2)), found.int64(0, 3)};
     claim.run_id = found.int64(0, 4);

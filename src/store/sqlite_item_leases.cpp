@@ -85,25 +85,32 @@ std::optional<ItemClaim> SqliteItemLeases::claim(const std::string& worker, std:
   Transaction transaction(connection, Transaction::Kind::write);
   if (take_back_lost_items(connection, now_text)) finish_runs_without_pending_items(connection, now_text);
 
+  // Walks the claimable items in queue order and stops at the first whose host is free: the
+  // partial index job_items_claimable holds them in that order.
+  Statement next = connection.prepare(
+      "SELECT item.id FROM job_items AS item WHERE item.state = 'pending' AND item.worker IS NULL "
+      "AND item.attempts < ? AND item.run_id IN (SELECT id FROM job_runs WHERE state = 'queued' AND kind IN (" +
+      placeholders(kinds.size()) +
+      ")) AND NOT EXISTS (SELECT 1 FROM job_item_hosts AS host JOIN host_turns AS turn ON turn.host = host.host "
+      "WHERE host.item_id = item.id AND ((turn.busy_until IS NOT NULL AND turn.busy_until >= ?) "
+      "OR turn.next_allowed > ?)) ORDER BY item.run_id, item.position LIMIT 1");
+  next.bind(1, MAX_ITEM_ATTEMPTS);
+  bind_kinds(next, 2, kinds);
+  const int index = static_cast<int>(kinds.size()) + 2;
+  next.bind(index, now_text);
+  next.bind(index + 1, now_text);
+  if (!next.step()) {
+    transaction.commit();
+    return std::nullopt;
+  }
+  const std::int64_t item_id = next.column_int64(0);
   Statement select = connection.prepare(
       "SELECT item.id, item.position, item.item, item.attempts, item.run_id, run.kind, run.settings, "
       "host.host, turn.pause_ms FROM job_items AS item JOIN job_runs AS run ON run.id = item.run_id "
       "LEFT JOIN job_item_hosts AS host ON host.item_id = item.id "
-      "LEFT JOIN host_turns AS turn ON turn.host = host.host "
-      "WHERE run.state = 'queued' AND run.kind IN (" +
-      placeholders(kinds.size()) +
-      ") AND item.state = 'pending' AND item.worker IS NULL AND item.attempts < ? "
-      "AND (turn.host IS NULL OR ((turn.busy_until IS NULL OR turn.busy_until < ?) AND turn.next_allowed <= ?)) "
-      "ORDER BY item.run_id, item.position LIMIT 1");
-  bind_kinds(select, 1, kinds);
-  int index = static_cast<int>(kinds.size()) + 1;
-  select.bind(index++, MAX_ITEM_ATTEMPTS);
-  select.bind(index++, now_text);
-  select.bind(index, now_text);
-  if (!select.step()) {
-    transaction.commit();
-    return std::nullopt;
-  }
+      "LEFT JOIN host_turns AS turn ON turn.host = host.host WHERE item.id = ?");
+  select.bind(1, item_id);
+  select.step();
   ItemClaim claim;
   claim.item = {select.column_int64(0), select.column_int64(1), std::string(select.column_text(2)),
                 select.column_int64(3)};

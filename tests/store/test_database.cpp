@@ -115,10 +115,11 @@ TEST_F(SqliteDatabaseTest, CreatesTheFolderTheFourTablesInOrderAndTheQueueTables
     declared_indexes.push_back(row.text("name"));
   }
   // The queue's own: its items by state, the unique position of each item in its run, the one
-  // count of each name per item, the items under a lease, and the host of each item and turn.
+  // count of each name per item, the items under a lease and those a claim may take, and the
+  // host of each item and turn.
   EXPECT_THAT(declared_indexes, ElementsAre("leads_website", "leads_phone", "leads_name_address", "job_items_by_state",
-                                            "job_items_leased"));
-  EXPECT_EQ(query(db_path, "SELECT name FROM sqlite_master WHERE type = 'index'").size(), 11u);
+                                            "job_items_leased", "job_items_claimable"));
+  EXPECT_EQ(query(db_path, "SELECT name FROM sqlite_master WHERE type = 'index'").size(), 12u);
 }
 
 TEST_F(SqliteDatabaseTest, AStoreWithoutTheLookupIndexesGainsThemWhenOpened) {

@@ -52,10 +52,10 @@ TEST(PostgresStore, HasTheSqliteTablesColumnsAndIndexes) {
   const auto indexes = store.query("SELECT indexname FROM pg_indexes WHERE schemaname = 'public' ORDER BY 1");
   EXPECT_THAT(texts(indexes, "indexname"),
               ElementsAre("directory_leads_pkey", "directory_leads_provider_source_id_key", "host_turns_pkey",
-                          "job_item_counts_pkey", "job_item_hosts_pkey", "job_items_by_state", "job_items_leased",
-                          "job_items_pkey", "job_items_run_id_position_key", "job_runs_pkey", "leads_maps_url_key",
-                          "leads_name_address", "leads_phone", "leads_pkey", "leads_website", "runs_pkey",
-                          "website_scans_pkey", "website_scans_website_key"));
+                          "job_item_counts_pkey", "job_item_hosts_pkey", "job_items_by_state", "job_items_claimable",
+                          "job_items_leased", "job_items_pkey", "job_items_run_id_position_key", "job_runs_pkey",
+                          "leads_maps_url_key", "leads_name_address", "leads_phone", "leads_pkey", "leads_website",
+                          "runs_pkey", "website_scans_pkey", "website_scans_website_key"));
 }
 
 // Each lookup of a duplicate rule is answered by its index, as on SQLite.

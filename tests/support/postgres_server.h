@@ -45,7 +45,10 @@ class PostgresServer {
   std::string create_database() {
     const std::string name = "ft_test_" + std::to_string(++databases_);
     pg::Connection admin(admin_conninfo("postgres"));
-    admin.exec("CREATE DATABASE " + name + " OWNER " + USER);
+    // A linguistic collation, as servers set up for people have: what the store sorts or compares
+    // must not depend on the database's collation.
+    admin.exec("CREATE DATABASE " + name + " OWNER " + USER +
+               " TEMPLATE template0 LOCALE 'C.UTF-8' LOCALE_PROVIDER icu ICU_LOCALE 'en-US'");
     return name;
   }
 

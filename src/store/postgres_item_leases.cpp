@@ -8,7 +8,7 @@ namespace {
 constexpr int CLAIM_TRIES = 8;
 
 // The server's time, and that time plus $1 milliseconds, in the store's timestamp form; stored as
-// text, they compare in time order.
+// text, they compare in time order byte by byte (COLLATE "C"), whatever the database's collation.
 constexpr const char* SERVER_TIMES =
     "SELECT to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.US\"+00:00\"'), "
     "to_char((now() + $1::bigint * interval '1 millisecond') AT TIME ZONE 'UTC', "
@@ -43,7 +43,7 @@ bool take_back_lost_items(pg::Connection& connection, const std::string& now) {
                  "state = CASE WHEN attempts + 1 >= $2 THEN 'failed' ELSE state END, "
                  "outcome = CASE WHEN attempts + 1 >= $2 THEN $3 ELSE outcome END, "
                  "last_error = CASE WHEN attempts + 1 >= $2 THEN $4 ELSE last_error END "
-                 "WHERE id IN (SELECT id FROM job_items WHERE worker IS NOT NULL AND claimed_until < $1 "
+                 "WHERE id IN (SELECT id FROM job_items WHERE worker IS NOT NULL AND claimed_until COLLATE \"C\" < $1 "
                  "AND state = 'pending' FOR UPDATE SKIP LOCKED)",
                  {now, MAX_ITEM_ATTEMPTS, LOST_ITEM_OUTCOME, LOST_ITEM_ERROR})
              .affected_rows() > 0;
@@ -93,7 +93,8 @@ std::optional<ItemClaim> PostgresItemLeases::claim(const std::string& worker, st
         "AND item.attempts < $2 AND item.run_id IN (SELECT id FROM job_runs WHERE state = 'queued' "
         "AND kind = ANY(string_to_array($1, ','))) AND NOT EXISTS (SELECT 1 FROM job_item_hosts AS host "
         "JOIN host_turns AS turn ON turn.host = host.host WHERE host.item_id = item.id AND "
-        "((turn.busy_until IS NOT NULL AND turn.busy_until >= $3) OR turn.next_allowed > $3)) "
+        "((turn.busy_until IS NOT NULL AND turn.busy_until COLLATE \"C\" >= $3) OR turn.next_allowed COLLATE \"C\" > "
+        "$3)) "
         "ORDER BY item.run_id, item.position LIMIT 1 FOR UPDATE SKIP LOCKED",
         {kind_list(kinds), MAX_ITEM_ATTEMPTS, times.now});
     if (next.rows() == 0) {
@@ -119,7 +120,7 @@ std::optional<ItemClaim> PostgresItemLeases::claim(const std::string& worker, st
       const pg::Result turn = connection->exec(
           "INSERT INTO host_turns (host, worker, busy_until) VALUES ($1, $2, $3) ON CONFLICT (host) DO UPDATE "
           "SET worker = excluded.worker, busy_until = excluded.busy_until WHERE (host_turns.busy_until IS NULL "
-          "OR host_turns.busy_until < $4) AND host_turns.next_allowed <= $4 RETURNING host",
+          "OR host_turns.busy_until COLLATE \"C\" < $4) AND host_turns.next_allowed COLLATE \"C\" <= $4 RETURNING host",
           {claim.host, worker, times.later, times.now});
       if (turn.rows() == 0) continue;  // rolled back: the item stays as it was
     }
@@ -184,7 +185,7 @@ QueueLoad PostgresItemLeases::load(std::span<const RunKind> kinds) const {
   pg::Transaction transaction(*connection);
   const ServerTimes times = server_times(*connection, std::chrono::milliseconds(0));
   const pg::Result count = connection->exec(
-      "SELECT COUNT(*), COUNT(CASE WHEN item.worker IS NOT NULL AND item.claimed_until >= $1 THEN 1 END) "
+      "SELECT COUNT(*), COUNT(CASE WHEN item.worker IS NOT NULL AND item.claimed_until COLLATE \"C\" >= $1 THEN 1 END) "
       "FROM job_items AS item JOIN job_runs AS run ON run.id = item.run_id "
       "WHERE run.state = 'queued' AND run.kind = ANY(string_to_array($2, ',')) AND item.state = 'pending'",
       {times.now, kind_list(kinds)});
@@ -198,7 +199,7 @@ std::int64_t PostgresItemLeases::in_flight(std::int64_t run_id) const {
   const ServerTimes times = server_times(*connection, std::chrono::milliseconds(0));
   const pg::Result count = connection->exec(
       "SELECT COUNT(*) FROM job_items WHERE run_id = $1 AND state = 'pending' AND worker IS NOT NULL "
-      "AND claimed_until >= $2",
+      "AND claimed_until COLLATE \"C\" >= $2",
       {run_id, times.now});
   transaction.commit();
   return count.int64(0, 0);

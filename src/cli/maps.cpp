@@ -21,25 +21,6 @@
 namespace ft::cli {
 namespace {
 
-// The search or searches asked for: KEYWORD LOCATION, or the lines of a --queries file. A resume
-// leaves the file unread: its run goes on with the queries it stored.
-MapsJobRequest searches_asked_for(const Args& args) {
-  MapsJobRequest request;
-  if (const auto queries_file = args.value("queries")) {
-    if (!args.positional.empty()) throw UsageError("give either KEYWORD LOCATION or --queries FILE, not both");
-    if (args.flag("resume")) return request;
-    request.queries =
-        read_maps_queries_file(*queries_file, [](const std::string& warning) { std::cerr << warning << std::endl; });
-    if (request.queries.empty()) throw InvalidArgument("The queries file holds no queries.");
-    return request;
-  }
-  if (args.positional.size() != 2) throw UsageError("expected KEYWORD LOCATION or --queries FILE");
-  request.keyword = trim_search_text(args.positional[0]);
-  request.location = trim_search_text(args.positional[1]);
-  if (request.keyword.empty() || request.location.empty()) throw InvalidArgument("Enter keyword and location.");
-  return request;
-}
-
 // The latest unfinished run on the same inputs, continued with this command line's browser.
 int resume_maps(const Database& store, const MapsJobRequest& request, const std::filesystem::path& queries_file,
                 const GoogleMapsScraper::Options& options) {
@@ -53,13 +34,7 @@ int resume_maps(const Database& store, const MapsJobRequest& request, const std:
 int run_maps(const Args& args) {
   MapsJobRequest request = gives_an_area(args) ? given_area_search(args) : searches_asked_for(args);
   if (args.flag("cover")) request.cover_area = true;
-  // An area run covers its whole area unless told to stop sooner.
-  const int most = request.cover_area ? MAX_AREA_LEADS_LIMIT : MAX_LEADS_LIMIT;
-  const long long max_results = args.number_or("max", request.cover_area ? most : DEFAULT_MAX_LEADS);
-  if (max_results < 1 || max_results > most) {
-    throw UsageError("--max takes a whole number from 1 to " + std::to_string(most));
-  }
-  request.max_results = static_cast<int>(max_results);
+  request.max_results = max_leads(args, request.cover_area);
   request.enrich = !args.flag("no-enrich");
   const MapsBrowserSettings browser{args.value_or("maps-origin", settings::MAPS_ORIGIN), args.flag("headless"),
                                     args.flag("fast")};

@@ -7,8 +7,11 @@
 #include "cli/job_exit.h"
 #include "cli/loopback_host.h"
 #include "core/errors.h"
+#include "jobs/job_limits.h"
+#include "jobs/maps_queries_file.h"
 #include "jobs/run_inputs.h"
 #include "jobs/two_press_stop.h"
+#include "maps/maps_search_url.h"
 
 namespace ft::cli {
 
@@ -31,6 +34,33 @@ int search_with_interrupts(bool several_queries, const Search& search) {
 }
 
 }  // namespace
+
+MapsJobRequest searches_asked_for(const Args& args) {
+  MapsJobRequest request;
+  if (const auto queries_file = args.value("queries")) {
+    if (!args.positional.empty()) throw UsageError("give either KEYWORD LOCATION or --queries FILE, not both");
+    if (args.flag("resume")) return request;
+    request.queries =
+        read_maps_queries_file(*queries_file, [](const std::string& warning) { std::cerr << warning << std::endl; });
+    if (request.queries.empty()) throw InvalidArgument("The queries file holds no queries.");
+    return request;
+  }
+  if (args.positional.size() != 2) throw UsageError("expected KEYWORD LOCATION or --queries FILE");
+  request.keyword = trim_search_text(args.positional[0]);
+  request.location = trim_search_text(args.positional[1]);
+  if (request.keyword.empty() || request.location.empty()) throw InvalidArgument("Enter keyword and location.");
+  return request;
+}
+
+int max_leads(const Args& args, bool cover_area) {
+  // An area run covers its whole area unless told to stop sooner.
+  const int most = cover_area ? MAX_AREA_LEADS_LIMIT : MAX_LEADS_LIMIT;
+  const long long max_results = args.number_or("max", cover_area ? most : DEFAULT_MAX_LEADS);
+  if (max_results < 1 || max_results > most) {
+    throw UsageError("--max takes a whole number from 1 to " + std::to_string(most));
+  }
+  return static_cast<int>(max_results);
+}
 
 GoogleMapsScraper::Options maps_browser_options(const MapsBrowserSettings& browser) {
   GoogleMapsScraper::Options options;

@@ -12,6 +12,7 @@
 #include "jobs/run_account.h"
 #include "jobs/website_scan_run.h"
 #include "store/database.h"
+#include "store/item_leases.h"
 #include "store/run_queue.h"
 
 namespace ft::cli {
@@ -27,7 +28,7 @@ nlohmann::ordered_json stored_json(const std::string& text) {
   return value.is_discarded() ? nlohmann::ordered_json(text) : value;
 }
 
-nlohmann::ordered_json run_line(const RunSummary& run) {
+nlohmann::ordered_json run_line(const RunSummary& run, std::int64_t in_flight) {
   nlohmann::ordered_json account = nlohmann::ordered_json::object();
   for (const auto& [outcome, items] : run_account(run)) account[outcome] = items;
   return {{"id", run.id},
@@ -38,6 +39,7 @@ nlohmann::ordered_json run_line(const RunSummary& run) {
           {"done", run.done},
           {"failed", run.failed},
           {"pending", run.pending},
+          {"in_flight", in_flight},
           {"started_at", text_or_null(run.started_at)},
           {"ended_at", text_or_null(run.ended_at)},
           {"account", account}};
@@ -45,8 +47,11 @@ nlohmann::ordered_json run_line(const RunSummary& run) {
 
 int run_runs(const Args& args) {
   if (!args.positional.empty()) throw UsageError("unexpected argument \"" + args.positional.front() + "\"");
-  for (const RunSummary& run : open_store(args)->run_queue().list_runs()) {
-    std::cout << run_line(run).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << std::endl;
+  const auto opened = open_store(args);
+  for (const RunSummary& run : opened->run_queue().list_runs()) {
+    // Of the pending items, those some worker holds under a running lease.
+    const std::int64_t in_flight = run.pending > 0 ? opened->item_leases().in_flight(run.id) : 0;
+    std::cout << run_line(run, in_flight).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << std::endl;
   }
   return std::cout ? 0 : 1;
 }
@@ -80,7 +85,7 @@ int run_resume(const Args& args) {
                           (run.failed > 0 ? " ferntrace-cli retry " + id + " tries its failed items again." : ""));
   }
   if (run.kind == run_kind_name(RunKind::maps)) {
-    return resume_maps_run(queue, database, run, maps_browser_options(stored_maps_browser(run)));
+    return resume_maps_run(queue, database, run, maps_browser_options(stored_maps_browser(run.settings)));
   }
   return resume_website_run(queue, database, run);
 }
@@ -96,7 +101,7 @@ int run_retry(const Args& args) {
                           (run.failed > 0 ? ": each was tried " + std::to_string(MAX_ITEM_ATTEMPTS) + " times." : "."));
   }
   if (run.kind == run_kind_name(RunKind::maps)) {
-    const GoogleMapsScraper::Options options = maps_browser_options(stored_maps_browser(run));
+    const GoogleMapsScraper::Options options = maps_browser_options(stored_maps_browser(run.settings));
     std::cerr << "Retrying the failed queries of run " << id << "..." << std::endl;
     return search_maps_run(queue, database, run.id, WantedItems::retryable, options);
   }
@@ -107,7 +112,8 @@ int run_retry(const Args& args) {
 const Registration RUNS_COMMAND{Command{
     "runs",
     "runs [--db PATH]",
-    "List every run in the store as a JSON line: id, kind, inputs, state, items done, failed and pending, "
+    "List every run in the store as a JSON line: id, kind, inputs, state, items done, failed, pending and in "
+    "the hands of workers, "
     "times, and the account by outcome.",
     {DB_OPTION},
     run_runs,

@@ -50,15 +50,6 @@ std::string count_of_websites(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " website" : " websites");
 }
 
-int parallel_sites(const Args& args) {
-  const long long jobs = args.number_or("jobs", MIN_PARALLEL_SITES);
-  if (jobs < MIN_PARALLEL_SITES || jobs > MAX_PARALLEL_SITES) {
-    throw UsageError("--jobs must be a whole number from " + std::to_string(MIN_PARALLEL_SITES) + " to " +
-                     std::to_string(MAX_PARALLEL_SITES));
-  }
-  return static_cast<int>(jobs);
-}
-
 // The latest unfinished run over the same list, continued.
 int resume_scan_list(const std::string& file, const Args& args) {
   const auto opened = open_store(args);

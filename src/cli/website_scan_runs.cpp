@@ -4,11 +4,21 @@
 
 #include "cli/interrupt.h"
 #include "cli/job_exit.h"
+#include "jobs/job_limits.h"
 #include "jobs/website_scan_job.h"
 #include "jobs/website_scan_run.h"
 #include "web/site_scan.h"
 
 namespace ft::cli {
+
+int parallel_sites(const Args& args) {
+  const long long jobs = args.number_or("jobs", MIN_PARALLEL_SITES);
+  if (jobs < MIN_PARALLEL_SITES || jobs > MAX_PARALLEL_SITES) {
+    throw UsageError("--jobs must be a whole number from " + std::to_string(MIN_PARALLEL_SITES) + " to " +
+                     std::to_string(MAX_PARALLEL_SITES));
+  }
+  return static_cast<int>(jobs);
+}
 
 int scan_website_run(const RunQueue& queue, const Database& database, std::int64_t run_id, WantedItems wanted,
                      int parallel_sites) {

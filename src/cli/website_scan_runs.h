@@ -4,10 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "cli/command.h"
 #include "store/database.h"
 #include "store/run_queue.h"
 
 namespace ft::cli {
+
+// --jobs: websites at once, 1 to 32, default 1; a number out of range is a usage error.
+int parallel_sites(const Args& args);
 
 // Scans the run's items of that kind with Ctrl-C as the stop, rows as JSON lines, the log, the
 // run's account and the final message on stderr; returns the exit status.

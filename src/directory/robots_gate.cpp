@@ -13,7 +13,8 @@ RobotsVerdict unverifiable(std::string_view error) {
   return {false, "Could not verify robots.txt: " + clean_text(error)};
 }
 
-// The robots.txt address of the page's origin, or empty text with `error` set.
+}  // namespace
+
 std::string robots_address(std::string_view url, std::string& error) {
   try {
     const UrlParts page = split_url(url);
@@ -28,26 +29,27 @@ std::string robots_address(std::string_view url, std::string& error) {
   }
 }
 
-// Sites that gate robots.txt behind a bot check or a login answer with an HTML page.
 bool is_verification_page(const HttpResponseHead& head) {
   return unicode_text::lower_case(head.header("Content-Type").value_or("")).find("html") != std::string::npos;
 }
 
-}  // namespace
+HttpResponse fetch_robots_file(const std::string& address, const HttpSettings& settings) {
+  BodyRequest rules_file;
+  rules_file.max_bytes = MAX_ROBOTS_BYTES;
+  // Only a rule file is ever read; error and verification pages are judged by their heads.
+  rules_file.wanted = [](const HttpResponseHead& head) { return head.status < 400 && !is_verification_page(head); };
+  HttpClient client(settings);
+  return client.get(address, {"User-Agent: " + USER_AGENT, "Accept: text/plain,*/*;q=0.5"}, rules_file);
+}
 
 RobotsVerdict check_robots(std::string_view url, const HttpSettings& settings) {
   std::string address_error;
   const std::string address = robots_address(url, address_error);
   if (address.empty()) return unverifiable(address_error);
 
-  BodyRequest rules_file;
-  rules_file.max_bytes = MAX_ROBOTS_BYTES;
-  // Only a rule file is ever read; error and verification pages are judged by their heads.
-  rules_file.wanted = [](const HttpResponseHead& head) { return head.status < 400 && !is_verification_page(head); };
   HttpResponse response;
   try {
-    HttpClient client(settings);
-    response = client.get(address, {"User-Agent: " + USER_AGENT, "Accept: text/plain,*/*;q=0.5"}, rules_file);
+    response = fetch_robots_file(address, settings);
   } catch (const HttpError& failure) {
     return unverifiable(failure.what());
   }

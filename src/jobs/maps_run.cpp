@@ -20,8 +20,9 @@ std::string json_text(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// A stored item is a query only with a keyword and a location in it.
-std::optional<MapsQuery> stored_query(const std::string& item) {
+}  // namespace
+
+std::optional<MapsQuery> stored_maps_query(const std::string& item) {
   const nlohmann::json stored = stored_object(item);
   const auto keyword = stored.find("keyword");
   const auto location = stored.find("location");
@@ -33,9 +34,8 @@ std::optional<MapsQuery> stored_query(const std::string& item) {
   return query;
 }
 
-// The run's maximum and enrichment, each falling back to its default.
-MapsJobRequest stored_request(const RunSummary& run) {
-  const nlohmann::json settings = stored_object(run.settings);
+MapsJobRequest stored_maps_request(const std::string& run_settings) {
+  const nlohmann::json settings = stored_object(run_settings);
   MapsJobRequest request;
   const auto max = settings.find("max");
   if (max != settings.end() && max->is_number_integer()) {
@@ -46,11 +46,9 @@ MapsJobRequest stored_request(const RunSummary& run) {
   return request;
 }
 
-ItemCounts listing_counts(const QueryCount& count) {
+ItemCounts maps_item_counts(const QueryCount& count) {
   return {{"found", count.found}, {"saved", count.saved}, {"duplicates", count.duplicates}, {"failed", count.failed}};
 }
-
-}  // namespace
 
 std::string maps_run_inputs(const MapsJobRequest& request, const std::filesystem::path& queries_file) {
   if (!queries_file.empty()) return list_file_inputs(queries_file);
@@ -72,8 +70,8 @@ std::int64_t create_maps_run(const RunQueue& queue, const MapsJobRequest& reques
                            queries_file.empty() ? "" : file_fingerprint(queries_file), items});
 }
 
-MapsBrowserSettings stored_maps_browser(const RunSummary& run) {
-  const nlohmann::json settings = stored_object(run.settings);
+MapsBrowserSettings stored_maps_browser(const std::string& run_settings) {
+  const nlohmann::json settings = stored_object(run_settings);
   MapsBrowserSettings browser;
   const auto origin = settings.find("origin");
   if (origin != settings.end() && origin->is_string() && !origin->get<std::string>().empty()) {
@@ -94,9 +92,9 @@ JobOutcome run_maps_run(const RunQueue& queue, const Database& store, std::int64
   try {
     const std::optional<RunSummary> run = queue.find_run(run_id);
     if (!run) throw std::runtime_error("run " + std::to_string(run_id) + " is not in the store");
-    request = stored_request(*run);
+    request = stored_maps_request(run->settings);
     for (RunItem& item : all_run_items(queue, run_id, wanted)) {
-      const std::optional<MapsQuery> query = stored_query(item.item);
+      const std::optional<MapsQuery> query = stored_maps_query(item.item);
       if (!query) {
         queue.finish_item(item, {true, std::string(FAILED), "The stored query cannot be read.", {}});
         continue;
@@ -115,7 +113,7 @@ JobOutcome run_maps_run(const RunQueue& queue, const Database& store, std::int64
     const bool failed = count.end == QueryCount::End::failed;
     try {
       queue.finish_item(items[index],
-                        {failed, std::string(failed ? FAILED : SEARCHED), count.error, listing_counts(count)});
+                        {failed, std::string(failed ? FAILED : SEARCHED), count.error, maps_item_counts(count)});
     } catch (const std::exception& failure) {
       report(callbacks.log,
              "Could not record the end of query " + std::to_string(index + 1) + "; it stays to do: " + failure.what());

@@ -5,6 +5,7 @@
 // or tries its failed ones again. A query done again finds its saved leads known as duplicates.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/stop_flag.h"
@@ -32,8 +33,17 @@ std::string maps_run_inputs(const MapsJobRequest& request, const std::filesystem
 std::int64_t create_maps_run(const RunQueue& queue, const MapsJobRequest& request,
                              const std::filesystem::path& queries_file, const MapsBrowserSettings& browser);
 
-// What a stored run was started with; a setting that cannot be read falls back to its default.
-MapsBrowserSettings stored_maps_browser(const RunSummary& run);
+// What a stored run was started with, from its settings; a setting that cannot be read falls back
+// to its default.
+MapsBrowserSettings stored_maps_browser(const std::string& run_settings);
+// The run's maximum and enrichment, each falling back to its default.
+MapsJobRequest stored_maps_request(const std::string& run_settings);
+
+// A stored item is a query only with a keyword and a location in it.
+std::optional<MapsQuery> stored_maps_query(const std::string& item);
+
+// A query's listings as its item's counts: found, saved, duplicates, failed.
+ItemCounts maps_item_counts(const QueryCount& count);
 
 // Searches the run's queries of that kind, pending (a new run, or a resume) or failed with tries
 // left (a retry), with the maximum and enrichment the run began with. A query stopped or met by a

@@ -19,14 +19,6 @@ std::string counted(std::int64_t count, const std::string& singular, const std::
   return std::to_string(count) + " " + (count == 1 ? singular : plural);
 }
 
-ScanRow scan_website(const std::string& website, const StopFlag& stop, const WebsiteScanner& scanner) {
-  try {
-    return scan_row_from_findings(website, scanner(website, [&stop] { return stop.is_set(); }));
-  } catch (const std::exception& failure) {
-    return ScanRow{website, "", "", "", "", failed_item_status(failure)};
-  }
-}
-
 void scan_all(const WebsiteScanWork& work, const StopFlag& stop, const JobCallbacks<ScanRow>& callbacks,
               const WebsiteScanner& scanner, int parallel_sites, ItemCount& count) {
   // Hands out the websites and orders the saving and reporting of results, so the callbacks see
@@ -71,6 +63,14 @@ void scan_all(const WebsiteScanWork& work, const StopFlag& stop, const JobCallba
 }
 
 }  // namespace
+
+ScanRow scan_website(const std::string& website, const StopFlag& stop, const WebsiteScanner& scanner) {
+  try {
+    return scan_row_from_findings(website, scanner(website, [&stop] { return stop.is_set(); }));
+  } catch (const std::exception& failure) {
+    return ScanRow{website, "", "", "", "", failed_item_status(failure)};
+  }
+}
 
 ScanRow scan_row_from_findings(const std::string& website, const ContactFindings& findings) {
   std::string status = findings.scan_status;

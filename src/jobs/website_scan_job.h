@@ -20,6 +20,10 @@ namespace ft {
 // the status with the number of pages read.
 ScanRow scan_row_from_findings(const std::string& website, const ContactFindings& findings);
 
+// One website of a list scanned into its row; never throws: a scan that gives out becomes the
+// row's "Failed: ..." status. `stop` is tested between its pages.
+ScanRow scan_website(const std::string& website, const StopFlag& stop, const WebsiteScanner& scanner);
+
 // Runs the whole list; never throws. Up to `parallel_sites` websites (1 to 32) are scanned at
 // once, each with its pages one after another, and never two of one host (HostTurns): a worker
 // takes the next website of a free host meanwhile. With 1, everything runs on the calling thread.

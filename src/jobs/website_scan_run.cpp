@@ -11,20 +11,15 @@
 
 namespace ft {
 
-namespace {
-
-// Stores one site's row: a finished scan with its item's end, a stopped one alone.
-void save_item(const RunQueue& queue, const Database& database, const RunItem& item, const ScanRow& row) {
+bool store_website_item(const RunQueue& queue, const Database& database, const RunItem& item, const ScanRow& row) {
   const ScanOutcome outcome = scan_outcome(row);
   if (outcome == ScanOutcome::stopped) {
     database.save_website_scan(row);
-    return;
+    return false;
   }
   const bool failed = is_failure(outcome);
-  queue.finish_scan_item(item, row, {failed, std::string(scan_outcome_name(outcome)), failed ? row.status : ""});
+  return queue.finish_scan_item(item, row, {failed, std::string(scan_outcome_name(outcome)), failed ? row.status : ""});
 }
-
-}  // namespace
 
 std::string website_list_inputs(const std::filesystem::path& list_file) { return list_file_inputs(list_file); }
 
@@ -58,7 +53,7 @@ JobOutcome run_website_scan_run(const RunQueue& queue, const Database& database,
     return end_job(callbacks, {JobEnd::failed, std::string("Website scan failed: ") + failure.what()});
   }
   for (const RunItem& item : items) work.websites.push_back(item.item);
-  work.save = [&](std::size_t index, const ScanRow& row) { save_item(queue, database, items[index], row); };
+  work.save = [&](std::size_t index, const ScanRow& row) { store_website_item(queue, database, items[index], row); };
 
   // The final message waits for the run's end state and account.
   JobCallbacks<ScanRow> until_done = callbacks;

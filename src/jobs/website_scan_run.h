@@ -23,6 +23,11 @@ namespace ft {
 // The inputs a website scan run is known by: the list file's absolute path, as JSON text.
 std::string website_list_inputs(const std::filesystem::path& list_file);
 
+// Stores one site's row: a finished scan together with its item's end, true when that ended the
+// item (false when it was already done, and the row then stays out); a stopped scan's row alone,
+// its item left pending (false).
+bool store_website_item(const RunQueue& queue, const Database& database, const RunItem& item, const ScanRow& row);
+
 // Writes a new run over the websites read from the list; returns its id.
 std::int64_t create_website_scan_run(const RunQueue& queue, const std::filesystem::path& list_file,
                                      const std::vector<std::string>& websites, int parallel_sites);

@@ -13,6 +13,7 @@
 
 namespace ft {
 
+class ItemLeases;
 class RecordPages;
 class RunQueue;
 
@@ -56,6 +57,8 @@ class Database {
 
   // The runs and their items kept in this store.
   virtual const RunQueue& run_queue() const = 0;
+  // The same runs' items handed to workers under leases.
+  virtual const ItemLeases& item_leases() const = 0;
   // What the result tables read, shared with their background reads.
   virtual std::shared_ptr<const RecordPages> record_pages() const = 0;
 

@@ -59,6 +59,7 @@ void insert_website_scan(pg::Connection& connection, const ScanRow& row) {
 PostgresDatabase::PostgresDatabase(std::string conninfo)
     : pool_(std::make_shared<pg::ConnectionPool>(std::move(conninfo))),
       run_queue_(pool_),
+      item_leases_(pool_),
       pages_(std::make_shared<PostgresRecordPages>(pool_)) {
   auto connection = pool_->acquire();
   ensure_postgres_schema(*connection);

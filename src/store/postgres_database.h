@@ -4,6 +4,7 @@
 
 #include "store/database.h"
 #include "store/pg_connection_pool.h"
+#include "store/postgres_item_leases.h"
 #include "store/postgres_record_pages.h"
 #include "store/postgres_run_queue.h"
 
@@ -35,6 +36,7 @@ class PostgresDatabase : public Database {
   void finish_run(std::int64_t run_id, const std::string& status = "completed") const override;
 
   const RunQueue& run_queue() const override { return run_queue_; }
+  const ItemLeases& item_leases() const override { return item_leases_; }
   std::shared_ptr<const RecordPages> record_pages() const override { return pages_; }
   std::string location() const override;
 
@@ -46,6 +48,7 @@ class PostgresDatabase : public Database {
 
   std::shared_ptr<pg::ConnectionPool> pool_;
   PostgresRunQueue run_queue_;
+  PostgresItemLeases item_leases_;
   std::shared_ptr<PostgresRecordPages> pages_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "store/item_leases_schema.h"
 #include "store/postgres_functions.h"
 #include "store/postgres_row_watch.h"
 #include "store/run_queue_schema.h"
@@ -31,6 +32,7 @@ const std::vector<std::string>& schema_statements() {
     for (const char* statement : CREATE_TABLE_STATEMENTS) list.push_back(postgres_sql(statement));
     for (const char* statement : CREATE_INDEX_STATEMENTS) list.push_back(postgres_sql(statement));
     for (const char* statement : CREATE_RUN_QUEUE_STATEMENTS) list.push_back(postgres_sql(statement));
+    for (const char* statement : CREATE_ITEM_LEASE_STATEMENTS) list.push_back(postgres_sql(statement));
     // Every save to a result table tells the listening windows which table has new rows.
     list.push_back(std::string("CREATE OR REPLACE FUNCTION ") + ROWS_SAVED_TRIGGER +
                    "() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN PERFORM pg_notify('" + ROWS_SAVED_CHANNEL +

@@ -27,6 +27,7 @@ std::string_view run_kind_name(RunKind kind);
 // left to mark it otherwise, so any run with pending items may be resumed.
 namespace run_state {
 inline constexpr std::string_view RUNNING = "running";
+inline constexpr std::string_view QUEUED = "queued";      // its items wait for workers to claim them (ItemLeases)
 inline constexpr std::string_view STOPPED = "stopped";    // stopped by the operator; items are left
 inline constexpr std::string_view FINISHED = "finished";  // no item pending
 inline constexpr std::string_view FAILED = "failed";      // the run itself gave out; items may be left

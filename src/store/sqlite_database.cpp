@@ -5,6 +5,7 @@
 
 #include "core/utf8.h"
 #include "store/duplicate_queries.h"
+#include "store/item_leases_schema.h"
 #include "store/record_statements.h"
 #include "store/run_queue_schema.h"
 #include "store/schema.h"
@@ -54,7 +55,8 @@ bool any_row(Connection& connection, const char* sql, std::initializer_list<std:
 
 }  // namespace
 
-SqliteDatabase::SqliteDatabase(std::filesystem::path db_path) : db_path_(std::move(db_path)), run_queue_(db_path_) {
+SqliteDatabase::SqliteDatabase(std::filesystem::path db_path)
+    : db_path_(std::move(db_path)), run_queue_(db_path_), item_leases_(db_path_) {
   const auto folder = db_path_.parent_path();
   if (!folder.empty()) {
     std::error_code error;
@@ -82,6 +84,7 @@ void SqliteDatabase::init_db() {
     for (const char* statement : CREATE_TABLE_STATEMENTS) connection.execute(statement);
     for (const char* statement : CREATE_INDEX_STATEMENTS) connection.execute(statement);
     for (const char* statement : CREATE_RUN_QUEUE_STATEMENTS) connection.execute(statement);
+    for (const char* statement : CREATE_ITEM_LEASE_STATEMENTS) connection.execute(statement);
     transaction.commit();
   } catch (const DatabaseError& error) {
     throw DatabaseError("The database " + db_path_.string() + " cannot be used: " + error.what(), error.sqlite_code());

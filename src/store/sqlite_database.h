@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "store/database.h"
+#include "store/sqlite_item_leases.h"
 #include "store/sqlite_record_pages.h"
 #include "store/sqlite_run_queue.h"
 
@@ -36,6 +37,7 @@ class SqliteDatabase : public Database {
   void finish_run(std::int64_t run_id, const std::string& status = "completed") const override;
 
   const RunQueue& run_queue() const override { return run_queue_; }
+  const ItemLeases& item_leases() const override { return item_leases_; }
   // Made on first use: the pages build the store's filter and sort indexes in the background,
   // which only a window that shows the tables needs.
   std::shared_ptr<const RecordPages> record_pages() const override;
@@ -48,6 +50,7 @@ class SqliteDatabase : public Database {
 
   std::filesystem::path db_path_;
   SqliteRunQueue run_queue_;
+  SqliteItemLeases item_leases_;
   mutable std::mutex pages_mutex_;
   mutable std::shared_ptr<SqliteRecordPages> pages_;
 };

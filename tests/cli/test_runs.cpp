@@ -265,8 +265,8 @@ TEST_F(RunsCommands, RunsTheStoreDoesNotHoldOrThatAreFinishedAreRefused) {
   const nlohmann::ordered_json run = nlohmann::ordered_json::parse(run_cli(with_db({"runs"})).out);
   std::vector<std::string> keys;
   for (const auto& item : run.items()) keys.push_back(item.key());
-  EXPECT_THAT(keys, ElementsAre("id", "kind", "inputs", "state", "items", "done", "failed", "pending", "started_at",
-                                "ended_at", "account"));
+  EXPECT_THAT(keys, ElementsAre("id", "kind", "inputs", "state", "items", "done", "failed", "pending", "in_flight",
+                                "started_at", "ended_at", "account"));
   EXPECT_EQ(run["kind"], "website_scan");
   EXPECT_EQ(run["inputs"]["file"], list.string());
 }

@@ -83,7 +83,7 @@ TEST_F(SqliteDatabaseTest, CreatesTheFolderTheFourTablesInOrderAndTheQueueTables
     tables.push_back(row.text("name"));
   }
   EXPECT_THAT(tables, ElementsAre("leads", "website_scans", "runs", "directory_leads", "job_runs", "job_items",
-                                  "job_item_counts"));
+                                  "job_item_counts", "job_item_hosts", "host_turns"));
 
   auto columns = [&](const std::string& table) {
     std::vector<std::string> names;
@@ -114,11 +114,12 @@ TEST_F(SqliteDatabaseTest, CreatesTheFolderTheFourTablesInOrderAndTheQueueTables
        query(db_path, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid")) {
     declared_indexes.push_back(row.text("name"));
   }
-  // The queue's own: its items by state, the unique position of each item in its run, and the one
-  // count of each name per item.
-  EXPECT_THAT(declared_indexes,
-              ElementsAre("leads_website", "leads_phone", "leads_name_address", "job_items_by_state"));
-  EXPECT_EQ(query(db_path, "SELECT name FROM sqlite_master WHERE type = 'index'").size(), 9u);
+  // The queue's own: its items by state, the unique position of each item in its run, the one
+  // count of each name per item, the items under a lease and those a claim may take, and the
+  // host of each item and turn.
+  EXPECT_THAT(declared_indexes, ElementsAre("leads_website", "leads_phone", "leads_name_address", "job_items_by_state",
+                                            "job_items_leased", "job_items_claimable"));
+  EXPECT_EQ(query(db_path, "SELECT name FROM sqlite_master WHERE type = 'index'").size(), 12u);
 }
 
 TEST_F(SqliteDatabaseTest, AStoreWithoutTheLookupIndexesGainsThemWhenOpened) {

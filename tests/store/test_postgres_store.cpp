@@ -40,8 +40,9 @@ TEST(PostgresStore, HasTheSqliteTablesColumnsAndIndexes) {
   store.open();
   const auto tables =
       store.query("SELECT table_name FROM information_schema.tables WHERE table_schema = 'public' ORDER BY table_name");
-  EXPECT_THAT(texts(tables, "table_name"), ElementsAre("directory_leads", "job_item_counts", "job_items", "job_runs",
-                                                       "leads", "runs", "website_scans"));
+  EXPECT_THAT(texts(tables, "table_name"),
+              ElementsAre("directory_leads", "host_turns", "job_item_counts", "job_item_hosts", "job_items", "job_runs",
+                          "leads", "runs", "website_scans"));
   const auto columns = store.query(
       "SELECT column_name || ' ' || data_type AS c FROM information_schema.columns WHERE table_name = 'runs' "
       "ORDER BY ordinal_position");
@@ -50,8 +51,9 @@ TEST(PostgresStore, HasTheSqliteTablesColumnsAndIndexes) {
                           "total_saved bigint", "total_duplicates bigint", "started_at text", "completed_at text"));
   const auto indexes = store.query("SELECT indexname FROM pg_indexes WHERE schemaname = 'public' ORDER BY 1");
   EXPECT_THAT(texts(indexes, "indexname"),
-              ElementsAre("directory_leads_pkey", "directory_leads_provider_source_id_key", "job_item_counts_pkey",
-                          "job_items_by_state", "job_items_pkey", "job_items_run_id_position_key", "job_runs_pkey",
+              ElementsAre("directory_leads_pkey", "directory_leads_provider_source_id_key", "host_turns_pkey",
+                          "job_item_counts_pkey", "job_item_hosts_pkey", "job_items_by_state", "job_items_claimable",
+                          "job_items_leased", "job_items_pkey", "job_items_run_id_position_key", "job_runs_pkey",
                           "leads_maps_url_key", "leads_name_address", "leads_phone", "leads_pkey", "leads_website",
                           "runs_pkey", "website_scans_pkey", "website_scans_website_key"));
 }

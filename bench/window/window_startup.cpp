@@ -189,6 +189,8 @@ double until_first_rows(ft::ResultTable* table, const QElapsedTimer& since) {
 // Until the whole view is read, the scroll bar at its true size, and the table painted again.
 void until_read(ft::ResultTable* table) {
   while (table->rows()->reading()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  // Rows added are laid out on the next turn of the event loop.
+  QApplication::processEvents();
   table->viewport()->grab();
 }
 

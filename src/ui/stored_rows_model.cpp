@@ -28,9 +28,10 @@ void add_outcome_counts(std::map<std::string, std::size_t>& outcomes,
   for (const auto& [outcome, count] : counted) outcomes[outcome] += count;
 }
 
-// The tables' counts, each a read of every row, are taken one at a time, so that at start-up they
-// leave a core to the window and to the operator's sorts and filters.
-QThreadPool& counting_pool() {
+// Reads of every row that no one waits for, the tables' counts and the rest of a view opened with
+// its first rows, are taken one at a time, so that at start-up they leave a core to the window and
+// to the operator's sorts and filters.
+QThreadPool& unhurried_reads() {
   static QThreadPool pool;
   pool.setMaxThreadCount(1);
   return pool;
@@ -139,7 +140,7 @@ void StoredRowsModel::reload() {
     rows_without_filter_ = std::max(rows_without_filter_, int(read.ids.size() + unsaved_.size()));
     counts_unread_ = true;
     show_first_rows(std::move(read.ids));
-    read_in_background(false, std::nullopt, false);
+    read_in_background(unhurried_reads(), false, std::nullopt, false);
     return;
   }
   count_view(*pages_, view_, read, false);
@@ -153,12 +154,12 @@ void StoredRowsModel::reload() {
   if (!small) count_outcomes_in_background();
 }
 
-void StoredRowsModel::read_in_background(bool count_outcomes, std::optional<std::int64_t> counted_through,
-                                         bool first_rows_first) {
+void StoredRowsModel::read_in_background(QThreadPool& pool, bool count_outcomes,
+                                         std::optional<std::int64_t> counted_through, bool first_rows_first) {
   const std::uint64_t request = ++inbox_->latest_request;
   reading_ = true;
   // The read holds the store and the inbox, never the model, which may be gone when it ends.
-  QThreadPool::globalInstance()->start(
+  pool.start(
       [pages = pages_, view = view_, inbox = inbox_, request, count_outcomes, counted_through, first_rows_first] {
         const auto hand_in = [&](ViewRead read, bool complete) {
           QMetaObject::invokeMethod(
@@ -212,7 +213,7 @@ void StoredRowsModel::count_outcomes_in_background() {
   const std::uint64_t request = ++inbox_->latest_count;
   RowView unfiltered = view_;
   unfiltered.filter.clear();
-  counting_pool().start([pages = pages_, unfiltered, inbox = inbox_, request, through = seen_through_] {
+  unhurried_reads().start([pages = pages_, unfiltered, inbox = inbox_, request, through = seen_through_] {
     std::map<std::string, std::size_t> outcomes;
     try {
       add_outcome_counts(outcomes, pages->outcome_counts(unfiltered, 0, through));
@@ -286,7 +287,8 @@ void StoredRowsModel::reload_for_change() {
     reload_or_report();
     return;
   }
-  read_in_background(true, counts_unread_ ? std::nullopt : std::optional(seen_through_), view_.sort_column < 0);
+  read_in_background(*QThreadPool::globalInstance(), true, counts_unread_ ? std::nullopt : std::optional(seen_through_),
+                     view_.sort_column < 0);
 }
 
 void StoredRowsModel::reload_or_report() {

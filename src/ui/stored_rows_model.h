@@ -21,6 +21,8 @@
 #include "files/table.h"
 #include "store/record_pages.h"
 
+class QThreadPool;
+
 namespace ft {
 
 struct TableColumn {
@@ -130,7 +132,8 @@ class StoredRowsModel : public QAbstractTableModel {
   void reload();
   // Reads the ids in view on another thread, the first rows first if asked; outcomes not counted
   // with them are counted once they are shown.
-  void read_in_background(bool count_outcomes, std::optional<std::int64_t> counted_through, bool first_rows_first);
+  void read_in_background(QThreadPool& pool, bool count_outcomes, std::optional<std::int64_t> counted_through,
+                          bool first_rows_first);
   // A background read's result: the first rows of the view, or all of it.
   void take_read(ViewRead read, bool complete, bool count_outcomes_after);
   // Shows the first rows of the view, the counts as they were, until the rest is read.

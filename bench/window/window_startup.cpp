@@ -1,8 +1,9 @@
 // Measures how long the window takes to open with full tables, and its peak memory, against a
 // bare read of every row and column of the same three tables in the same run (the floor: SQLite
 // stepping through the rows and handing out each value as text, nothing kept); then the work on
-// the map tab's table: one filter keystroke, a sort by the name column, and scrolling from top
-// to bottom a screen at a time (at most 5,000 screens, spread evenly), each until the table is painted again, with the
+// the map tab's table: one filter keystroke (until the table is painted with its first rows, and
+// until all its rows are in), a sort by the name column, and scrolling from top to bottom a screen
+// at a time (at most 5,000 screens, spread evenly), each until the table is painted again, with the
 // longest time the event loop was held meanwhile; and a scan row arriving in a filtered scan table. With --screenshot
 // it saves a picture of the window instead.
 //
@@ -174,6 +175,33 @@ Held hold_of(Work work) {
   return {wall, longest};
 }
 
+// Until the table shows rows of the new view, its first screenful at least, and is painted;
+// returns the milliseconds since `since`. A large table reads in the background meanwhile.
+double until_first_rows(ft::ResultTable* table, const QElapsedTimer& since) {
+  bool reset = false;
+  const auto connection = QObject::connect(table->model(), &QAbstractItemModel::modelReset, [&] { reset = true; });
+  while (!reset && table->rows()->reading()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  QObject::disconnect(connection);
+  table->viewport()->grab();
+  return double(since.nsecsElapsed()) / 1e6;
+}
+
+// Until the whole view is read, the scroll bar at its true size, and the table painted again.
+void until_read(ft::ResultTable* table) {
+  while (table->rows()->reading()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  // Rows added are laid out on the next turn of the event loop.
+  QApplication::processEvents();
+  table->viewport()->grab();
+}
+
+// A large table shows its first rows at start and reads the rest of its ids in the background.
+void report_rows_in(ft::MainWindow& window, const QElapsedTimer& since_start) {
+  for (const char* name : {"leads_table", "scan_table", "directory_table"}) {
+    if (auto* table = window.findChild<ft::ResultTable*>(name)) until_read(table);
+  }
+  std::printf("all rows of every table in after: %lld ms\n", static_cast<long long>(since_start.elapsed()));
+}
+
 // The outcomes above each table are counted in the background after the window shows; the table
 // work is measured once they are in, so that it does not share the machine with them.
 void report_counts_in(ft::MainWindow& window, const QElapsedTimer& since_start) {
@@ -194,27 +222,29 @@ void report_table_work(ft::MainWindow& window) {
   auto* table = window.findChild<ft::ResultTable*>("leads_table");
   auto* filter = window.findChild<QLineEdit*>("leads_table_filter");
   if (!table || !filter) return;
-  // A large table reads a new order in the background while the event loop goes on.
-  const auto until_read = [table] {
-    while (table->rows()->reading()) QApplication::processEvents(QEventLoop::AllEvents, 5);
-    table->viewport()->grab();
-  };
   // One key typed after the text already there, then Return to skip the typing delay, until the
-  // table is painted again; the filter emptied afterwards.
+  // table is painted again with its first rows, and until all its rows are in; the filter emptied
+  // afterwards.
   const auto keystroke = [&](const QString& before, char key) {
     filter->setText(before);
     QTest::keyClick(filter, Qt::Key_Return);
-    until_read();
+    until_read(table);
+    double first_ms = 0;
     const Held held = hold_of([&] {
+      QElapsedTimer since_key;
+      since_key.start();
       QTest::keyClicks(filter, QString(QChar(key)));
       QTest::keyClick(filter, Qt::Key_Return);
-      until_read();
+      first_ms = until_first_rows(table, since_key);
+      until_read(table);
     });
-    std::printf("filter keystroke to repainted table, \"%s\" (%d rows): %.0f ms (event loop held up to %.0f ms)\n",
-                qPrintable(filter->text()), table->model()->rowCount(), held.wall_ms, held.longest_pause_ms);
+    std::printf(
+        "filter keystroke to repainted table, \"%s\" (%d rows): first rows %.0f ms, all rows %.0f ms (event loop held "
+        "up to %.0f ms)\n",
+        qPrintable(filter->text()), table->model()->rowCount(), first_ms, held.wall_ms, held.longest_pause_ms);
     filter->clear();
     QTest::keyClick(filter, Qt::Key_Return);
-    until_read();
+    until_read(table);
   };
   // One character, each step of typing a word, and a text in every row.
   keystroke("", '7');
@@ -222,10 +252,10 @@ void report_table_work(ft::MainWindow& window) {
   keystroke("exampl", 'e');
   const Held sort = hold_of([&] {
     table->sortByColumn(1, Qt::AscendingOrder);
-    until_read();
+    until_read(table);
   });
   table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-  until_read();
+  until_read(table);
   QScrollBar* bar = table->verticalScrollBar();
   int screens = 0;
   // A screen at a time, or evenly spread screens from top to bottom when there are more.
@@ -248,20 +278,16 @@ void report_arriving_scan(ft::MainWindow& window) {
   auto* table = window.findChild<ft::ResultTable*>("scan_table");
   auto* filter = window.findChild<QLineEdit*>("scan_table_filter");
   if (!table || !filter) return;
-  const auto until_read = [table] {
-    while (table->rows()->reading()) QApplication::processEvents(QEventLoop::AllEvents, 5);
-    table->viewport()->grab();
-  };
   filter->setText("contact");
   QTest::keyClick(filter, Qt::Key_Return);
-  until_read();
+  until_read(table);
   // A website new to the store each run: one scanned again would replace its row, a reload.
   const std::string website = "https://arrived-" + std::to_string(time(nullptr)) + ".example";
   const ft::ScanRow arrived{website, "", "", "", website + "/contact", "Contacts found"};
   window.db().save_website_scan(arrived);
   const Held taken = hold_of([&] {
     window.website_tab().add_scan_row(arrived);
-    until_read();
+    until_read(table);
   });
   std::printf("a scan row arriving in a filtered scan table, to repainted table: %.1f ms\n", taken.wall_ms);
 }
@@ -322,6 +348,7 @@ int main(int argc, char** argv) {
         static_cast<long long>(shown_ms), shown_cpu_ms, double(shown_ms) / std::max(bare.wall_ms, 1.0),
         shown_cpu_ms / std::max(bare.cpu_ms, 1.0), double(usage.ru_maxrss) / 1024.0);
     std::fflush(stdout);
+    report_rows_in(*window, timer);
     report_counts_in(*window, timer);
     report_table_work(*window);
     report_arriving_scan(*window);

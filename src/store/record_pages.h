@@ -40,6 +40,13 @@ class RecordPages {
 
   // The ids of every row in view, in the order shown.
   virtual std::vector<std::int64_t> ids_in_view(const RowView& view) const = 0;
+  // The first `limit` of those ids: what a table shows while it reads the rest. A store that can
+  // stop reading once it has them answers faster than this.
+  virtual std::vector<std::int64_t> first_ids_in_view(const RowView& view, std::size_t limit) const {
+    auto ids = ids_in_view(view);
+    if (ids.size() > limit) ids.resize(limit);
+    return ids;
+  }
   // The ids of the rows in view stored after `after`, oldest first: rows saved since last asked.
   virtual std::vector<std::int64_t> ids_in_view_after(const RowView& view, std::int64_t after) const = 0;
   // How many rows in view have an id up to `through`: fewer than shown means rows were removed.

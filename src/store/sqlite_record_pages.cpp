@@ -141,12 +141,15 @@ std::string order_sql(const RowView& view) {
   return " ORDER BY ft_sort_key(" + cell + ")" + (view.descending ? " DESC" : "") + ", id";
 }
 
+// With a limit, the statement reads at most that many rows: its LIMIT is parameter 4.
 std::vector<std::int64_t> first_column_numbers(Connection& connection, const std::string& sql, const RowView& view,
                                                std::int64_t after, std::int64_t through,
-                                               const std::optional<IndexedFilter>& index = std::nullopt) {
+                                               const std::optional<IndexedFilter>& index = std::nullopt,
+                                               std::optional<std::size_t> limit = std::nullopt) {
   Transaction transaction(connection, Transaction::Kind::read);
   Statement select = connection.prepare(sql);
   bind_view(select, view, after, through, index);
+  if (limit) select.bind(4, static_cast<std::int64_t>(std::min<std::size_t>(*limit, INT64_MAX)));
   std::vector<std::int64_t> numbers;
   while (select.step()) numbers.push_back(select.column_int64(0));
   transaction.commit();
@@ -176,6 +179,19 @@ std::string id_placeholders(std::size_t count) {
   std::string text;
   for (std::size_t i = 0; i < count; ++i) text += i == 0 ? "?" : ", ?";
   return text;
+}
+
+// The index answers a filter once it holds every row; a read happening meanwhile reads all rows.
+std::optional<IndexedFilter> usable_filter_index(Connection& connection, const RowView& view) {
+  auto index = view.filter.empty() ? std::nullopt : indexed_filter(view.table, view.columns, view.filter);
+  if (index && !filter_index_complete(connection, view.table)) index.reset();
+  return index;
+}
+
+// The rows the index names, in id order.
+std::string index_rows_sql(const IndexedFilter& index) {
+  return "SELECT rowid FROM " + index.index_table + " WHERE " + index.index_table +
+         " MATCH ?3 AND rowid > ?1 AND rowid <= ?2 ORDER BY rowid";
 }
 
 }  // namespace
@@ -214,15 +230,10 @@ std::vector<std::int64_t> SqliteRecordPages::ids_in_view(const RowView& view) co
     put_in_order(ids);
     return ids;
   }
-  // The index answers a filter once it holds every row; a read happening meanwhile reads all rows.
-  auto index = view.filter.empty() ? std::nullopt : indexed_filter(view.table, view.columns, view.filter);
-  if (index && !filter_index_complete(connection, view.table)) index.reset();
+  const auto index = usable_filter_index(connection, view);
   if (index) {
-    // The index gives its rows in id order: the rows it names are all the answer.
-    auto kept = first_column_numbers(connection,
-                                     "SELECT rowid FROM " + index->index_table + " WHERE " + index->index_table +
-                                         " MATCH ?3 AND rowid > ?1 AND rowid <= ?2 ORDER BY rowid",
-                                     view, view.after_id, INT64_MAX, index);
+    // The rows the index names are all the answer.
+    auto kept = first_column_numbers(connection, index_rows_sql(*index), view, view.after_id, INT64_MAX, index);
     if (view.sort_column < 0) return kept;
     if (auto sorted = ids_sorted_by_index(connection, view, &kept)) return std::move(*sorted);
   } else if (auto sorted = ids_sorted_by_index(connection, view)) {
@@ -230,6 +241,16 @@ std::vector<std::int64_t> SqliteRecordPages::ids_in_view(const RowView& view) co
   }
   return first_column_numbers(connection, "SELECT id" + where_sql(view, index) + order_sql(view), view, view.after_id,
                               INT64_MAX, index);
+}
+
+std::vector<std::int64_t> SqliteRecordPages::first_ids_in_view(const RowView& view, std::size_t limit) const {
+  if (view.sort_column >= 0) return RecordPages::first_ids_in_view(view, limit);
+  Connection connection(db_path_);
+  add_view_functions(connection);
+  // In id order the read ends with the last row wanted: at once for a filter most rows pass.
+  const auto index = usable_filter_index(connection, view);
+  const std::string sql = index ? index_rows_sql(*index) : "SELECT id" + where_sql(view) + " ORDER BY id";
+  return first_column_numbers(connection, sql + " LIMIT ?4", view, view.after_id, INT64_MAX, index, limit);
 }
 
 std::vector<std::int64_t> SqliteRecordPages::ids_in_view_after(const RowView& view, std::int64_t after) const {

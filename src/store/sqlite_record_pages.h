@@ -17,6 +17,8 @@ class SqliteRecordPages : public RecordPages {
   explicit SqliteRecordPages(std::filesystem::path db_path);
 
   std::vector<std::int64_t> ids_in_view(const RowView& view) const override;
+  // Stops early in the order the rows arrived in; a sorted view is sorted whole first.
+  std::vector<std::int64_t> first_ids_in_view(const RowView& view, std::size_t limit) const override;
   std::vector<std::int64_t> ids_in_view_after(const RowView& view, std::int64_t after) const override;
   std::size_t count_in_view_through(const RowView& view, std::int64_t through) const override;
   std::vector<StoredRow> rows_with_ids(const RowView& view, std::span<const std::int64_t> ids) const override;

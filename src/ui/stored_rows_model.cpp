@@ -28,9 +28,10 @@ void add_outcome_counts(std::map<std::string, std::size_t>& outcomes,
   for (const auto& [outcome, count] : counted) outcomes[outcome] += count;
 }
 
-// The tables' counts, each a read of every row, are taken one at a time, so that at start-up they
-// leave a core to the window and to the operator's sorts and filters.
-QThreadPool& counting_pool() {
+// Reads of every row that no one waits for, the tables' counts and the rest of a view opened with
+// its first rows, are taken one at a time, so that at start-up they leave a core to the window and
+// to the operator's sorts and filters.
+QThreadPool& unhurried_reads() {
   static QThreadPool pool;
   pool.setMaxThreadCount(1);
   return pool;
@@ -98,11 +99,16 @@ void StoredRowsModel::show_rows_after(std::int64_t id) {
   reload();
 }
 
-StoredRowsModel::ViewRead StoredRowsModel::read_view(const RecordPages& pages, const RowView& view, bool count_outcomes,
-                                                     std::optional<std::int64_t> counted_through) {
+StoredRowsModel::ViewRead StoredRowsModel::read_ids(const RecordPages& pages, const RowView& view,
+                                                    std::optional<std::size_t> first) {
   ViewRead read;
   read.latest = pages.latest_id(view.table);
-  read.ids = pages.ids_in_view(view);
+  read.ids = first ? pages.first_ids_in_view(view, *first) : pages.ids_in_view(view);
+  return read;
+}
+
+void StoredRowsModel::count_view(const RecordPages& pages, const RowView& view, ViewRead& read, bool count_outcomes,
+                                 std::optional<std::int64_t> counted_through) {
   RowView unfiltered = view;
   unfiltered.filter.clear();
   // A new sort or filter leaves the rows without the filter as they were: only the rows stored
@@ -114,18 +120,30 @@ StoredRowsModel::ViewRead StoredRowsModel::read_view(const RecordPages& pages, c
     if (read.latest > *counted_through) {
       add_outcome_counts(read.outcomes, pages.outcome_counts(unfiltered, 0, read.latest));
     }
-    return read;
+    return;
   }
   read.total = view.filter.empty() ? read.ids.size() : pages.count_in_view_through(unfiltered, INT64_MAX);
   if (count_outcomes) add_outcome_counts(read.outcomes, pages.outcome_counts(unfiltered, 0, read.latest));
-  return read;
 }
 
 void StoredRowsModel::reload() {
   ++inbox_->latest_request;  // a read still under way is out of date
   reading_ = false;
   rows_arrived_while_reading_ = false;
-  ViewRead read = read_view(*pages_, view_, false);
+  // The first rows tell whether the view is small. A sorted view's first rows cost the store its
+  // whole sort, so it is read whole at once.
+  const bool in_arrival_order = view_.sort_column < 0;
+  ViewRead read =
+      in_arrival_order ? read_ids(*pages_, view_, std::size_t(ROWS_READ_AT_ONCE) + 1) : read_ids(*pages_, view_);
+  if (in_arrival_order && read.ids.size() > std::size_t(ROWS_READ_AT_ONCE)) {
+    // Counted once the rest is in; meanwhile at least the rows shown.
+    rows_without_filter_ = std::max(rows_without_filter_, int(read.ids.size() + unsaved_.size()));
+    counts_unread_ = true;
+    show_first_rows(std::move(read.ids));
+    read_in_background(unhurried_reads(), false, std::nullopt, false);
+    return;
+  }
+  count_view(*pages_, view_, read, false);
   const bool small = read.total <= std::size_t(ROWS_READ_AT_ONCE);
   if (small) {
     RowView unfiltered = view_;
@@ -136,11 +154,66 @@ void StoredRowsModel::reload() {
   if (!small) count_outcomes_in_background();
 }
 
+void StoredRowsModel::read_in_background(QThreadPool& pool, bool count_outcomes,
+                                         std::optional<std::int64_t> counted_through, bool first_rows_first) {
+  const std::uint64_t request = ++inbox_->latest_request;
+  reading_ = true;
+  // The read holds the store and the inbox, never the model, which may be gone when it ends.
+  pool.start(
+      [pages = pages_, view = view_, inbox = inbox_, request, count_outcomes, counted_through, first_rows_first] {
+        const auto hand_in = [&](ViewRead read, bool complete) {
+          QMetaObject::invokeMethod(
+              QCoreApplication::instance(),
+              [inbox, request, complete, count_outcomes, read = std::move(read)]() mutable {
+                StoredRowsModel* model = inbox->model;
+                // Only the latest change counts; an earlier one that ends later is dropped.
+                if (!model || request != inbox->latest_request) return;
+                model->take_read(std::move(read), complete, !count_outcomes);
+              },
+              Qt::QueuedConnection);
+        };
+        try {
+          std::optional<ViewRead> read;
+          if (first_rows_first) {
+            read = read_ids(*pages, view, FIRST_ROWS);
+            // Fewer than asked for are all there are.
+            if (read->ids.size() == FIRST_ROWS) {
+              hand_in(std::move(*read), false);
+              read.reset();
+            }
+          }
+          if (request != inbox->latest_request) return;
+          if (!read) read = read_ids(*pages, view);
+          count_view(*pages, view, *read, count_outcomes, counted_through);
+          hand_in(std::move(*read), true);
+        } catch (const DatabaseError& error) {
+          ViewRead failed;
+          failed.error = QString::fromUtf8(error.what());
+          hand_in(std::move(failed), true);
+        }
+      });
+}
+
+void StoredRowsModel::take_read(ViewRead read, bool complete, bool count_outcomes_after) {
+  if (complete) reading_ = false;
+  if (!read.error.isEmpty()) {
+    Q_EMIT read_failed(read.error);
+    return;
+  }
+  if (!complete) {
+    show_first_rows(std::move(read.ids));
+    return;
+  }
+  show_read(std::move(read));
+  if (count_outcomes_after) count_outcomes_in_background();
+  if (std::exchange(rows_arrived_while_reading_, false)) take_new_rows();
+}
+
 void StoredRowsModel::count_outcomes_in_background() {
   const std::uint64_t request = ++inbox_->latest_count;
   RowView unfiltered = view_;
   unfiltered.filter.clear();
-  counting_pool().start([pages = pages_, unfiltered, inbox = inbox_, request, through = seen_through_] {
+  unhurried_reads().start([pages = pages_, unfiltered, inbox = inbox_, request, through = seen_through_] {
     std::map<std::string, std::size_t> outcomes;
     try {
       add_outcome_counts(outcomes, pages->outcome_counts(unfiltered, 0, through));
@@ -167,12 +240,38 @@ void StoredRowsModel::count_outcomes_in_background() {
   });
 }
 
-void StoredRowsModel::show_read(ViewRead read) {
+void StoredRowsModel::show_first_rows(std::vector<std::int64_t> ids) {
   beginResetModel();
   forget_cells();
-  seen_through_ = std::max(read.latest, read.ids.empty() ? 0 : *std::max_element(read.ids.begin(), read.ids.end()));
-  ids_ = std::move(read.ids);
+  ids_ = std::move(ids);
+  first_rows_only_ = true;
   unsaved_shown_ = visible_unsaved();
+  endResetModel();
+  Q_EMIT counts_changed();
+}
+
+void StoredRowsModel::show_read(ViewRead read) {
+  // Rows added after the first ones keep the operator's place and selection among them.
+  const bool extends =
+      first_rows_only_ && read.ids.size() >= ids_.size() && std::equal(ids_.begin(), ids_.end(), read.ids.begin());
+  first_rows_only_ = false;
+  counts_unread_ = false;
+  seen_through_ = std::max(read.latest, read.ids.empty() ? 0 : *std::max_element(read.ids.begin(), read.ids.end()));
+  if (extends) {
+    // The last page read may end short of a page.
+    forget_cells();
+    if (read.ids.size() > ids_.size()) {
+      beginInsertRows({}, int(ids_.size()), int(read.ids.size()) - 1);
+      ids_ = std::move(read.ids);
+      endInsertRows();
+    }
+  } else {
+    beginResetModel();
+    forget_cells();
+    ids_ = std::move(read.ids);
+    unsaved_shown_ = visible_unsaved();
+    endResetModel();
+  }
   if (read.counts_added) {
     rows_without_filter_ += int(read.total);
     for (const auto& [outcome, count] : read.outcomes) outcomes_[outcome] += count;
@@ -180,7 +279,6 @@ void StoredRowsModel::show_read(ViewRead read) {
     rows_without_filter_ = int(read.total + unsaved_.size());
     outcomes_ = std::move(read.outcomes);
   }
-  endResetModel();
   Q_EMIT counts_changed();
 }
 
@@ -189,33 +287,8 @@ void StoredRowsModel::reload_for_change() {
     reload_or_report();
     return;
   }
-  const std::uint64_t request = ++inbox_->latest_request;
-  reading_ = true;
-  // The read holds the store and the inbox, never the model, which may be gone when it ends.
-  QThreadPool::globalInstance()->start(
-      [pages = pages_, view = view_, inbox = inbox_, request, counted_through = seen_through_] {
-        ViewRead read;
-        try {
-          read = read_view(*pages, view, true, counted_through);
-        } catch (const DatabaseError& error) {
-          read.error = QString::fromUtf8(error.what());
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [inbox, request, read = std::move(read)]() mutable {
-              StoredRowsModel* model = inbox->model;
-              // Only the latest change counts; an earlier one that ends later is dropped.
-              if (!model || request != inbox->latest_request) return;
-              model->reading_ = false;
-              if (!read.error.isEmpty()) {
-                Q_EMIT model->read_failed(read.error);
-                return;
-              }
-              model->show_read(std::move(read));
-              if (std::exchange(model->rows_arrived_while_reading_, false)) model->take_new_rows();
-            },
-            Qt::QueuedConnection);
-      });
+  read_in_background(*QThreadPool::globalInstance(), true, counts_unread_ ? std::nullopt : std::optional(seen_through_),
+                     view_.sort_column < 0);
 }
 
 void StoredRowsModel::reload_or_report() {
@@ -231,6 +304,11 @@ void StoredRowsModel::take_new_rows() {
   if (reading_) {
     // The read under way may have missed the row; it takes in what came once it ends.
     rows_arrived_while_reading_ = true;
+    return;
+  }
+  if (first_rows_only_) {
+    // The rest of the view could not be read: it is read again, new rows and all.
+    reload_or_report();
     return;
   }
   try {
@@ -456,16 +534,26 @@ NextRow StoredRowsModel::shown_rows() const {
     std::vector<std::int64_t> ids;
     std::vector<std::vector<std::string>> unsaved;
     std::vector<std::size_t> exported_columns;
+    bool all_ids_unread = false;  // only the first rows are shown yet
     std::size_t next_id = 0;
     std::size_t next_unsaved = 0;
     std::deque<std::vector<std::string>> page;
   };
-  auto reading = std::make_shared<Reading>(Reading{pages_, view_, ids_, unsaved_shown_, {}, 0, 0, {}});
+  auto reading = std::make_shared<Reading>(Reading{pages_,
+                                                   view_,
+                                                   first_rows_only_ ? std::vector<std::int64_t>() : ids_,
+                                                   unsaved_shown_,
+                                                   {},
+                                                   first_rows_only_,
+                                                   0,
+                                                   0,
+                                                   {}});
   for (std::size_t column = 0; column < columns_.size(); ++column) {
     if (columns_[column].field != OUTCOME_FIELD) reading->exported_columns.push_back(column);
   }
   return [reading](std::vector<Value>& row) {
     Reading& at = *reading;
+    if (std::exchange(at.all_ids_unread, false)) at.ids = at.pages->ids_in_view(at.view);
     while (at.page.empty() && at.next_id < at.ids.size()) {
       const std::size_t count = std::min<std::size_t>(PAGE_ROWS, at.ids.size() - at.next_id);
       for (auto& stored : at.pages->rows_with_ids(at.view, std::span(at.ids).subspan(at.next_id, count))) {

@@ -6,6 +6,7 @@
 // shown after the stored ones, held here, so that their status still reaches the operator.
 #include <QAbstractTableModel>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -19,6 +20,8 @@
 #include "core/record.h"
 #include "files/table.h"
 #include "store/record_pages.h"
+
+class QThreadPool;
 
 namespace ft {
 
@@ -39,6 +42,9 @@ class StoredRowsModel : public QAbstractTableModel {
   // A view of more rows than this is sorted and filtered in the background, so that the window
   // keeps answering meanwhile; the rows shown stay until the new order is in.
   static constexpr int ROWS_READ_AT_ONCE = 20000;
+  // A large view in the order the rows arrived shows its first rows as soon as the store has them,
+  // a few screens, and the rest once they are read.
+  static constexpr std::size_t FIRST_ROWS = 256;
 
   StoredRowsModel(std::vector<TableColumn> columns, StoredTable table, std::shared_ptr<const RecordPages> pages,
                   QObject* parent = nullptr);
@@ -51,7 +57,8 @@ class StoredRowsModel : public QAbstractTableModel {
   // Column -1 restores the order the rows arrived in.
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
-  // True while a sort or filter is being read in the background.
+  // True while a sort or filter, or the rest of a view after its first rows, is being read in the
+  // background.
   bool reading() const { return reading_; }
 
   // Shows only rows with a cell containing the text, letters in either case; empty shows all.
@@ -113,13 +120,25 @@ class StoredRowsModel : public QAbstractTableModel {
     bool counts_added = false;                    // the counts are of rows stored since last counted
     QString error;                                // when the store failed
   };
+  // All the ids in view, or only the first ones.
+  static ViewRead read_ids(const RecordPages& pages, const RowView& view,
+                           std::optional<std::size_t> first = std::nullopt);
   // With `counted_through`, the counts are kept as they are and only rows stored after it counted.
-  static ViewRead read_view(const RecordPages& pages, const RowView& view, bool count_outcomes,
-                            std::optional<std::int64_t> counted_through = std::nullopt);
+  static void count_view(const RecordPages& pages, const RowView& view, ViewRead& read, bool count_outcomes,
+                         std::optional<std::int64_t> counted_through = std::nullopt);
   // A large view's outcomes are counted in the background once its rows are shown.
   void count_outcomes_in_background();
   // Reads the ids in view again; the store's error passes on.
   void reload();
+  // Reads the ids in view on another thread, the first rows first if asked; outcomes not counted
+  // with them are counted once they are shown.
+  void read_in_background(QThreadPool& pool, bool count_outcomes, std::optional<std::int64_t> counted_through,
+                          bool first_rows_first);
+  // A background read's result: the first rows of the view, or all of it.
+  void take_read(ViewRead read, bool complete, bool count_outcomes_after);
+  // Shows the first rows of the view, the counts as they were, until the rest is read.
+  void show_first_rows(std::vector<std::int64_t> ids);
+  // Shows the whole view; when it begins with the first rows shown, the rest is added after them.
   void show_read(ViewRead read);
   // A change of sort or filter: at once for a small view, in the background for a large one.
   void reload_for_change();
@@ -136,7 +155,8 @@ class StoredRowsModel : public QAbstractTableModel {
   // Where a background read hands in its result; the model leaves it when it goes.
   struct Inbox {
     StoredRowsModel* model = nullptr;
-    std::uint64_t latest_request = 0;
+    // Also read by the background read, which gives up once a later one is asked for.
+    std::atomic<std::uint64_t> latest_request = 0;
     std::uint64_t latest_count = 0;
   };
   std::shared_ptr<Inbox> inbox_ = std::make_shared<Inbox>();
@@ -144,6 +164,8 @@ class StoredRowsModel : public QAbstractTableModel {
   bool rows_arrived_while_reading_ = false;
   RowView view_;
   std::vector<std::int64_t> ids_;  // the stored rows in view, in the order shown
+  bool first_rows_only_ = false;   // ids_ holds the view's first rows; the rest is being read
+  bool counts_unread_ = false;     // the counts are not yet of the view shown: opened with its first rows
   std::int64_t seen_through_ = 0;  // the highest id the store had given out when last read
   int rows_without_filter_ = 0;
   std::map<std::string, std::size_t> outcomes_;  // of the stored rows in view without the filter

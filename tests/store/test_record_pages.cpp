@@ -444,3 +444,48 @@ TEST(CellFilter, MatchesAsciiWithoutCaseAndOtherLettersByFolding) {
 
 }  // namespace
 }  // namespace ft
+
+namespace ft {
+namespace {
+
+// The first rows a table shows while it reads the rest are the first of the whole list, whichever
+// way the store reads them: stopping early in arrival order, through the filter index or not, or
+// sorting whole.
+TEST(FirstIdsInView, AreThePrefixOfTheIdsInViewForEveryFilterSortAndLimit) {
+  test::TempFolder folder;
+  SqliteDatabase db(folder / "leads.db");
+  for (int i = 0; i < 60; ++i) {
+    Lead lead;
+    lead.name = (i % 3 == 0 ? "Lumen " : "Acme ") + std::to_string(i);
+    lead.rating = std::to_string(i % 7);
+    lead.maps_url = "https://maps.example/" + std::to_string(i);
+    ASSERT_TRUE(db.save_lead(lead));
+  }
+  SqliteRecordPages pages(folder / "leads.db");
+  pages.wait_for_filter_index();
+  const struct {
+    const char* filter;
+    int sort_column;
+    bool descending;
+    std::int64_t after_id;
+  } views[] = {
+      {"", -1, false, 0},    {"", -1, false, 25},    {"7", -1, false, 0},       {"lu", -1, false, 0},
+      {"lum", -1, false, 0}, {"ACME", -1, false, 7}, {"nowhere", -1, false, 0}, {"zq", -1, false, 0},
+      {"", 0, false, 0},     {"", 1, true, 0},       {"lu", 0, true, 0},        {"lume", 1, false, 10},
+  };
+  for (const auto& shown : views) {
+    const RowView view{StoredTable::leads, {"name", "rating"}, shown.filter,
+                       shown.sort_column,  shown.descending,   shown.after_id};
+    const auto all = pages.ids_in_view(view);
+    for (const std::size_t limit : {std::size_t(0), std::size_t(1), std::size_t(7), all.size(), all.size() + 5}) {
+      SCOPED_TRACE(testing::Message() << "\"" << shown.filter << "\" sorted by " << shown.sort_column
+                                      << (shown.descending ? " down" : " up") << " after " << shown.after_id
+                                      << " limit " << limit);
+      const std::vector<std::int64_t> prefix(all.begin(), all.begin() + std::ptrdiff_t(std::min(limit, all.size())));
+      EXPECT_EQ(pages.first_ids_in_view(view, limit), prefix);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ft

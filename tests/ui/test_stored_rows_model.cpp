@@ -1,8 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTest>
+#include <condition_variable>
+#include <mutex>
 
 #include "store/sqlite_connection.h"
 #include "store/sqlite_database.h"
@@ -15,7 +18,8 @@ namespace {
 
 using ::testing::ElementsAre;
 
-// The real store, with a count of the rows whose cells the model asked for.
+// The real store, with a count of the rows whose cells the model asked for, and whose reads of
+// a whole view wait while held, so that a test sees the table before the rest of a view is in.
 class CountedPages : public SqliteRecordPages {
  public:
   using SqliteRecordPages::SqliteRecordPages;
@@ -23,7 +27,29 @@ class CountedPages : public SqliteRecordPages {
     rows_read += ids.size();
     return SqliteRecordPages::rows_with_ids(view, ids);
   }
+  std::vector<std::int64_t> ids_in_view(const RowView& view) const override {
+    std::unique_lock lock(mutex_);
+    opened_.wait(lock, [this] { return !held_; });
+    lock.unlock();
+    return SqliteRecordPages::ids_in_view(view);
+  }
+  void hold() {
+    const std::lock_guard lock(mutex_);
+    held_ = true;
+  }
+  void release() {
+    {
+      const std::lock_guard lock(mutex_);
+      held_ = false;
+    }
+    opened_.notify_all();
+  }
   mutable std::size_t rows_read = 0;
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable opened_;
+  bool held_ = false;
 };
 
 const std::vector<TableColumn> COLUMNS{{"Name", "name"}, {"Phone", "phone"}};
@@ -251,6 +277,104 @@ TEST_F(StoredRowsModelTest, AFilteredScanViewDropsARowReplacedBehindItAndKeepsTh
   scans.take_new_rows();
   EXPECT_EQ(websites(), QStringList({"https://c.example", "https://d.example", "https://a.example"}));
   EXPECT_EQ(scans.rows_without_filter(), 4);
+}
+
+}  // namespace
+}  // namespace ft
+
+namespace ft {
+namespace {
+
+class FirstRowsTest : public StoredRowsModelTest {
+ protected:
+  ~FirstRowsTest() override { pages_.release(); }  // a test that fails leaves no read waiting
+
+  std::vector<std::int64_t> shown_ids() const {
+    std::vector<std::int64_t> ids;
+    for (int row = 0; row < model_.rowCount(); ++row) ids.push_back(model_.id_at(row));
+    return ids;
+  }
+  std::vector<std::int64_t> ids_in_view(const std::string& filter) const {
+    return pages_.SqliteRecordPages::ids_in_view({StoredTable::leads, {"name", "phone"}, filter, -1, false, 0});
+  }
+  bool read_ended() {
+    return QTest::qWaitFor([this] { return !model_.reading(); }, 30000);
+  }
+};
+
+TEST_F(FirstRowsTest, ALargeViewShowsItsFirstRowsAtOnceThenAddsTheRestKeepingTheSelection) {
+  constexpr int ROWS = StoredRowsModel::ROWS_READ_AT_ONCE + 500;
+  store_many(ROWS);
+  pages_.hold();
+  model_.show_rows_after(0);
+  ASSERT_TRUE(model_.reading());
+  ASSERT_EQ(model_.rowCount(), StoredRowsModel::ROWS_READ_AT_ONCE + 1);
+  EXPECT_EQ(model_.index(0, 0).data().toString(), "Lead 0");
+  EXPECT_EQ(model_.rows_without_filter(), model_.rowCount()) << "at least the rows shown, until counted";
+  QItemSelectionModel selection(&model_);
+  selection.select(model_.index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  QSignalSpy resets(&model_, &QAbstractItemModel::modelReset);
+  QSignalSpy inserted(&model_, &QAbstractItemModel::rowsInserted);
+  // A row saved while the rest is read is taken in once it is in, once.
+  ASSERT_TRUE(db_.save_lead(lead("Zulu")));
+  model_.take_new_rows();
+
+  pages_.release();
+  ASSERT_TRUE(read_ended());
+  EXPECT_EQ(resets.count(), 0) << "the rest is added after the first rows";
+  EXPECT_GE(inserted.count(), 1);
+  EXPECT_EQ(shown_ids(), ids_in_view(""));
+  EXPECT_EQ(model_.rowCount(), ROWS + 1);
+  EXPECT_EQ(model_.index(ROWS, 0).data().toString(), "Zulu");
+  EXPECT_EQ(model_.index(StoredRowsModel::ROWS_READ_AT_ONCE + 1, 0).data().toString(),
+            QString("Lead %1").arg(StoredRowsModel::ROWS_READ_AT_ONCE + 1))
+      << "the page where the first rows ended is read again whole";
+  EXPECT_TRUE(selection.isRowSelected(3, {}));
+  EXPECT_EQ(model_.rows_without_filter(), ROWS + 1);
+  using Counts = std::vector<std::pair<std::string_view, std::size_t>>;
+  EXPECT_TRUE(QTest::qWaitFor([this] { return model_.outcome_counts() == Counts{{"saved", ROWS + 1}}; }, 30000));
+}
+
+TEST_F(FirstRowsTest, AFilterShowsItsFirstRowsWhileTheRestIsReadAndOnlyTheLastFilterTypedStays) {
+  constexpr int ROWS = StoredRowsModel::ROWS_READ_AT_ONCE + 500;
+  store_many(ROWS);
+  model_.show_rows_after(0);
+  ASSERT_TRUE(read_ended());
+
+  pages_.hold();
+  model_.set_filter_text("7");
+  ASSERT_TRUE(QTest::qWaitFor([this] { return model_.rowCount() == int(StoredRowsModel::FIRST_ROWS); }, 30000));
+  EXPECT_TRUE(model_.reading());
+  const auto all_sevens = ids_in_view("7");
+  EXPECT_EQ(shown_ids(), std::vector(all_sevens.begin(), all_sevens.begin() + StoredRowsModel::FIRST_ROWS));
+  // Shown rows exported meanwhile are the whole view's.
+  std::size_t exported = 0;
+  pages_.release();
+  std::vector<Value> row;
+  for (auto next = model_.shown_rows(); next(row);) ++exported;
+  EXPECT_EQ(exported, all_sevens.size());
+  ASSERT_TRUE(read_ended());
+  EXPECT_EQ(shown_ids(), all_sevens);
+
+  // Typed again while the rest of the earlier filter is read: the later one stays.
+  pages_.hold();
+  model_.set_filter_text("Lead 1");
+  ASSERT_TRUE(db_.save_lead(lead("Lead 2 late")));
+  model_.take_new_rows();
+  model_.set_filter_text("Lead 2");
+  ASSERT_TRUE(model_.reading());
+  pages_.release();
+  ASSERT_TRUE(read_ended());
+  QTest::qWait(50);
+  EXPECT_EQ(shown_ids(), ids_in_view("Lead 2"));
+  EXPECT_EQ(names().back(), "Lead 2 late");
+  EXPECT_EQ(model_.rows_without_filter(), ROWS + 1);
+
+  // A filter few rows pass is complete with its first rows.
+  model_.set_filter_text("Lead 2049");
+  ASSERT_TRUE(read_ended());
+  EXPECT_EQ(names(), QStringList({"Lead 2049", "Lead 20490", "Lead 20491", "Lead 20492", "Lead 20493", "Lead 20494",
+                                  "Lead 20495", "Lead 20496", "Lead 20497", "Lead 20498", "Lead 20499"}));
 }
 
 }  // namespace

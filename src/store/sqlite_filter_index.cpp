@@ -21,7 +21,7 @@ constexpr std::int64_t INDEX_VERSION = 1;
 // moment at most.
 constexpr std::int64_t ROWS_PER_CHUNK = 2000;
 
-std::string index_table(StoredTable table) { return std::string(result_table_name(table)) + "_filter"; }
+std::string index_table(StoredTable table) { return std::string(stored_table_name(table)) + "_filter"; }
 
 bool is_indexed(StoredTable table, std::string_view column) {
   const auto fields = shown_fields(table);
@@ -50,7 +50,7 @@ std::string indexed_values(StoredTable table, std::string_view row) {
 // True for a row the index holds: the rows stored since it was made and those added since.
 std::string holds_row(StoredTable table, std::string_view row) {
   return std::string("(SELECT ") + std::string(row) + ".id > backfill_end OR " + std::string(row) +
-         ".id <= backfilled_through FROM filter_index_progress WHERE table_name = '" + result_table_name(table) + "')";
+         ".id <= backfilled_through FROM filter_index_progress WHERE table_name = '" + stored_table_name(table) + "')";
 }
 
 std::string add_row_sql(StoredTable table, std::string_view row) {
@@ -67,7 +67,7 @@ std::string remove_row_sql(StoredTable table, std::string_view row) {
 
 std::vector<std::string> trigger_statements(StoredTable table) {
   const std::string index = index_table(table);
-  const std::string name = result_table_name(table);
+  const std::string name = stored_table_name(table);
   std::vector<std::string> statements{
       "CREATE TRIGGER " + index + "_insert AFTER INSERT ON " + name + " WHEN " + holds_row(table, "new") + " BEGIN " +
           add_row_sql(table, "new") + " END",
@@ -98,7 +98,7 @@ void set_up(Connection& connection, StoredTable table) {
           "CREATE TABLE IF NOT EXISTS filter_index_progress (table_name TEXT PRIMARY KEY, version INTEGER NOT NULL, "
           "backfill_end INTEGER NOT NULL, backfilled_through INTEGER NOT NULL)");
   Statement version = connection.prepare("SELECT version FROM filter_index_progress WHERE table_name = ?");
-  version.bind(1, result_table_name(table));
+  version.bind(1, stored_table_name(table));
   if (version.step() && version.column_int64(0) == INDEX_VERSION) {
     transaction.commit();
     return;
@@ -112,8 +112,8 @@ void set_up(Connection& connection, StoredTable table) {
                           ", content='', tokenize='trigram', detail=full)");
   Statement progress = connection.prepare(
       std::string("INSERT OR REPLACE INTO filter_index_progress VALUES (?, ?, (SELECT coalesce(max(id), 0) FROM ") +
-      result_table_name(table) + "), 0)");
-  progress.bind(1, result_table_name(table));
+      stored_table_name(table) + "), 0)");
+  progress.bind(1, stored_table_name(table));
   progress.bind(2, INDEX_VERSION);
   progress.step();
   for (const auto& trigger : trigger_statements(table)) execute(connection, trigger);
@@ -125,7 +125,7 @@ bool add_stored_rows(Connection& connection, StoredTable table) {
   Transaction transaction(connection, Transaction::Kind::write);
   Statement progress =
       connection.prepare("SELECT backfill_end, backfilled_through FROM filter_index_progress WHERE table_name = ?");
-  progress.bind(1, result_table_name(table));
+  progress.bind(1, stored_table_name(table));
   const bool left = progress.step() && progress.column_int64(1) < progress.column_int64(0);
   if (!left) {
     transaction.commit();
@@ -135,22 +135,22 @@ bool add_stored_rows(Connection& connection, StoredTable table) {
   const std::int64_t through = progress.column_int64(1);
   // Ids may lie far apart: the chunk ends at its last row, or at the end when none are left.
   Statement chunk_end = connection.prepare(std::string("SELECT max(id) FROM (SELECT id FROM ") +
-                                           result_table_name(table) + " WHERE id > ? AND id <= ? ORDER BY id LIMIT ?)");
+                                           stored_table_name(table) + " WHERE id > ? AND id <= ? ORDER BY id LIMIT ?)");
   chunk_end.bind(1, through);
   chunk_end.bind(2, end);
   chunk_end.bind(3, ROWS_PER_CHUNK);
   const std::int64_t last = chunk_end.step() ? chunk_end.column_int64(0) : 0;
   const std::int64_t next = last > through ? last : end;
   Statement add = connection.prepare("INSERT INTO " + index_table(table) + " (rowid, " + column_list(table) +
-                                     ") SELECT id, " + indexed_values(table, result_table_name(table)) + " FROM " +
-                                     result_table_name(table) + " WHERE id > ? AND id <= ?");
+                                     ") SELECT id, " + indexed_values(table, stored_table_name(table)) + " FROM " +
+                                     stored_table_name(table) + " WHERE id > ? AND id <= ?");
   add.bind(1, through);
   add.bind(2, next);
   add.step();
   Statement advance =
       connection.prepare("UPDATE filter_index_progress SET backfilled_through = ? WHERE table_name = ?");
   advance.bind(1, next);
-  advance.bind(2, result_table_name(table));
+  advance.bind(2, stored_table_name(table));
   advance.step();
   transaction.commit();
   return true;
@@ -196,13 +196,13 @@ bool filter_index_complete(Connection& connection, StoredTable table) {
   Statement progress = connection.prepare(
       "SELECT version = ? AND backfilled_through >= backfill_end FROM filter_index_progress WHERE table_name = ?");
   progress.bind(1, INDEX_VERSION);
-  progress.bind(2, result_table_name(table));
+  progress.bind(2, stored_table_name(table));
   return progress.step() && progress.column_int64(0) == 1;
 }
 
 void build_filter_indexes(Connection& connection, std::stop_token stop) {
-  for (const StoredTable table : RESULT_TABLES) set_up(connection, table);
-  for (const StoredTable table : RESULT_TABLES) {
+  for (const StoredTable table : STORED_TABLES) set_up(connection, table);
+  for (const StoredTable table : STORED_TABLES) {
     while (!stop.stop_requested() && add_stored_rows(connection, table)) {
     }
   }

@@ -51,7 +51,7 @@ std::string column_sql(StoredTable table, std::string_view name) {
       break;
   }
   if (!known)
-    throw std::invalid_argument("the table " + std::string(result_table_name(table)) + " has no column " +
+    throw std::invalid_argument("the table " + std::string(stored_table_name(table)) + " has no column " +
                                 std::string(name));
   return "coalesce(" + std::string(name) + ", '')";
 }
@@ -114,7 +114,7 @@ void add_view_functions(Connection& connection) {
 // The rows in view: parameter 1 is the lowest id excluded, 2 the highest included, 3 the filter
 // (the index's MATCH expression when an index answers it).
 std::string where_sql(const RowView& view, const std::optional<IndexedFilter>& index = std::nullopt) {
-  std::string sql = " FROM " + std::string(result_table_name(view.table)) + " WHERE id > ?1 AND id <= ?2";
+  std::string sql = " FROM " + std::string(stored_table_name(view.table)) + " WHERE id > ?1 AND id <= ?2";
   if (view.filter.empty()) return sql;
   if (index)
     return sql + " AND id IN (SELECT rowid FROM " + index->index_table + " WHERE " + index->index_table + " MATCH ?3)";
@@ -225,7 +225,7 @@ std::vector<std::int64_t> SqliteRecordPages::ids_in_view(const RowView& view) co
     // Every id of the table, in the order rows arrived: read from the smallest index that holds
     // them, a tenth of the table's size, and put in order here.
     auto ids = first_column_numbers(
-        connection, std::string("SELECT id FROM ") + result_table_name(view.table) + " WHERE +id > ?1 AND +id <= ?2",
+        connection, std::string("SELECT id FROM ") + stored_table_name(view.table) + " WHERE +id > ?1 AND +id <= ?2",
         view, 0, INT64_MAX);
     put_in_order(ids);
     return ids;
@@ -277,7 +277,7 @@ std::vector<StoredRow> SqliteRecordPages::rows_with_ids(const RowView& view, std
   Transaction transaction(connection, Transaction::Kind::read);
   for (std::size_t start = 0; start < ids.size(); start += IDS_PER_STATEMENT) {
     const auto chunk = ids.subspan(start, std::min(IDS_PER_STATEMENT, ids.size() - start));
-    Statement select = connection.prepare("SELECT id" + cells_sql + " FROM " + result_table_name(view.table) +
+    Statement select = connection.prepare("SELECT id" + cells_sql + " FROM " + stored_table_name(view.table) +
                                           " WHERE id IN (" + id_placeholders(chunk.size()) + ")");
     for (std::size_t i = 0; i < chunk.size(); ++i) select.bind(static_cast<int>(i + 1), chunk[i]);
     while (select.step()) {
@@ -306,7 +306,7 @@ std::vector<std::pair<std::string, std::size_t>> SqliteRecordPages::outcome_coun
   add_view_functions(connection);
   Transaction transaction(connection, Transaction::Kind::read);
   Statement select = connection.prepare("SELECT " + outcome_sql(view.table) + ", count(*) FROM " +
-                                        result_table_name(view.table) + " WHERE id > ?1 AND id <= ?2 GROUP BY 1");
+                                        stored_table_name(view.table) + " WHERE id > ?1 AND id <= ?2 GROUP BY 1");
   select.bind(1, std::max(after, view.after_id));
   select.bind(2, through);
   std::vector<std::pair<std::string, std::size_t>> counts;
@@ -318,7 +318,7 @@ std::vector<std::pair<std::string, std::size_t>> SqliteRecordPages::outcome_coun
 std::int64_t SqliteRecordPages::latest_id(StoredTable table) const {
   Connection connection(db_path_);
   Transaction transaction(connection, Transaction::Kind::read);
-  Statement select = connection.prepare(std::string("SELECT coalesce(max(id), 0) FROM ") + result_table_name(table));
+  Statement select = connection.prepare(std::string("SELECT coalesce(max(id), 0) FROM ") + stored_table_name(table));
   const std::int64_t latest = select.step() ? select.column_int64(0) : 0;
   transaction.commit();
   return latest;
@@ -330,7 +330,7 @@ std::size_t SqliteRecordPages::delete_rows(StoredTable table, std::span<const st
   std::size_t deleted = 0;
   for (std::size_t start = 0; start < ids.size(); start += IDS_PER_STATEMENT) {
     const auto chunk = ids.subspan(start, std::min(IDS_PER_STATEMENT, ids.size() - start));
-    Statement remove = connection.prepare(std::string("DELETE FROM ") + result_table_name(table) + " WHERE id IN (" +
+    Statement remove = connection.prepare(std::string("DELETE FROM ") + stored_table_name(table) + " WHERE id IN (" +
                                           id_placeholders(chunk.size()) + ")");
     for (std::size_t i = 0; i < chunk.size(); ++i) remove.bind(static_cast<int>(i + 1), chunk[i]);
     remove.step();

@@ -63,18 +63,6 @@ std::span<const std::string_view> shown_fields(StoredTable table) {
   throw std::invalid_argument("unknown result table");
 }
 
-const char* result_table_name(StoredTable table) {
-  switch (table) {
-    case StoredTable::leads:
-      return "leads";
-    case StoredTable::website_scans:
-      return "website_scans";
-    case StoredTable::directory_leads:
-      return "directory_leads";
-  }
-  throw std::invalid_argument("unknown result table");
-}
-
 std::string outcome_sql(StoredTable table, std::string_view row) {
   switch (table) {
     case StoredTable::leads:

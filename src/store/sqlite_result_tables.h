@@ -1,20 +1,15 @@
 #pragma once
-// SQL shared by what reads and what indexes the result tables: the tables' names and the outcome
+// SQL shared by what reads and what indexes the result tables: the fields they show and the outcome
 // each row shows, written in plain SQL so that triggers can compute it in any program that
 // writes to the store.
-#include <array>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "store/database.h"
+#include "store/stored_table_name.h"
 
 namespace ft {
-
-inline constexpr std::array<StoredTable, 3> RESULT_TABLES{StoredTable::leads, StoredTable::website_scans,
-                                                          StoredTable::directory_leads};
-
-const char* result_table_name(StoredTable table);
 
 // The stored fields the window's result tables show, the outcome aside: what the store indexes
 // for their filter and sort.

@@ -15,7 +15,7 @@ using sqlite::Connection;
 using sqlite::Statement;
 
 std::string index_name(StoredTable table, std::string_view field) {
-  return std::string(result_table_name(table)) + "_sort_" + std::string(field);
+  return std::string(stored_table_name(table)) + "_sort_" + std::string(field);
 }
 
 bool has_index(Connection& connection, const std::string& name) {
@@ -32,12 +32,12 @@ struct NumberCell {
 }  // namespace
 
 void build_sort_indexes(Connection& connection, std::stop_token stop) {
-  for (const StoredTable table : RESULT_TABLES) {
+  for (const StoredTable table : STORED_TABLES) {
     for (const auto field : shown_fields(table)) {
       if (stop.stop_requested()) return;
       const std::string name = index_name(table, field);
       if (has_index(connection, name)) continue;
-      connection.execute(("CREATE INDEX IF NOT EXISTS " + name + " ON " + result_table_name(table) + " (" +
+      connection.execute(("CREATE INDEX IF NOT EXISTS " + name + " ON " + stored_table_name(table) + " (" +
                           std::string(field) + " COLLATE NOCASE)")
                              .c_str());
     }
@@ -59,7 +59,7 @@ std::optional<std::vector<std::int64_t>> ids_sorted_by_index(Connection& connect
   const std::string index = index_name(view.table, field);
   if (!has_index(connection, index)) return std::nullopt;
 
-  Statement walk = connection.prepare("SELECT id, " + field + " FROM " + result_table_name(view.table) +
+  Statement walk = connection.prepare("SELECT id, " + field + " FROM " + stored_table_name(view.table) +
                                       " INDEXED BY " + index + " ORDER BY " + field + " COLLATE NOCASE, id");
   std::vector<NumberCell> numbers;
   std::vector<std::int64_t> texts;

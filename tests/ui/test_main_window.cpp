@@ -54,8 +54,8 @@ TEST_F(MainWindowStartUp, OnAnEmptyFolderCreatesTheFoldersAndTheStore) {
   auto& window = open_window();
   EXPECT_TRUE(std::filesystem::is_directory(base_dir() / "exports"));
   EXPECT_EQ(table_names(base_dir() / "data" / "leads.db"),
-            (std::vector<std::string>{"directory_leads", "job_item_counts", "job_items", "job_runs", "leads", "runs",
-                                      "website_scans"}));
+            (std::vector<std::string>{"directory_leads", "host_turns", "job_item_counts", "job_item_hosts", "job_items",
+                                      "job_runs", "leads", "runs", "website_scans"}));
   EXPECT_EQ(window.windowTitle(), "Ferntrace");
   EXPECT_EQ(window.maps_phase(), "idle");
   EXPECT_EQ(window.maps_tab().row_count(), 0);
